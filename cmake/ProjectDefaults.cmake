@@ -1,0 +1,26 @@
+# One target carries the language standard, warnings and sanitizer flags for every other target.
+add_library(quillpack_defaults INTERFACE)
+target_compile_features(quillpack_defaults INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(quillpack_defaults INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                                        -Wno-sign-conversion)
+endif()
+
+# Qt's strict defines: no implicit conversions between QString and 8-bit text.
+target_compile_definitions(quillpack_defaults INTERFACE
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_FOREACH
+    QT_STRICT_ITERATORS QT_USE_QSTRINGBUILDER)
+
+option(QUILLPACK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(QUILLPACK_SANITIZE)
+    target_compile_options(quillpack_defaults INTERFACE -fsanitize=address,undefined
+                                                        -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(quillpack_defaults INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+    target_compile_definitions(quillpack_defaults INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and packs the bundled example project.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh build
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build
+
+# Pack a copy, so the source tree stays as it was.
+rm -rf build/example
+mkdir -p build/example
+cp -r examples/site build/example/site
+build/bin/quillpack-cli build/example/site --name example --first-file index.php
+echo
+echo "Try it: php -S 127.0.0.1:8080 -t build/example/site, then open http://127.0.0.1:8080/example_qLp.php"

@@ -1,0 +1,172 @@
+#include "cli.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "code_block.h"
+#include "compile_run.h"
+#include "installer_format.h"
+#include "memory_estimate.h"
+#include "native_file_system.h"
+#include "settings.h"
+#include "text_encoding.h"
+
+namespace quillpack::cli {
+
+namespace {
+
+constexpr int kExitWritten = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitBadInput = 2;
+
+const char kUsage[] =
+    "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE\n"
+    "       quillpack-cli --help | --version\n";
+
+const char kHelp[] =
+    "Packs a PHP project folder into one self-installing PHP script, NAME_qLp.php,\n"
+    "written into the project folder.\n"
+    "\n"
+    "  PROJECT_DIR         the project folder\n"
+    "  --name NAME         the project name; the script is NAME_qLp.php\n"
+    "  --first-file FILE   the page the browser opens once the files are installed,\n"
+    "                      absolute or relative to PROJECT_DIR; it must lie inside it\n"
+    "  --help              show this text\n"
+    "  --version           show the version\n"
+    "\n"
+    "Exit status: 0 the script was written, 1 a file could not be read or written,\n"
+    "2 bad input or usage.\n";
+
+struct Options {
+    std::string projectDir;
+    std::optional<std::string> name;
+    std::optional<std::string> firstFile;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the arguments; returns an error text for a usage problem.
+std::optional<std::string> Parse(const std::vector<std::string>& args, Options& options) {
+    bool haveDir = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto takeValue = [&](const std::string& flag,
+                             std::optional<std::string>& target) -> std::optional<std::string> {
+            if (arg == flag) {
+                if (i + 1 >= args.size()) return flag + " needs a value";
+                target = args[++i];
+            } else {
+                target = arg.substr(flag.size() + 1);
+            }
+            return std::nullopt;
+        };
+        auto matches = [&](const std::string& flag) {
+            return arg == flag || arg.rfind(flag + "=", 0) == 0;
+        };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (matches("--name")) {
+            if (auto error = takeValue("--name", options.name)) return error;
+        } else if (matches("--first-file")) {
+            if (auto error = takeValue("--first-file", options.firstFile)) return error;
+        } else if (arg == "--") {
+            if (i + 1 < args.size() && !haveDir) {
+                options.projectDir = args[++i];
+                haveDir = true;
+            }
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            return "unknown option " + arg;
+        } else if (haveDir) {
+            return "unexpected argument " + arg;
+        } else {
+            options.projectDir = arg;
+            haveDir = true;
+        }
+    }
+    if (options.help || options.version) return std::nullopt;
+    if (!haveDir) return std::string("missing PROJECT_DIR");
+    if (!options.name) return std::string("missing --name NAME");
+    if (!options.firstFile) return std::string("missing --first-file FILE");
+    return std::nullopt;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    if (auto problem = Parse(args, options)) {
+        err << "quillpack-cli: " << *problem << "\n" << kUsage;
+        return kExitBadInput;
+    }
+    if (options.help) {
+        out << kUsage << "\n" << kHelp;
+        return kExitWritten;
+    }
+    if (options.version) {
+        out << "quillpack-cli " << kVersionText << "\n";
+        return kExitWritten;
+    }
+
+    platform::NativeFileSystem fs;
+    auto translate = [](std::string_view english) { return std::string(english); };
+
+    CompileInputs inputs;
+    inputs.projectName = *options.name;
+    if (!options.projectDir.empty()) {
+        inputs.projectDir = platform::FolderText(options.projectDir);
+        if (inputs.projectDir.empty()) {
+            err << "quillpack-cli: " << platform::NativeToUtf8(options.projectDir)
+                << ": no such folder; give the project folder as PROJECT_DIR\n";
+            return kExitBadInput;
+        }
+    }
+    if (!options.firstFile->empty() && !inputs.projectDir.empty()) {
+        inputs.indexFile = platform::AbsolutePath(*options.firstFile, inputs.projectDir);
+        if (!LiesInFolder(inputs.indexFile, inputs.projectDir, fs.Separator())) {
+            err << translate("First file of the script MUST be located in project directory!")
+                << "\n";
+            return kExitBadInput;
+        }
+        if (!fs.IsFile(inputs.indexFile)) {
+            err << "quillpack-cli: warning: " << platform::NativeToUtf8(inputs.indexFile)
+                << " does not exist; the browser will be sent to a missing page\n";
+        }
+    }
+
+    ScriptBuffer script;
+    std::vector<std::string> fileList;
+    std::string content;
+    const std::string header = JoinLines(ScriptHeaderLines());
+    const std::string codeBlock = JoinLines(CodeBlockLines());
+    CompileStores stores{script, fileList, content, header, codeBlock};
+
+    CompileHooks hooks;
+    hooks.translate = translate;
+    hooks.toDisplay = [](std::string_view native) { return platform::NativeToUtf8(native); };
+    hooks.log = [&](const std::string& line) { out << line << std::endl; };
+    hooks.showMessage = [&](const std::string& text) { err << text << "\n"; };
+    hooks.showError = [&](const std::string& text) { err << text << "\n"; };
+
+    const CompileResult result = RunCompile(inputs, stores, hooks, fs);
+    switch (result.outcome) {
+        case CompileOutcome::Rejected:
+            return kExitBadInput;
+        case CompileOutcome::Failed:
+            return kExitFailed;
+        case CompileOutcome::Written:
+            break;
+    }
+    out << "Installer: " << platform::NativeToUtf8(result.outputPath) << std::endl;
+    if (ExceedsDefaultPhpMemory(script.Size())) {
+        err << "quillpack-cli: warning: the installer script is " << script.Size() / (1024 * 1024)
+            << " MiB; PHP needs about " << EstimatedPhpPeakBytes(script.Size()) / (1024 * 1024)
+            << " MiB to load it, more than its default memory_limit of 128M. Raise memory_limit "
+               "on the web server (php.ini or .htaccess), or split the project into smaller "
+               "installers.\n";
+    }
+    return kExitWritten;
+}
+
+}  // namespace quillpack::cli

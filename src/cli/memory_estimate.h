@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quillpack::cli {
+
+// PHP's default memory_limit.
+inline constexpr std::uint64_t kPhpDefaultMemoryLimit = 128ull * 1024 * 1024;
+
+// How much memory PHP needs to load and run an installer script of this size.
+std::uint64_t EstimatedPhpPeakBytes(std::uint64_t scriptSize);
+bool ExceedsDefaultPhpMemory(std::uint64_t scriptSize);
+
+}  // namespace quillpack::cli

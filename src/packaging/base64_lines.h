@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "file_system.h"
+
+namespace quillpack {
+
+inline constexpr std::size_t kLineBytes = 57;     // input bytes of one 76-character line
+inline constexpr std::size_t kLineChars = 76;
+inline constexpr std::size_t kLineOutput = 78;    // a line and its CR LF
+inline constexpr std::size_t kBlockBytes = 2736;  // 48 lines
+inline constexpr std::size_t kBlockOutput = 3744;
+
+// Characters of n bytes plus the CR LF between their lines, none after the last line.
+std::uint32_t EncodedTextLength(std::uint32_t n);
+// The same for any size: full blocks keep the CR LF of their last line.
+std::uint64_t EncodedSize(std::uint64_t n);
+
+// Encodes the first (n / 57) * 57 bytes as lines of 76 characters, each followed by CR LF.
+void EncodeWholeLines(const unsigned char* input, std::size_t n, char* output);
+// Base64 of n bytes with pads and no line end.
+void EncodeTail(const unsigned char* input, std::size_t n, char* output);
+
+// Reads the source to its end and writes its text to the target. Returns the number of
+// bytes written.
+std::uint64_t EncodeStreamToStream(ByteSource& source, ByteSink& target);
+
+// Encodes a file into a newly created target file and returns the length of the text.
+// Failures are raised as FileError.
+std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const std::string& target,
+                               CreateMode mode = CreateMode::Replace);
+
+}  // namespace quillpack

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quillpack {
+
+// The program that ends every installer script, one entry per line, without line ends and
+// untranslated.
+const std::vector<std::string>& CodeBlockLines();
+
+}  // namespace quillpack

@@ -1,0 +1,264 @@
+#include "compile_run.h"
+
+#include <new>
+#include <set>
+
+#include "base64_lines.h"
+#include "buffered_stream.h"
+#include "file_error.h"
+#include "installer_format.h"
+
+namespace quillpack {
+
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".~tmp";
+constexpr int kMaxNameTries = 1000;
+
+bool EndsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }
+
+std::string FolderPrefix(std::string_view folder, char separator) {
+    std::string prefix(folder);
+    if (!EndsWith(prefix, separator)) prefix += separator;
+    return prefix;
+}
+
+void Collect(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList,
+             std::set<std::string>& visited) {
+    // A folder reached twice, through a link that leads back, is listed only the first time.
+    std::optional<std::string> identity = fs.FolderIdentity(folder);
+    if (identity && !visited.insert(*identity).second) return;
+
+    std::vector<FolderEntry> entries;
+    if (!fs.ListFolder(folder, entries)) return;
+    const char separator = fs.Separator();
+    for (const FolderEntry& entry : entries) {
+        if (entry.name == "." || entry.name == "..") continue;
+        const std::string path = JoinPath(folder, entry.name, separator);
+        if (entry.attributes == kAttrDirectory) {
+            Collect(fs, path, fileList, visited);
+            continue;
+        }
+        if (entry.attributes != kAttrArchive) fs.SetAttributes(path, kAttrArchive);
+        if (fs.IsFile(path)) {
+            fileList.push_back(path);
+        } else if (fs.IsFolder(path)) {
+            Collect(fs, path, fileList, visited);
+        }
+    }
+}
+
+std::string CandidateName(const std::string& base, int attempt) {
+    if (attempt == 0) return base + std::string(kTemporarySuffix);
+    return base + "." + std::to_string(attempt) + std::string(kTemporarySuffix);
+}
+
+// Creates a file of our own beside `base` and returns the sink. A name that is taken, by a
+// project file or by anything else, is never replaced: the next free one is used.
+std::unique_ptr<ByteSink> CreateBeside(FileSystem& fs, const std::string& base, std::string& name) {
+    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+        name = CandidateName(base, attempt);
+        try {
+            return fs.Create(name, CreateMode::Exclusive);
+        } catch (const FileError& error) {
+            if (error.kind() != FileError::Kind::CannotCreate || !fs.Exists(name)) throw;
+        }
+    }
+    throw FileError(FileError::Kind::CannotCreate, CandidateName(base, 0));
+}
+
+// Encodes one project file into a temporary file of its own; `temporaries` learns the name
+// as soon as the file exists.
+void EncodeToTemporary(FileSystem& fs, const std::string& path,
+                       std::vector<std::string>& temporaries, std::uint64_t& length) {
+    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+        const std::string name = CandidateName(path, attempt);
+        temporaries.push_back(name);
+        try {
+            length = EncodeFileToFile(fs, path, name, CreateMode::Exclusive);
+            return;
+        } catch (const FileError& error) {
+            // Neither an unopenable source nor a refused creation leaves a file of ours.
+            if (error.kind() == FileError::Kind::CannotOpen ||
+                error.kind() == FileError::Kind::CannotCreate) {
+                temporaries.pop_back();
+            }
+            if (error.kind() != FileError::Kind::CannotCreate || !fs.Exists(name)) throw;
+        }
+    }
+    throw FileError(FileError::Kind::CannotCreate, CandidateName(path, 0));
+}
+
+// Writes the script beside the output and moves it into place once complete, so a failure
+// never leaves a truncated script where a good one stood.
+void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& outputPath) {
+    std::string partName;
+    std::unique_ptr<ByteSink> sink;
+    try {
+        sink = CreateBeside(fs, outputPath, partName);
+    } catch (const FileError&) {
+        throw FileError(FileError::Kind::CannotCreate, outputPath);
+    }
+    try {
+        BufferedSink buffered(*sink);
+        for (const std::string& piece : script.Pieces()) buffered.Write(piece.data(), piece.size());
+        buffered.Close();
+    } catch (const FileError&) {
+        sink.reset();
+        fs.Remove(partName);
+        throw FileError(FileError::Kind::CannotWrite, outputPath);
+    }
+    sink.reset();
+    if (!fs.Rename(partName, outputPath)) {
+        fs.Remove(partName);
+        throw FileError(FileError::Kind::CannotCreate, outputPath);
+    }
+}
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+bool TrimmedIsEmpty(std::string_view text) {
+    for (char c : text) {
+        if (!IsBlankOrControl(c)) return false;
+    }
+    return true;
+}
+
+const char* FirstFailedCheck(const CompileInputs& inputs) {
+    if (inputs.projectDir.empty()) return "Please specify project`s folder!";
+    if (TrimmedIsEmpty(inputs.projectName)) return "Please specify project name!";
+    if (inputs.indexFile.empty()) return "Please specify first file of your script!";
+    return nullptr;
+}
+
+}  // namespace
+
+std::string JoinPath(std::string_view folder, std::string_view name, char separator) {
+    std::string path = FolderPrefix(folder, separator);
+    path += name;
+    return path;
+}
+
+std::string RelativeName(std::string_view path, std::string_view projectDir, char separator) {
+    std::string name(path);
+    const std::string prefix = FolderPrefix(projectDir, separator);
+    if (auto at = name.find(prefix); at != std::string::npos) name.erase(at, prefix.size());
+    if (separator != '/') {
+        for (char& c : name) {
+            if (c == separator) c = '/';
+        }
+    }
+    return name;
+}
+
+bool LiesInFolder(std::string_view path, std::string_view projectDir, char separator) {
+    return path.find(FolderPrefix(projectDir, separator)) != std::string_view::npos;
+}
+
+std::string ErrorBoxText(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+    return message;
+}
+
+std::string FillIn(std::string text, std::string_view value) {
+    if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList) {
+    std::set<std::string> visited;
+    Collect(fs, folder, fileList, visited);
+}
+
+CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
+                         const CompileHooks& hooks, FileSystem& fs) {
+    auto tr = [&](std::string_view english) {
+        return hooks.translate ? hooks.translate(english) : std::string(english);
+    };
+    auto display = [&](std::string_view native) {
+        return hooks.toDisplay ? hooks.toDisplay(native) : std::string(native);
+    };
+    auto log = [&](const std::string& line) {
+        if (hooks.log) hooks.log(line);
+    };
+    auto letMessagesThrough = [&] {
+        if (hooks.processMessages) hooks.processMessages();
+    };
+    auto setAvailable = [&](bool available) {
+        if (hooks.setCompileAvailable) hooks.setCompileAvailable(available);
+    };
+
+    CompileResult result;
+    if (const char* problem = FirstFailedCheck(inputs)) {
+        result.message = tr(problem);
+        if (hooks.showMessage) hooks.showMessage(result.message);
+        return result;
+    }
+
+    const char separator = fs.Separator();
+    result.outputPath = JoinPath(inputs.projectDir, inputs.projectName + "_qLp.php", separator);
+    std::vector<std::string> temporaries;
+
+    setAvailable(false);
+    try {
+        stores.script.SetText(stores.scriptHeader);
+        stores.fileList.clear();
+        log(tr("Searching for files in given directory..."));
+        CollectFiles(fs, inputs.projectDir, stores.fileList);
+        log(FillIn(tr("Found %s file(s)!"), std::to_string(stores.fileList.size())));
+
+        for (const std::string& path : stores.fileList) {
+            letMessagesThrough();
+            const std::string relative = RelativeName(path, inputs.projectDir, separator);
+            log(tr("Encoding file: ") + display(relative));
+            std::uint64_t length = 0;
+            EncodeToTemporary(fs, path, temporaries, length);
+            log(tr("Loading file: ") + display(relative));
+            stores.content = fs.ReadAll(temporaries.back());
+            // Whatever changed the temporary file meanwhile, only a whole encoding is packed.
+            if (stores.content.size() != length) {
+                throw FileError(FileError::Kind::CannotRead, temporaries.back());
+            }
+            stores.script.Append(kCrLf);
+            stores.script.Append(FileEntryHead(relative));
+            stores.script.Append(std::move(stores.content));
+            stores.content.clear();
+            stores.script.Append(kFileEntryTail);
+        }
+
+        stores.script.Append(kCrLf);
+        stores.script.Append(ProjectNameLine(inputs.projectName));
+        stores.script.Append(kCrLf);
+        stores.script.Append(
+            FirstFileLine(RelativeName(inputs.indexFile, inputs.projectDir, separator)));
+        log(tr("Adding application code..."));
+        stores.script.Append(kCrLf);
+        stores.script.Append(stores.codeBlock);
+
+        WriteScript(fs, stores.script, result.outputPath);
+    } catch (const FileError& error) {
+        result.message = ErrorBoxText(FillIn(tr(error.messageTemplate()), display(error.path())));
+    } catch (const std::bad_alloc&) {
+        result.message = ErrorBoxText(tr("Not enough memory to assemble the installer script"));
+    }
+
+    if (!result.message.empty()) {
+        result.outcome = CompileOutcome::Failed;
+        if (hooks.showError) hooks.showError(result.message);
+        for (const std::string& temporary : temporaries) fs.Remove(temporary);
+        setAvailable(true);
+        return result;
+    }
+
+    log(tr("Deleting temporary files..."));
+    for (const std::string& temporary : temporaries) {
+        letMessagesThrough();
+        fs.Remove(temporary);
+    }
+    log(tr("Done! Check out project folder for *_qLp.php file!"));
+    setAvailable(true);
+    result.outcome = CompileOutcome::Written;
+    return result;
+}
+
+}  // namespace quillpack

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quillpack {
+
+// A file-system failure that stops a run. The message is kept as its English template with
+// "%s" standing for the path, so the front end can translate it before filling the path in.
+class FileError : public std::runtime_error {
+public:
+    enum class Kind { CannotOpen, CannotCreate, CannotRead, CannotWrite };
+
+    FileError(Kind kind, std::string path);
+
+    Kind kind() const { return kind_; }
+    const std::string& path() const { return path_; }
+    // "Cannot open file %s" and its siblings.
+    const char* messageTemplate() const { return Template(kind_); }
+
+    static const char* Template(Kind kind);
+
+private:
+    Kind kind_;
+    std::string path_;
+};
+
+}  // namespace quillpack

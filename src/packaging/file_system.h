@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillpack {
+
+// Attribute words as the folder listing reports them.
+inline constexpr std::uint32_t kAttrReadOnly = 1;
+inline constexpr std::uint32_t kAttrHidden = 2;
+inline constexpr std::uint32_t kAttrSystem = 4;
+inline constexpr std::uint32_t kAttrVolume = 8;
+inline constexpr std::uint32_t kAttrDirectory = 16;
+inline constexpr std::uint32_t kAttrArchive = 32;
+
+struct FolderEntry {
+    std::string name;  // 8-bit, as the file system lists it
+    std::uint32_t attributes = 0;
+};
+
+// Reads bytes. Read() fills up to n bytes and returns fewer only at the end of the data;
+// a failing read throws FileError(CannotRead) instead of being taken for the end.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::size_t Read(void* buffer, std::size_t n) = 0;
+};
+
+// Writes bytes. Write() stores all n bytes or throws FileError(CannotWrite); Close() flushes
+// and closes, throwing when the data could not be stored.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void Write(const void* data, std::size_t n) = 0;
+    virtual void Close() = 0;
+};
+
+enum class CreateMode {
+    Replace,   // a new empty file, replacing any file of that name
+    Exclusive  // fails when anything already stands at the name
+};
+
+// What the packaging core needs of the operating system. Paths are 8-bit text in the
+// platform's native narrow encoding.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual char Separator() const = 0;
+
+    // Entries in the order the system lists them, "." and ".." included where the system
+    // gives them. False when the folder cannot be listed.
+    virtual bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
+    // Best effort; failures pass silently.
+    virtual void SetAttributes(const std::string& path, std::uint32_t attributes) = 0;
+
+    virtual bool IsFile(const std::string& path) = 0;    // a regular file, links followed
+    virtual bool IsFolder(const std::string& path) = 0;  // links followed
+    virtual bool Exists(const std::string& path) = 0;    // anything at all, a broken link too
+    // An identity shared by every path that leads to the same real folder.
+    virtual std::optional<std::string> FolderIdentity(const std::string& path) = 0;
+
+    // Shared for reading only while open. Throws FileError(CannotOpen).
+    virtual std::unique_ptr<ByteSource> OpenRead(const std::string& path) = 0;
+    // Shared with nobody. Throws FileError(CannotCreate).
+    virtual std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) = 0;
+    // The whole content. Throws FileError(CannotOpen) or FileError(CannotRead).
+    virtual std::string ReadAll(const std::string& path) = 0;
+
+    virtual bool Remove(const std::string& path) = 0;
+    // Moves a file over another, replacing it. False on failure.
+    virtual bool Rename(const std::string& from, const std::string& to) = 0;
+};
+
+}  // namespace quillpack

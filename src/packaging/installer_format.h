@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillpack {
+
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// A value inside a PHP single-quoted literal: each backslash and single quote escaped.
+std::string QuotedForm(std::string_view value);
+
+// The five header lines, untranslated.
+std::vector<std::string> ScriptHeaderLines();
+// Lines joined with CR LF after each, as the script buffer and the code block hold them.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+// "$files['name'] = '": what stands before a file's Base64 text.
+std::string FileEntryHead(std::string_view relativeName);
+inline constexpr std::string_view kFileEntryTail = "';";
+std::string ProjectNameLine(std::string_view projectName);
+std::string FirstFileLine(std::string_view firstFileRelativeName);
+
+}  // namespace quillpack

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillpack {
+
+// The installer script being assembled. Large texts are taken over as pieces rather than
+// copied, so a project of a few GiB is held once, not twice.
+class ScriptBuffer {
+public:
+    void Clear();
+    void SetText(std::string text);
+    void Append(std::string_view text);
+    void Append(std::string&& text);
+
+    std::uint64_t Size() const { return size_; }
+    std::string Text() const;
+    const std::vector<std::string>& Pieces() const { return pieces_; }
+
+private:
+    std::vector<std::string> pieces_;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace quillpack
