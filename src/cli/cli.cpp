@@ -53,7 +53,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
         auto takeValue = [&](const std::string& flag,
                              std::optional<std::string>& target) -> std::optional<std::string> {
             if (arg == flag) {
-                if (i + 1 >= args.size()) return flag + " needs a value";
+                if (i + 1 >= args.size())
+                    return flag + " needs a value";
                 target = args[++i];
             } else {
                 target = arg.substr(flag.size() + 1);
@@ -68,9 +69,11 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
         } else if (arg == "--version") {
             options.version = true;
         } else if (matches("--name")) {
-            if (auto error = takeValue("--name", options.name)) return error;
+            if (auto error = takeValue("--name", options.name))
+                return error;
         } else if (matches("--first-file")) {
-            if (auto error = takeValue("--first-file", options.firstFile)) return error;
+            if (auto error = takeValue("--first-file", options.firstFile))
+                return error;
         } else if (arg == "--") {
             if (i + 1 < args.size() && !haveDir) {
                 options.projectDir = args[++i];
@@ -85,10 +88,14 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
             haveDir = true;
         }
     }
-    if (options.help || options.version) return std::nullopt;
-    if (!haveDir) return std::string("missing PROJECT_DIR");
-    if (!options.name) return std::string("missing --name NAME");
-    if (!options.firstFile) return std::string("missing --first-file FILE");
+    if (options.help || options.version)
+        return std::nullopt;
+    if (!haveDir)
+        return std::string("missing PROJECT_DIR");
+    if (!options.name)
+        return std::string("missing --name NAME");
+    if (!options.firstFile)
+        return std::string("missing --first-file FILE");
     return std::nullopt;
 }
 
@@ -159,9 +166,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             break;
     }
     out << "Installer: " << platform::NativeToUtf8(result.outputPath) << std::endl;
-    if (ExceedsDefaultPhpMemory(script.Size())) {
+    if (ExceedsDefaultPhpMemory(script.Size(), fileList.size())) {
         err << "quillpack-cli: warning: the installer script is " << script.Size() / (1024 * 1024)
-            << " MiB; PHP needs about " << EstimatedPhpPeakBytes(script.Size()) / (1024 * 1024)
+            << " MiB; PHP needs about "
+            << EstimatedPhpPeakBytes(script.Size(), fileList.size()) / (1024 * 1024)
             << " MiB to load it, more than its default memory_limit of 128M. Raise memory_limit "
                "on the web server (php.ini or .htaccess), or split the project into smaller "
                "installers.\n";

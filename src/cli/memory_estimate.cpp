@@ -3,18 +3,22 @@
 namespace quillpack::cli {
 
 namespace {
-// Measured with Debian's PHP 8.2 (memory_get_peak_usage(true) at the end of an install
-// run): see MEASURED below.
-constexpr double kPeakPerScriptByte = 2.0;
+// Measured with Debian's PHP 8.2 (memory_get_peak_usage(true) after including an installer
+// and decoding every entry): PHP holds the source and the compiled literals at once, about
+// 3.08 bytes per script byte for one 27 MB entry, and 4.18 for 3,000 entries of 5.4 KB,
+// where each entry adds about 6 KiB of its own. This model overestimates both by 2 to 4 %.
+constexpr double kPeakPerScriptByte = 3.1;
+constexpr std::uint64_t kPeakPerEntry = 6 * 1024;
 constexpr std::uint64_t kBaseBytes = 2ull * 1024 * 1024;
 }  // namespace
 
-std::uint64_t EstimatedPhpPeakBytes(std::uint64_t scriptSize) {
-    return kBaseBytes + static_cast<std::uint64_t>(static_cast<double>(scriptSize) * kPeakPerScriptByte);
+std::uint64_t EstimatedPhpPeakBytes(std::uint64_t scriptSize, std::uint64_t entries) {
+    return kBaseBytes + entries * kPeakPerEntry +
+           static_cast<std::uint64_t>(static_cast<double>(scriptSize) * kPeakPerScriptByte);
 }
 
-bool ExceedsDefaultPhpMemory(std::uint64_t scriptSize) {
-    return EstimatedPhpPeakBytes(scriptSize) > kPhpDefaultMemoryLimit;
+bool ExceedsDefaultPhpMemory(std::uint64_t scriptSize, std::uint64_t entries) {
+    return EstimatedPhpPeakBytes(scriptSize, entries) > kPhpDefaultMemoryLimit;
 }
 
 }  // namespace quillpack::cli

@@ -21,7 +21,8 @@ inline void EncodeGroup(const unsigned char* in, char* out) {
 }  // namespace
 
 std::uint32_t EncodedTextLength(std::uint32_t n) {
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     return (n + 2) / 3 * 4 + (n - 1) / 57 * 2;
 }
 
@@ -88,7 +89,8 @@ std::uint64_t EncodeStreamToStream(ByteSource& source, ByteSink& target) {
     EncodeTail(input.data() + n / kLineBytes * kLineBytes, n % kLineBytes,
                output.data() + n / kLineBytes * kLineOutput);
     const std::uint32_t last = EncodedTextLength(static_cast<std::uint32_t>(n));
-    if (last > 0) target.Write(output.data(), last);
+    if (last > 0)
+        target.Write(output.data(), last);
     return written + last;
 }
 

@@ -8,7 +8,7 @@
 
 namespace quillpack {
 
-inline constexpr std::size_t kLineBytes = 57;     // input bytes of one 76-character line
+inline constexpr std::size_t kLineBytes = 57;  // input bytes of one 76-character line
 inline constexpr std::size_t kLineChars = 76;
 inline constexpr std::size_t kLineOutput = 78;    // a line and its CR LF
 inline constexpr std::size_t kBlockBytes = 2736;  // 48 lines

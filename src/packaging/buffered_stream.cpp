@@ -22,7 +22,8 @@ void BufferedSink::Write(const void* data, std::size_t n) {
 }
 
 void BufferedSink::Flush() {
-    if (used_ == 0) return;
+    if (used_ == 0)
+        return;
     target_.Write(buffer_.data(), used_);
     used_ = 0;
 }
@@ -40,19 +41,23 @@ std::size_t BufferedSource::Read(void* buffer, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         if (begin_ == end_) {
-            if (atEnd_) break;
+            if (atEnd_)
+                break;
             if (n - done >= buffer_.size()) {
                 // A large request goes straight through, without a copy.
                 const std::size_t want = n - done;
                 const std::size_t got = source_.Read(out + done, want);
                 done += got;
-                if (got < want) atEnd_ = true;
+                if (got < want)
+                    atEnd_ = true;
                 break;
             }
             begin_ = 0;
             end_ = source_.Read(buffer_.data(), buffer_.size());
-            if (end_ < buffer_.size()) atEnd_ = true;
-            if (end_ == 0) break;
+            if (end_ < buffer_.size())
+                atEnd_ = true;
+            if (end_ == 0)
+                break;
         }
         std::size_t take = std::min(n - done, end_ - begin_);
         std::memcpy(out + done, buffer_.data() + begin_, take);

@@ -10,13 +10,13 @@ namespace quillpack {
 
 // Gathers small writes so that the system sees few large ones.
 class BufferedSink final : public ByteSink {
-public:
+  public:
     explicit BufferedSink(ByteSink& target, std::size_t capacity = 1 << 20);
     void Write(const void* data, std::size_t n) override;
     void Close() override;  // flushes, then closes the target
     void Flush();
 
-private:
+  private:
     ByteSink& target_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
@@ -24,11 +24,11 @@ private:
 
 // Reads ahead in large pieces and hands them out in the sizes asked for.
 class BufferedSource final : public ByteSource {
-public:
+  public:
     explicit BufferedSource(ByteSource& source, std::size_t capacity = 1 << 20);
     std::size_t Read(void* buffer, std::size_t n) override;
 
-private:
+  private:
     ByteSource& source_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;

@@ -15,11 +15,14 @@ namespace {
 constexpr std::string_view kTemporarySuffix = ".~tmp";
 constexpr int kMaxNameTries = 1000;
 
-bool EndsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }
+bool EndsWith(std::string_view text, char c) {
+    return !text.empty() && text.back() == c;
+}
 
 std::string FolderPrefix(std::string_view folder, char separator) {
     std::string prefix(folder);
-    if (!EndsWith(prefix, separator)) prefix += separator;
+    if (!EndsWith(prefix, separator))
+        prefix += separator;
     return prefix;
 }
 
@@ -27,19 +30,23 @@ void Collect(FileSystem& fs, const std::string& folder, std::vector<std::string>
              std::set<std::string>& visited) {
     // A folder reached twice, through a link that leads back, is listed only the first time.
     std::optional<std::string> identity = fs.FolderIdentity(folder);
-    if (identity && !visited.insert(*identity).second) return;
+    if (identity && !visited.insert(*identity).second)
+        return;
 
     std::vector<FolderEntry> entries;
-    if (!fs.ListFolder(folder, entries)) return;
+    if (!fs.ListFolder(folder, entries))
+        return;
     const char separator = fs.Separator();
     for (const FolderEntry& entry : entries) {
-        if (entry.name == "." || entry.name == "..") continue;
+        if (entry.name == "." || entry.name == "..")
+            continue;
         const std::string path = JoinPath(folder, entry.name, separator);
         if (entry.attributes == kAttrDirectory) {
             Collect(fs, path, fileList, visited);
             continue;
         }
-        if (entry.attributes != kAttrArchive) fs.SetAttributes(path, kAttrArchive);
+        if (entry.attributes != kAttrArchive)
+            fs.SetAttributes(path, kAttrArchive);
         if (fs.IsFile(path)) {
             fileList.push_back(path);
         } else if (fs.IsFolder(path)) {
@@ -49,7 +56,8 @@ void Collect(FileSystem& fs, const std::string& folder, std::vector<std::string>
 }
 
 std::string CandidateName(const std::string& base, int attempt) {
-    if (attempt == 0) return base + std::string(kTemporarySuffix);
+    if (attempt == 0)
+        return base + std::string(kTemporarySuffix);
     return base + "." + std::to_string(attempt) + std::string(kTemporarySuffix);
 }
 
@@ -61,7 +69,8 @@ std::unique_ptr<ByteSink> CreateBeside(FileSystem& fs, const std::string& base, 
         try {
             return fs.Create(name, CreateMode::Exclusive);
         } catch (const FileError& error) {
-            if (error.kind() != FileError::Kind::CannotCreate || !fs.Exists(name)) throw;
+            if (error.kind() != FileError::Kind::CannotCreate || !fs.Exists(name))
+                throw;
         }
     }
     throw FileError(FileError::Kind::CannotCreate, CandidateName(base, 0));
@@ -83,7 +92,8 @@ void EncodeToTemporary(FileSystem& fs, const std::string& path,
                 error.kind() == FileError::Kind::CannotCreate) {
                 temporaries.pop_back();
             }
-            if (error.kind() != FileError::Kind::CannotCreate || !fs.Exists(name)) throw;
+            if (error.kind() != FileError::Kind::CannotCreate || !fs.Exists(name))
+                throw;
         }
     }
     throw FileError(FileError::Kind::CannotCreate, CandidateName(path, 0));
@@ -101,7 +111,8 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
     }
     try {
         BufferedSink buffered(*sink);
-        for (const std::string& piece : script.Pieces()) buffered.Write(piece.data(), piece.size());
+        for (const std::string& piece : script.Pieces())
+            buffered.Write(piece.data(), piece.size());
         buffered.Close();
     } catch (const FileError&) {
         sink.reset();
@@ -115,19 +126,25 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
     }
 }
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 bool TrimmedIsEmpty(std::string_view text) {
     for (char c : text) {
-        if (!IsBlankOrControl(c)) return false;
+        if (!IsBlankOrControl(c))
+            return false;
     }
     return true;
 }
 
 const char* FirstFailedCheck(const CompileInputs& inputs) {
-    if (inputs.projectDir.empty()) return "Please specify project`s folder!";
-    if (TrimmedIsEmpty(inputs.projectName)) return "Please specify project name!";
-    if (inputs.indexFile.empty()) return "Please specify first file of your script!";
+    if (inputs.projectDir.empty())
+        return "Please specify project`s folder!";
+    if (TrimmedIsEmpty(inputs.projectName))
+        return "Please specify project name!";
+    if (inputs.indexFile.empty())
+        return "Please specify first file of your script!";
     return nullptr;
 }
 
@@ -142,10 +159,12 @@ std::string JoinPath(std::string_view folder, std::string_view name, char separa
 std::string RelativeName(std::string_view path, std::string_view projectDir, char separator) {
     std::string name(path);
     const std::string prefix = FolderPrefix(projectDir, separator);
-    if (auto at = name.find(prefix); at != std::string::npos) name.erase(at, prefix.size());
+    if (auto at = name.find(prefix); at != std::string::npos)
+        name.erase(at, prefix.size());
     if (separator != '/') {
         for (char& c : name) {
-            if (c == separator) c = '/';
+            if (c == separator)
+                c = '/';
         }
     }
     return name;
@@ -156,12 +175,14 @@ bool LiesInFolder(std::string_view path, std::string_view projectDir, char separ
 }
 
 std::string ErrorBoxText(std::string message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
     return message;
 }
 
 std::string FillIn(std::string text, std::string_view value) {
-    if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, value);
+    if (auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, value);
     return text;
 }
 
@@ -179,19 +200,23 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         return hooks.toDisplay ? hooks.toDisplay(native) : std::string(native);
     };
     auto log = [&](const std::string& line) {
-        if (hooks.log) hooks.log(line);
+        if (hooks.log)
+            hooks.log(line);
     };
     auto letMessagesThrough = [&] {
-        if (hooks.processMessages) hooks.processMessages();
+        if (hooks.processMessages)
+            hooks.processMessages();
     };
     auto setAvailable = [&](bool available) {
-        if (hooks.setCompileAvailable) hooks.setCompileAvailable(available);
+        if (hooks.setCompileAvailable)
+            hooks.setCompileAvailable(available);
     };
 
     CompileResult result;
     if (const char* problem = FirstFailedCheck(inputs)) {
         result.message = tr(problem);
-        if (hooks.showMessage) hooks.showMessage(result.message);
+        if (hooks.showMessage)
+            hooks.showMessage(result.message);
         return result;
     }
 
@@ -244,8 +269,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
 
     if (!result.message.empty()) {
         result.outcome = CompileOutcome::Failed;
-        if (hooks.showError) hooks.showError(result.message);
-        for (const std::string& temporary : temporaries) fs.Remove(temporary);
+        if (hooks.showError)
+            hooks.showError(result.message);
+        for (const std::string& temporary : temporaries)
+            fs.Remove(temporary);
         setAvailable(true);
         return result;
     }

@@ -5,7 +5,8 @@ namespace quillpack {
 namespace {
 std::string Fill(const char* templ, const std::string& path) {
     std::string text = templ;
-    if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
+    if (auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, path);
     return text;
 }
 }  // namespace

@@ -8,7 +8,7 @@ namespace quillpack {
 // A file-system failure that stops a run. The message is kept as its English template with
 // "%s" standing for the path, so the front end can translate it before filling the path in.
 class FileError : public std::runtime_error {
-public:
+  public:
     enum class Kind { CannotOpen, CannotCreate, CannotRead, CannotWrite };
 
     FileError(Kind kind, std::string path);
@@ -20,7 +20,7 @@ public:
 
     static const char* Template(Kind kind);
 
-private:
+  private:
     Kind kind_;
     std::string path_;
 };

@@ -25,7 +25,7 @@ struct FolderEntry {
 // Reads bytes. Read() fills up to n bytes and returns fewer only at the end of the data;
 // a failing read throws FileError(CannotRead) instead of being taken for the end.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     virtual std::size_t Read(void* buffer, std::size_t n) = 0;
 };
@@ -33,7 +33,7 @@ public:
 // Writes bytes. Write() stores all n bytes or throws FileError(CannotWrite); Close() flushes
 // and closes, throwing when the data could not be stored.
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     virtual void Write(const void* data, std::size_t n) = 0;
     virtual void Close() = 0;
@@ -47,7 +47,7 @@ enum class CreateMode {
 // What the packaging core needs of the operating system. Paths are 8-bit text in the
 // platform's native narrow encoding.
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     virtual char Separator() const = 0;

@@ -8,7 +8,8 @@ std::string QuotedForm(std::string_view value) {
     std::string quoted;
     quoted.reserve(value.size() + 8);
     for (char c : value) {
-        if (c == '\\' || c == '\'') quoted += '\\';
+        if (c == '\\' || c == '\'')
+            quoted += '\\';
         quoted += c;
     }
     return quoted;

@@ -20,7 +20,8 @@ void ScriptBuffer::SetText(std::string text) {
 }
 
 void ScriptBuffer::Append(std::string_view text) {
-    if (text.empty()) return;
+    if (text.empty())
+        return;
     if (pieces_.empty() || pieces_.back().size() + text.size() > kPieceSize) {
         pieces_.emplace_back();
         pieces_.back().reserve(std::max(text.size(), kPieceSize));
@@ -41,7 +42,8 @@ void ScriptBuffer::Append(std::string&& text) {
 std::string ScriptBuffer::Text() const {
     std::string text;
     text.reserve(size_);
-    for (const std::string& piece : pieces_) text += piece;
+    for (const std::string& piece : pieces_)
+        text += piece;
     return text;
 }
 

@@ -10,7 +10,7 @@ namespace quillpack {
 // The installer script being assembled. Large texts are taken over as pieces rather than
 // copied, so a project of a few GiB is held once, not twice.
 class ScriptBuffer {
-public:
+  public:
     void Clear();
     void SetText(std::string text);
     void Append(std::string_view text);
@@ -20,7 +20,7 @@ public:
     std::string Text() const;
     const std::vector<std::string>& Pieces() const { return pieces_; }
 
-private:
+  private:
     std::vector<std::string> pieces_;
     std::uint64_t size_ = 0;
 };

@@ -6,7 +6,7 @@ namespace quillpack::platform {
 
 // The operating system's file system: POSIX calls, or the 8-bit Win32 calls on Windows.
 class NativeFileSystem final : public FileSystem {
-public:
+  public:
     char Separator() const override;
     bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
     void SetAttributes(const std::string& path, std::uint32_t attributes) override;

@@ -13,8 +13,10 @@ namespace quillpack::platform {
 namespace {
 
 std::uint32_t AttributeWord(const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) return kAttrDirectory;
-    if (S_ISREG(st.st_mode)) return kAttrArchive;
+    if (S_ISDIR(st.st_mode))
+        return kAttrDirectory;
+    if (S_ISREG(st.st_mode))
+        return kAttrArchive;
     return 0;  // FIFOs, sockets, devices and broken links count as neither
 }
 
@@ -22,7 +24,8 @@ std::uint32_t AttributeWord(const struct stat& st) {
 // blocking the open; anything but a regular file is refused before a byte is read.
 int OpenRegularForRead(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) throw FileError(FileError::Kind::CannotOpen, path);
+    if (fd < 0)
+        throw FileError(FileError::Kind::CannotOpen, path);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -36,40 +39,45 @@ std::size_t ReadFully(int fd, char* buffer, std::size_t n, const std::string& pa
     while (done < n) {
         ssize_t got = ::read(fd, buffer + done, n - done);
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw FileError(FileError::Kind::CannotRead, path);
         }
-        if (got == 0) break;
+        if (got == 0)
+            break;
         done += static_cast<std::size_t>(got);
     }
     return done;
 }
 
 class FdSource final : public ByteSource {
-public:
+  public:
     FdSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~FdSource() override { ::close(fd_); }
     std::size_t Read(void* buffer, std::size_t n) override {
         return ReadFully(fd_, static_cast<char*>(buffer), n, path_);
     }
 
-private:
+  private:
     int fd_;
     std::string path_;
 };
 
 class FdSink final : public ByteSink {
-public:
+  public:
     FdSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~FdSink() override {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     void Write(const void* data, std::size_t n) override {
         const char* bytes = static_cast<const char*>(data);
         while (n > 0) {
             ssize_t put = ::write(fd_, bytes, n);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) throw FileError(FileError::Kind::CannotWrite, path_);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                throw FileError(FileError::Kind::CannotWrite, path_);
             bytes += put;
             n -= static_cast<std::size_t>(put);
         }
@@ -77,27 +85,32 @@ public:
     void Close() override {
         int fd = fd_;
         fd_ = -1;
-        if (fd >= 0 && ::close(fd) != 0) throw FileError(FileError::Kind::CannotWrite, path_);
+        if (fd >= 0 && ::close(fd) != 0)
+            throw FileError(FileError::Kind::CannotWrite, path_);
     }
 
-private:
+  private:
     int fd_;
     std::string path_;
 };
 
 }  // namespace
 
-char NativeFileSystem::Separator() const { return '/'; }
+char NativeFileSystem::Separator() const {
+    return '/';
+}
 
 bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return false;
+    if (dir == nullptr)
+        return false;
     const int dirFd = ::dirfd(dir);
     while (const struct dirent* entry = ::readdir(dir)) {
         FolderEntry item;
         item.name = entry->d_name;
         struct stat st;
-        if (::fstatat(dirFd, entry->d_name, &st, 0) == 0) item.attributes = AttributeWord(st);
+        if (::fstatat(dirFd, entry->d_name, &st, 0) == 0)
+            item.attributes = AttributeWord(st);
         entries.push_back(std::move(item));
     }
     ::closedir(dir);
@@ -125,7 +138,8 @@ bool NativeFileSystem::Exists(const std::string& path) {
 
 std::optional<std::string> NativeFileSystem::FolderIdentity(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
@@ -137,7 +151,8 @@ std::unique_ptr<ByteSink> NativeFileSystem::Create(const std::string& path, Crea
     int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY;
     flags |= mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
     int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) throw FileError(FileError::Kind::CannotCreate, path);
+    if (fd < 0)
+        throw FileError(FileError::Kind::CannotCreate, path);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -159,7 +174,8 @@ std::string NativeFileSystem::ReadAll(const std::string& path) {
         char chunk[65536];
         while (got == expected) {
             std::size_t more = ReadFully(fd, chunk, sizeof chunk, path);
-            if (more == 0) break;
+            if (more == 0)
+                break;
             text.append(chunk, more);
         }
     } catch (...) {
@@ -170,7 +186,9 @@ std::string NativeFileSystem::ReadAll(const std::string& path) {
     return text;
 }
 
-bool NativeFileSystem::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool NativeFileSystem::Remove(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool NativeFileSystem::Rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;

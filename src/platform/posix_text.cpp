@@ -7,26 +7,34 @@
 
 namespace quillpack::platform {
 
-std::string NativeToUtf8(std::string_view native) { return SanitiseUtf8(native); }
+std::string NativeToUtf8(std::string_view native) {
+    return SanitiseUtf8(native);
+}
 
-std::string Utf8ToNative(std::string_view utf8) { return std::string(utf8); }
+std::string Utf8ToNative(std::string_view utf8) {
+    return std::string(utf8);
+}
 
 std::string FolderText(const std::string& path) {
     // The physical path, as a process's current folder reports it.
     char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return {};
+    if (resolved == nullptr)
+        return {};
     std::string text = resolved;
     std::free(resolved);
     std::error_code error;
-    if (!std::filesystem::is_directory(text, error)) return {};
+    if (!std::filesystem::is_directory(text, error))
+        return {};
     return text;
 }
 
 std::string AbsolutePath(const std::string& path, const std::string& base) {
     std::filesystem::path p(path);
-    if (p.is_relative()) p = std::filesystem::path(base) / p;
+    if (p.is_relative())
+        p = std::filesystem::path(base) / p;
     std::string text = p.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
     return text;
 }
 

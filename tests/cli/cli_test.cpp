@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "temp_dir.h"
+
+namespace quillpack {
+namespace {
+
+namespace fsys = std::filesystem;
+using test::ReadFile;
+using test::ShellQuote;
+using test::TempDir;
+using test::WriteFile;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    TempDir scratch;
+
+    Outcome Cli(const std::string& args) {
+        const std::string errPath = scratch / "stderr";
+        Outcome outcome;
+        outcome.out = test::RunCommand(
+            std::string(QUILLPACK_CLI) + " " + args + " 2>" + ShellQuote(errPath), &outcome.status);
+        outcome.err = ReadFile(errPath);
+        return outcome;
+    }
+    std::string Dir() const { return ShellQuote(dir.str()); }
+};
+
+TEST_F(CliTest, PacksAProjectAndLogsEachStage) {
+    WriteFile(dir / "index.php", "<?php echo 'hi';");
+    const Outcome run = Cli(Dir() + " --name site --first-file index.php");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Searching for files in given directory...\nFound 1 file(s)!\n"
+              "Encoding file: index.php\nLoading file: index.php\nAdding application code...\n"
+              "Deleting temporary files...\nDone! Check out project folder for *_qLp.php file!\n"
+              "Installer: " +
+                  (dir / "site_qLp.php") + "\n");
+    EXPECT_EQ(run.err, "");
+    const std::string script = ReadFile(dir / "site_qLp.php");
+    EXPECT_NE(script.find("$files['index.php'] = 'PD9waHAgZWNobyAnaGknOw==';"), std::string::npos);
+    EXPECT_NE(script.find("$PROJ_INDEX = 'index.php';"), std::string::npos);
+    int status = -1;
+    test::RunCommand("php -l " + ShellQuote(dir / "site_qLp.php") + " >/dev/null", &status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(CliTest, FolderAndFirstFileTakeTheChoosersForm) {
+    WriteFile(dir / "web/admin/start.php", "s");
+    fsys::create_directory_symlink(dir / "web", dir / "link");
+    // A trailing separator and a link: the folder text is the real path without the separator;
+    // an absolute first file and a relative one give the same name.
+    for (const std::string& first : {std::string("admin/start.php"), dir / "web/admin/start.php"}) {
+        const Outcome run =
+            Cli(ShellQuote(dir / "link/") + " --name=s --first-file " + ShellQuote(first));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Installer: " + (dir / "web/s_qLp.php")), std::string::npos);
+        EXPECT_NE(ReadFile(dir / "web/s_qLp.php").find("$PROJ_INDEX = 'admin/start.php';"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(CliTest, BadInputIsRefusedWithNothingWritten) {
+    WriteFile(dir / "index.php", "i");
+    WriteFile(dir / "../quillpack-outside.php", "o");
+    struct Case {
+        std::string args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"", "quillpack-cli: missing PROJECT_DIR\n"},
+        {Dir() + " --first-file index.php", "quillpack-cli: missing --name NAME\n"},
+        {Dir() + " --name site", "quillpack-cli: missing --first-file FILE\n"},
+        {Dir() + " --name", "quillpack-cli: --name needs a value\n"},
+        {Dir() + " --name s --first-file i --bogus", "quillpack-cli: unknown option --bogus\n"},
+        {Dir() + " extra --name s --first-file i", "quillpack-cli: unexpected argument extra\n"},
+        {Dir() + " --name ' ' --first-file index.php", "Please specify project name!\n"},
+        {Dir() + " --name s --first-file ''", "Please specify first file of your script!\n"},
+        {Dir() + " --name s --first-file ../quillpack-outside.php",
+         "First file of the script MUST be located in project directory!\n"},
+        {ShellQuote(dir / "missing") + " --name s --first-file i",
+         "quillpack-cli: " + (dir / "missing") +
+             ": no such folder; give the project folder as "
+             "PROJECT_DIR\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Cli(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(fsys::directory_entry(dir / "index.php").exists(), true);
+    EXPECT_EQ(std::distance(fsys::directory_iterator(dir.path()), fsys::directory_iterator()), 1);
+    fsys::remove(dir / "../quillpack-outside.php");
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    const Outcome help = Cli("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE"),
+              std::string::npos);
+    const Outcome version = Cli("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quillpack-cli 1.0\n");
+}
+
+TEST_F(CliTest, FileSystemFailureExitsWithOne) {
+    WriteFile(dir / "index.php", "i");
+    fsys::create_directory(dir / "site_qLp.php");
+    const Outcome run = Cli(Dir() + " --name site --first-file index.php");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot create file " + (dir / "site_qLp.php") + ".\n");
+    EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
+}
+
+TEST_F(CliTest, WarnsWhenPhpCannotLoadTheScriptByDefault) {
+    WriteFile(dir / "index.php", "i");
+    const Outcome small = Cli(Dir() + " --name small --first-file index.php");
+    EXPECT_EQ(small.err, "");
+    WriteFile(dir / "media.bin", test::RandomBytes(40 << 20, 9));
+    const Outcome large = Cli(Dir() + " --name large --first-file index.php");
+    EXPECT_EQ(large.status, 0);
+    EXPECT_NE(large.err.find("memory_limit"), std::string::npos);
+    EXPECT_NE(large.err.find("split the project"), std::string::npos);
+}
+
+TEST_F(CliTest, MissingFirstFileIsAWarningOnly) {
+    WriteFile(dir / "index.php", "i");
+    const Outcome run = Cli(Dir() + " --name site --first-file start.php");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("does not exist"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillpack

@@ -1,0 +1,209 @@
+#include "base64_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "file_error.h"
+#include "native_file_system.h"
+#include "temp_dir.h"
+
+namespace quillpack {
+namespace {
+
+using test::ReadFile;
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+using test::WriteFile;
+
+class StringSource final : public ByteSource {
+  public:
+    explicit StringSource(std::string data, std::size_t failAfter = std::string::npos)
+        : data_(std::move(data)), failAfter_(failAfter) {}
+    std::size_t Read(void* buffer, std::size_t n) override {
+        if (at_ >= failAfter_)
+            throw FileError(FileError::Kind::CannotRead, "source");
+        const std::size_t take = std::min(n, data_.size() - at_);
+        std::memcpy(buffer, data_.data() + at_, take);
+        at_ += take;
+        return take;
+    }
+
+  private:
+    std::string data_;
+    std::size_t failAfter_;
+    std::size_t at_ = 0;
+};
+
+class StringSink final : public ByteSink {
+  public:
+    explicit StringSink(std::size_t capacity = std::string::npos) : capacity_(capacity) {}
+    void Write(const void* data, std::size_t n) override {
+        if (text.size() + n > capacity_)
+            throw FileError(FileError::Kind::CannotWrite, "target");
+        text.append(static_cast<const char*>(data), n);
+        ++writes;
+    }
+    void Close() override {}
+    std::string text;
+    int writes = 0;
+
+  private:
+    std::size_t capacity_;
+};
+
+std::string Encode(const std::string& input) {
+    StringSource source(input);
+    StringSink sink;
+    const std::uint64_t written = EncodeStreamToStream(source, sink);
+    EXPECT_EQ(written, sink.text.size());
+    return sink.text;
+}
+
+TEST(EncodedTextLength, CountsCharactersAndInnerLineEnds) {
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {
+        {0, 0},      {1, 4},   {2, 4},     {3, 4},     {56, 76},
+        {57, 76},    {58, 82}, {113, 154}, {114, 154}, {2735, 3648 + 2 * 47},
+        {2736, 3742}};
+    for (auto [n, length] : cases)
+        EXPECT_EQ(EncodedTextLength(n), length) << n;
+}
+
+TEST(EncodeTail, PadsTheLastGroup) {
+    const unsigned char input[] = {'M', 'a', 'n'};
+    char out[8] = {};
+    EncodeTail(input, 1, out);
+    EXPECT_EQ(std::string(out, 4), "TQ==");
+    EncodeTail(input, 2, out);
+    EXPECT_EQ(std::string(out, 4), "TWE=");
+    EncodeTail(input, 3, out);
+    EXPECT_EQ(std::string(out, 4), "TWFu");
+}
+
+// The line layout for sizes around every boundary, against coreutils base64 as the oracle for
+// the characters.
+TEST(EncodeStreamToStream, LinesAndEndsForEverySizeClass) {
+    TempDir dir;
+    const std::size_t sizes[] = {0,    1,    2,    3,    56,   57,   58,    113,   114,
+                                 2735, 2736, 2737, 2793, 5472, 5473, 65536, 100003};
+    for (std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string input = test::RandomBytes(size, static_cast<unsigned>(size));
+        const std::string text = Encode(input);
+        EXPECT_EQ(text.size(), EncodedSize(size));
+
+        // Lines of 76 joined by CR LF; CR LF after the last only for whole blocks.
+        const bool wholeBlocks = size > 0 && size % kBlockBytes == 0;
+        EXPECT_EQ(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n", wholeBlocks);
+        std::string joined;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find("\r\n", at);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::size_t length = end - at;
+            if (end < text.size()) {
+                EXPECT_EQ(length, kLineChars);
+            } else {
+                EXPECT_LE(length, kLineChars);
+                EXPECT_GT(length, 0u);
+            }
+            joined += text.substr(at, length) + "\n";
+            at = end + 2;
+        }
+        const std::string inputPath = dir / "input";
+        WriteFile(inputPath, input);
+        EXPECT_EQ(joined, RunCommand("base64 -w 76 " + ShellQuote(inputPath)));
+    }
+}
+
+TEST(EncodeStreamToStream, KnownTexts) {
+    EXPECT_EQ(Encode(""), "");
+    EXPECT_EQ(Encode("M"), "TQ==");
+    EXPECT_EQ(Encode("Ma"), "TWE=");
+    EXPECT_EQ(Encode(std::string(57, '\0')), std::string(76, 'A'));
+    EXPECT_EQ(Encode(std::string(58, '\0')), std::string(76, 'A') + "\r\nAA==");
+}
+
+TEST(EncodeStreamToStream, WritesOneBlockAtATime) {
+    StringSource source(std::string(3 * kBlockBytes + 10, 'x'));
+    StringSink sink;
+    EncodeStreamToStream(source, sink);
+    EXPECT_EQ(sink.writes, 4);
+}
+
+TEST(EncodeStreamToStream, FailedReadIsNeverTakenForTheEnd) {
+    StringSource source(std::string(10 * kBlockBytes, 'x'), 3 * kBlockBytes);
+    StringSink sink;
+    EXPECT_THROW(EncodeStreamToStream(source, sink), FileError);
+    EXPECT_EQ(sink.text.size(), 3 * kBlockOutput);
+}
+
+TEST(EncodeStreamToStream, ShortWriteStopsTheEncoding) {
+    StringSource source(std::string(10 * kBlockBytes, 'x'));
+    StringSink sink(2 * kBlockOutput + 5);
+    try {
+        EncodeStreamToStream(source, sink);
+        FAIL() << "no error for a full target";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::CannotWrite);
+    }
+}
+
+class EncodeFileToFileTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    platform::NativeFileSystem fs;
+};
+
+TEST_F(EncodeFileToFileTest, ReplacesTheTargetAndDecodesWithPhp) {
+    const std::string source = dir / "source.bin";
+    const std::string target = dir / "source.bin.~tmp";
+    const std::string input = test::RandomBytes(3 * kBlockBytes + 100, 7);
+    WriteFile(source, input);
+    WriteFile(target, std::string(20 * kBlockOutput, 'z'));
+
+    EXPECT_EQ(EncodeFileToFile(fs, source, target), EncodedSize(input.size()));
+    EXPECT_EQ(ReadFile(target).size(), EncodedSize(input.size()));
+
+    const std::string decoded = RunCommand(
+        "php -r 'echo base64_decode(file_get_contents($argv[1]));' " + ShellQuote(target));
+    EXPECT_EQ(decoded, input);
+}
+
+TEST_F(EncodeFileToFileTest, EmptySourceGivesEmptyTarget) {
+    WriteFile(dir / "empty", "");
+    EncodeFileToFile(fs, dir / "empty", dir / "empty.~tmp");
+    EXPECT_TRUE(std::filesystem::exists(dir / "empty.~tmp"));
+    EXPECT_EQ(ReadFile(dir / "empty.~tmp"), "");
+}
+
+TEST_F(EncodeFileToFileTest, FailuresNameTheirPath) {
+    const std::string missing = dir / "missing.php";
+    try {
+        EncodeFileToFile(fs, missing, missing + ".~tmp");
+        FAIL();
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + missing);
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing + ".~tmp"));
+
+    WriteFile(dir / "a.php", "x");
+    const std::string unreachable = dir / "no-such-folder/a.php.~tmp";
+    try {
+        EncodeFileToFile(fs, dir / "a.php", unreachable);
+        FAIL();
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file " + unreachable);
+    }
+
+    // A folder is not a file to read.
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_THROW(EncodeFileToFile(fs, dir / "folder", dir / "folder.~tmp"), FileError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "folder.~tmp"));
+}
+
+}  // namespace
+}  // namespace quillpack

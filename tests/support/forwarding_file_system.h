@@ -1,0 +1,66 @@
+#pragma once
+
+#include <algorithm>
+#include <map>
+
+#include "file_system.h"
+
+namespace quillpack::test {
+
+// Passes every call to another file system; tests override what they need to change.
+class ForwardingFileSystem : public FileSystem {
+  public:
+    explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+    char Separator() const override { return inner_.Separator(); }
+    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+        return inner_.ListFolder(folder, entries);
+    }
+    void SetAttributes(const std::string& path, std::uint32_t attributes) override {
+        inner_.SetAttributes(path, attributes);
+    }
+    bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
+    bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
+    bool Exists(const std::string& path) override { return inner_.Exists(path); }
+    std::optional<std::string> FolderIdentity(const std::string& path) override {
+        return inner_.FolderIdentity(path);
+    }
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
+        return inner_.OpenRead(path);
+    }
+    std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
+        return inner_.Create(path, mode);
+    }
+    std::string ReadAll(const std::string& path) override { return inner_.ReadAll(path); }
+    bool Remove(const std::string& path) override { return inner_.Remove(path); }
+    bool Rename(const std::string& from, const std::string& to) override {
+        return inner_.Rename(from, to);
+    }
+
+  protected:
+    FileSystem& inner_;
+};
+
+// Lists each folder's entries in a chosen order: names with a rank come first, by rank,
+// the others after them by name. Makes listing order a fixture rather than luck.
+class OrderedFileSystem : public ForwardingFileSystem {
+  public:
+    OrderedFileSystem(FileSystem& inner, std::map<std::string, int> ranks)
+        : ForwardingFileSystem(inner), ranks_(std::move(ranks)) {}
+    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+        if (!inner_.ListFolder(folder, entries))
+            return false;
+        auto rank = [&](const FolderEntry& e) {
+            auto it = ranks_.find(e.name);
+            return std::make_pair(it == ranks_.end() ? 1 << 30 : it->second, e.name);
+        };
+        std::stable_sort(
+            entries.begin(), entries.end(),
+            [&](const FolderEntry& a, const FolderEntry& b) { return rank(a) < rank(b); });
+        return true;
+    }
+
+  private:
+    std::map<std::string, int> ranks_;
+};
+
+}  // namespace quillpack::test
