@@ -144,7 +144,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     ScriptBuffer script;
     std::vector<std::string> fileList;
-    std::string content;
+    TextBlock content;
     const std::string header = JoinLines(ScriptHeaderLines());
     const std::string codeBlock = JoinLines(CodeBlockLines());
     CompileStores stores{script, fileList, content, header, codeBlock};

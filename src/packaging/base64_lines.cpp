@@ -1,6 +1,8 @@
 #include "base64_lines.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "buffered_stream.h"
 
@@ -10,12 +12,53 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// The characters of every pair of 6-bit values, taken from the alphabet: one lookup turns
+// 12 bits into two characters, which halves the lookups of a line.
+struct PairTable {
+    std::array<std::uint16_t, 4096> pairs;
+    PairTable() {
+        for (std::size_t value = 0; value < pairs.size(); ++value) {
+            const char chars[2] = {kAlphabet[value >> 6], kAlphabet[value & 63]};
+            std::memcpy(&pairs[value], chars, 2);
+        }
+    }
+};
+const PairTable kPairs;
+
+inline std::uint64_t LoadBigEndian64(const unsigned char* in) {
+#if defined(__GNUC__)
+    std::uint64_t value;
+    std::memcpy(&value, in, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        value = __builtin_bswap64(value);
+    return value;
+#else
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | in[i];
+    return value;
+#endif
+}
+
 inline void EncodeGroup(const unsigned char* in, char* out) {
     const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
     out[0] = kAlphabet[(v >> 18) & 63];
     out[1] = kAlphabet[(v >> 12) & 63];
     out[2] = kAlphabet[(v >> 6) & 63];
     out[3] = kAlphabet[v & 63];
+}
+
+// One line of 57 bytes: nine double groups read eight bytes at a time (never past byte 56),
+// then the last group.
+inline void EncodeLine(const unsigned char* in, char* out) {
+    const auto& pairs = kPairs.pairs;
+    for (std::size_t twoGroups = 0; twoGroups < 9; ++twoGroups) {
+        const std::uint64_t w = LoadBigEndian64(in + twoGroups * 6);
+        const std::uint16_t chars[4] = {pairs[(w >> 52) & 4095], pairs[(w >> 40) & 4095],
+                                        pairs[(w >> 28) & 4095], pairs[(w >> 16) & 4095]};
+        std::memcpy(out + twoGroups * 8, chars, 8);
+    }
+    EncodeGroup(in + 54, out + 72);
 }
 
 }  // namespace
@@ -34,11 +77,8 @@ std::uint64_t EncodedSize(std::uint64_t n) {
 void EncodeWholeLines(const unsigned char* input, std::size_t n, char* output) {
     const std::size_t lines = n / kLineBytes;
     for (std::size_t line = 0; line < lines; ++line) {
-        const unsigned char* in = input + line * kLineBytes;
         char* out = output + line * kLineOutput;
-        for (std::size_t group = 0; group < kLineBytes / 3; ++group) {
-            EncodeGroup(in + group * 3, out + group * 4);
-        }
+        EncodeLine(input + line * kLineBytes, out);
         out[kLineChars] = '\r';
         out[kLineChars + 1] = '\n';
     }

@@ -111,7 +111,7 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
     }
     try {
         BufferedSink buffered(*sink);
-        for (const std::string& piece : script.Pieces())
+        for (const TextBlock& piece : script.Pieces())
             buffered.Write(piece.data(), piece.size());
         buffered.Close();
     } catch (const FileError&) {

@@ -20,7 +20,7 @@ struct CompileInputs {
 struct CompileStores {
     ScriptBuffer& script;                // set to the header, then appended to
     std::vector<std::string>& fileList;  // the collected paths
-    std::string& content;                // one file's Base64 text while it is appended
+    TextBlock& content;                  // one file's Base64 text while it is appended
     const std::string& scriptHeader;     // header as last set, translated
     const std::string& codeBlock;        // code block text as last set, translated
 };

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text_block.h"
+
 namespace quillpack {
 
 // Attribute words as the folder listing reports them.
@@ -69,7 +71,7 @@ class FileSystem {
     // Shared with nobody. Throws FileError(CannotCreate).
     virtual std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) = 0;
     // The whole content. Throws FileError(CannotOpen) or FileError(CannotRead).
-    virtual std::string ReadAll(const std::string& path) = 0;
+    virtual TextBlock ReadAll(const std::string& path) = 0;
 
     virtual bool Remove(const std::string& path) = 0;
     // Moves a file over another, replacing it. False on failure.

@@ -1,11 +1,9 @@
 #include "script_buffer.h"
 
-#include <algorithm>
-
 namespace quillpack {
 
 namespace {
-// Small appends join the last piece up to this size; larger texts stand alone.
+// Small appends join the last piece while it has room; larger texts stand alone.
 constexpr std::size_t kPieceSize = 1 << 16;
 }  // namespace
 
@@ -14,25 +12,26 @@ void ScriptBuffer::Clear() {
     size_ = 0;
 }
 
-void ScriptBuffer::SetText(std::string text) {
+void ScriptBuffer::SetText(std::string_view text) {
     Clear();
-    Append(std::move(text));
+    Append(text);
 }
 
 void ScriptBuffer::Append(std::string_view text) {
     if (text.empty())
         return;
-    if (pieces_.empty() || pieces_.back().size() + text.size() > kPieceSize) {
-        pieces_.emplace_back();
-        pieces_.back().reserve(std::max(text.size(), kPieceSize));
+    if (pieces_.empty() || pieces_.back().size() + text.size() > pieces_.back().capacity()) {
+        pieces_.push_back(
+            TextBlock::WithCapacity(text.size() > kPieceSize ? text.size() : kPieceSize));
     }
     pieces_.back().append(text);
     size_ += text.size();
 }
 
-void ScriptBuffer::Append(std::string&& text) {
+void ScriptBuffer::Append(TextBlock&& text) {
     if (text.size() < kPieceSize) {
-        Append(std::string_view(text));
+        Append(text.view());
+        text.clear();
         return;
     }
     size_ += text.size();
@@ -42,8 +41,8 @@ void ScriptBuffer::Append(std::string&& text) {
 std::string ScriptBuffer::Text() const {
     std::string text;
     text.reserve(size_);
-    for (const std::string& piece : pieces_)
-        text += piece;
+    for (const TextBlock& piece : pieces_)
+        text += piece.view();
     return text;
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text_block.h"
+
 namespace quillpack {
 
 // The installer script being assembled. Large texts are taken over as pieces rather than
@@ -12,16 +14,16 @@ namespace quillpack {
 class ScriptBuffer {
   public:
     void Clear();
-    void SetText(std::string text);
+    void SetText(std::string_view text);
     void Append(std::string_view text);
-    void Append(std::string&& text);
+    void Append(TextBlock&& text);
 
     std::uint64_t Size() const { return size_; }
     std::string Text() const;
-    const std::vector<std::string>& Pieces() const { return pieces_; }
+    const std::vector<TextBlock>& Pieces() const { return pieces_; }
 
   private:
-    std::vector<std::string> pieces_;
+    std::vector<TextBlock> pieces_;
     std::uint64_t size_ = 0;
 };
 

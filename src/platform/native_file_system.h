@@ -16,7 +16,7 @@ class NativeFileSystem final : public FileSystem {
     std::optional<std::string> FolderIdentity(const std::string& path) override;
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override;
     std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override;
-    std::string ReadAll(const std::string& path) override;
+    TextBlock ReadAll(const std::string& path) override;
     bool Remove(const std::string& path) override;
     bool Rename(const std::string& from, const std::string& to) override;
 };

@@ -242,10 +242,10 @@ class FailingFileSystem : public test::ForwardingFileSystem {
             return sink;
         return std::make_unique<LimitedSink>(std::move(sink), writeLimit, path);
     }
-    std::string ReadAll(const std::string& path) override {
-        std::string text = inner_.ReadAll(path);
+    TextBlock ReadAll(const std::string& path) override {
+        TextBlock text = inner_.ReadAll(path);
         if (truncateReadBack && !text.empty())
-            text.pop_back();
+            text.resize(text.size() - 1);
         return text;
     }
 
@@ -337,7 +337,7 @@ class RootedFileSystem : public test::ForwardingFileSystem {
     std::unique_ptr<ByteSink> Create(const std::string& p, CreateMode m) override {
         return inner_.Create(Map(p), m);
     }
-    std::string ReadAll(const std::string& p) override { return inner_.ReadAll(Map(p)); }
+    TextBlock ReadAll(const std::string& p) override { return inner_.ReadAll(Map(p)); }
     bool Remove(const std::string& p) override { return inner_.Remove(Map(p)); }
     bool Rename(const std::string& a, const std::string& b) override {
         return inner_.Rename(Map(a), Map(b));

@@ -14,7 +14,7 @@ namespace quillpack::test {
 struct CompileFixture {
     ScriptBuffer script;
     std::vector<std::string> fileList;
-    std::string content;
+    TextBlock content;
     std::string header = JoinLines(ScriptHeaderLines());
     std::string codeBlock = JoinLines(CodeBlockLines());
 

@@ -30,7 +30,7 @@ class ForwardingFileSystem : public FileSystem {
     std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
         return inner_.Create(path, mode);
     }
-    std::string ReadAll(const std::string& path) override { return inner_.ReadAll(path); }
+    TextBlock ReadAll(const std::string& path) override { return inner_.ReadAll(path); }
     bool Remove(const std::string& path) override { return inner_.Remove(path); }
     bool Rename(const std::string& from, const std::string& to) override {
         return inner_.Rename(from, to);
