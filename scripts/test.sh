@@ -18,3 +18,6 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLPACK_SANITIZE=ON
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
+
+# The Qt-free parts built for Windows with mingw-w64, their tests run under Wine.
+scripts/test-windows.sh

@@ -1,0 +1,223 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "file_error.h"
+#include "native_file_system.h"
+
+namespace quillpack::platform {
+
+namespace {
+
+constexpr DWORD kInvalidAttributes = INVALID_FILE_ATTRIBUTES;
+// ReadFile and WriteFile take 32-bit counts; larger requests go in pieces.
+constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+
+class Handle {
+  public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(Handle&& other) noexcept : handle_(other.Release()) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle& operator=(Handle&&) = delete;
+    ~Handle() {
+        if (valid())
+            ::CloseHandle(handle_);
+    }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    HANDLE get() const { return handle_; }
+    HANDLE Release() {
+        HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+    // Closes now and reports whether the system accepted it.
+    bool Close() {
+        HANDLE handle = Release();
+        return handle == INVALID_HANDLE_VALUE || ::CloseHandle(handle) != 0;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+DWORD Attributes(const std::string& path) {
+    return ::GetFileAttributesA(path.c_str());
+}
+
+// Others may read the file while it is open, but nobody may write it. Anything but a disk
+// file (a console, a pipe) is refused before a byte is read.
+Handle OpenSharedForRead(const std::string& path) {
+    Handle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        throw FileError(FileError::Kind::CannotOpen, path);
+    }
+    return file;
+}
+
+std::size_t ReadFully(HANDLE file, char* buffer, std::size_t n, const std::string& path) {
+    std::size_t done = 0;
+    while (done < n) {
+        const DWORD ask = static_cast<DWORD>(std::min(n - done, kMaxChunk));
+        DWORD got = 0;
+        if (!::ReadFile(file, buffer + done, ask, &got, nullptr)) {
+            throw FileError(FileError::Kind::CannotRead, path);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+class HandleSource final : public ByteSource {
+  public:
+    HandleSource(Handle&& file, std::string path)
+        : file_(std::move(file)), path_(std::move(path)) {}
+    std::size_t Read(void* buffer, std::size_t n) override {
+        return ReadFully(file_.get(), static_cast<char*>(buffer), n, path_);
+    }
+
+  private:
+    Handle file_;
+    std::string path_;
+};
+
+class HandleSink final : public ByteSink {
+  public:
+    HandleSink(Handle&& file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
+    void Write(const void* data, std::size_t n) override {
+        const char* bytes = static_cast<const char*>(data);
+        while (n > 0) {
+            const DWORD ask = static_cast<DWORD>(std::min(n, kMaxChunk));
+            DWORD put = 0;
+            // A disk file stores all it is given or fails; fewer bytes mean a full disk.
+            if (!::WriteFile(file_.get(), bytes, ask, &put, nullptr) || put != ask) {
+                throw FileError(FileError::Kind::CannotWrite, path_);
+            }
+            bytes += put;
+            n -= put;
+        }
+    }
+    void Close() override {
+        if (!file_.Close())
+            throw FileError(FileError::Kind::CannotWrite, path_);
+    }
+
+  private:
+    Handle file_;
+    std::string path_;
+};
+
+// The pattern that lists every entry of a folder; a drive root already ends with "\".
+std::string ListingPattern(const std::string& folder) {
+    std::string pattern = folder;
+    if (pattern.empty() || (pattern.back() != '\\' && pattern.back() != '/'))
+        pattern += '\\';
+    pattern += "*.*";
+    return pattern;
+}
+
+}  // namespace
+
+char NativeFileSystem::Separator() const {
+    return '\\';
+}
+
+bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA(ListingPattern(folder).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        // An empty drive root has no "." or "..": nothing matches, yet the folder was listed.
+        const DWORD attributes = Attributes(folder);
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND && attributes != kInvalidAttributes &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+    do {
+        entries.push_back(FolderEntry{found.cFileName, found.dwFileAttributes});
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return true;
+}
+
+void NativeFileSystem::SetAttributes(const std::string& path, std::uint32_t attributes) {
+    ::SetFileAttributesA(path.c_str(), attributes);
+}
+
+bool NativeFileSystem::IsFile(const std::string& path) {
+    const DWORD attributes = Attributes(path);
+    return attributes != kInvalidAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool NativeFileSystem::IsFolder(const std::string& path) {
+    const DWORD attributes = Attributes(path);
+    return attributes != kInvalidAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool NativeFileSystem::Exists(const std::string& path) {
+    return Attributes(path) != kInvalidAttributes;
+}
+
+std::optional<std::string> NativeFileSystem::FolderIdentity(const std::string& path) {
+    // Folders open only with backup semantics; reading attributes needs no further access.
+    Handle folder(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.valid())
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(folder.get(), &info))
+        return std::nullopt;
+    const std::uint64_t index =
+        (std::uint64_t{info.nFileIndexHigh} << 32) | std::uint64_t{info.nFileIndexLow};
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index);
+}
+
+std::unique_ptr<ByteSource> NativeFileSystem::OpenRead(const std::string& path) {
+    return std::make_unique<HandleSource>(OpenSharedForRead(path), path);
+}
+
+std::unique_ptr<ByteSink> NativeFileSystem::Create(const std::string& path, CreateMode mode) {
+    const DWORD disposition = mode == CreateMode::Exclusive ? CREATE_NEW : CREATE_ALWAYS;
+    Handle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        throw FileError(FileError::Kind::CannotCreate, path);
+    }
+    return std::make_unique<HandleSink>(std::move(file), path);
+}
+
+TextBlock NativeFileSystem::ReadAll(const std::string& path) {
+    Handle file = OpenSharedForRead(path);
+    LARGE_INTEGER size;
+    const std::size_t expected =
+        ::GetFileSizeEx(file.get(), &size) ? static_cast<std::size_t>(size.QuadPart) : 0;
+    TextBlock text = TextBlock::WithCapacity(expected + 1);
+    // One byte more than expected tells whether the file grew since its size was taken.
+    const std::size_t got = ReadFully(file.get(), text.data(), expected + 1, path);
+    text.resize(got);
+    if (got <= expected)
+        return text;
+    for (;;) {
+        constexpr std::size_t kChunk = std::size_t{1} << 20;
+        const std::size_t at = text.size();
+        text.resize(at + kChunk);
+        const std::size_t more = ReadFully(file.get(), text.data() + at, kChunk, path);
+        text.resize(at + more);
+        if (more < kChunk)
+            break;
+    }
+    return text;
+}
+
+bool NativeFileSystem::Remove(const std::string& path) {
+    return ::DeleteFileA(path.c_str()) != 0;
+}
+
+bool NativeFileSystem::Rename(const std::string& from, const std::string& to) {
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+}  // namespace quillpack::platform

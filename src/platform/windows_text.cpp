@@ -1,0 +1,145 @@
+#include <windows.h>
+
+#include <climits>
+#include <stdexcept>
+
+#include "text_encoding.h"
+
+namespace quillpack::platform {
+
+namespace {
+
+int Length(std::size_t size) {
+    if (size > static_cast<std::size_t>(INT_MAX))
+        throw std::length_error("text too long");
+    return static_cast<int>(size);
+}
+
+std::wstring Widen(UINT codePage, std::string_view text) {
+    if (text.empty())
+        return {};
+    const int size = Length(text.size());
+    // Without MB_ERR_INVALID_CHARS a byte that starts no character becomes U+FFFD.
+    const int wide = ::MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(wide), L'\0');
+    ::MultiByteToWideChar(codePage, 0, text.data(), size, result.data(), wide);
+    return result;
+}
+
+std::string Narrow(UINT codePage, std::wstring_view text) {
+    if (text.empty())
+        return {};
+    const int size = Length(text.size());
+    // No best-fit mapping into the ANSI code page: a look-alike letter could name another
+    // file, so what the code page lacks becomes "?".
+    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* fallback = codePage == CP_UTF8 ? nullptr : "?";
+    const int narrow =
+        ::WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, fallback, nullptr);
+    std::string result(static_cast<std::size_t>(narrow), '\0');
+    ::WideCharToMultiByte(codePage, flags, text.data(), size, result.data(), narrow, fallback,
+                          nullptr);
+    return result;
+}
+
+// The system's full form of a path, ".", ".." and "/" resolved. Empty when the call fails.
+std::string FullPath(const std::string& path) {
+    if (path.empty())
+        return {};
+    DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    while (size != 0) {
+        std::string full(size, '\0');
+        const DWORD got = ::GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+        if (got == 0)
+            return {};
+        if (got < size) {
+            full.resize(got);
+            return full;
+        }
+        size = got;  // the folder changed meanwhile; try with the size now needed
+    }
+    return {};
+}
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool IsDriveLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The length of the root part of an absolute path: "C:\" or "\\server\share\".
+std::size_t RootLength(const std::string& path) {
+    if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' && IsSeparator(path[2])) {
+        return 3;
+    }
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        // "\\server\share\": two names after the leading pair.
+        std::size_t at = 2;
+        for (int names = 0; names < 2 && at < path.size(); ++names) {
+            while (at < path.size() && !IsSeparator(path[at]))
+                ++at;
+            if (at < path.size())
+                ++at;
+        }
+        return at;
+    }
+    return 0;
+}
+
+// No trailing separator, except the one of a drive root.
+std::string WithoutTrailingSeparator(std::string path) {
+    const bool driveRoot = RootLength(path) == 3;
+    const std::size_t keep = driveRoot ? 3 : 1;
+    while (path.size() > keep && IsSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+std::string NativeToUtf8(std::string_view native) {
+    return Narrow(CP_UTF8, Widen(CP_ACP, native));
+}
+
+std::string Utf8ToNative(std::string_view utf8) {
+    return Narrow(CP_ACP, Widen(CP_UTF8, utf8));
+}
+
+std::string FolderText(const std::string& path) {
+    const std::string full = FullPath(path);
+    if (full.empty())
+        return {};
+    const DWORD attributes = ::GetFileAttributesA(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return {};
+    }
+    return WithoutTrailingSeparator(full);
+}
+
+std::string AbsolutePath(const std::string& path, const std::string& base) {
+    std::string combined;
+    if (RootLength(path) != 0) {
+        combined = path;  // fully qualified
+    } else if (!path.empty() && IsSeparator(path[0])) {
+        // Rooted on the base's drive or share.
+        combined = base.substr(0, RootLength(base));
+        while (!combined.empty() && IsSeparator(combined.back()))
+            combined.pop_back();
+        combined += path;
+    } else if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
+        // "X:name" is relative to the base only when the base lies on drive X.
+        const bool sameDrive =
+            base.size() >= 2 && base[1] == ':' && (base[0] | 0x20) == (path[0] | 0x20);
+        combined = sameDrive ? base + '\\' + path.substr(2) : path;
+    } else {
+        combined = base + '\\' + path;
+    }
+    std::string full = FullPath(combined);
+    if (full.empty())
+        full = combined;
+    return WithoutTrailingSeparator(full);
+}
+
+}  // namespace quillpack::platform

@@ -1,0 +1,82 @@
+#!/bin/sh
+# same-installer.sh WORK LINUX_CLI WINDOWS_CLI [EMULATOR...]
+# Packs one tree with the Linux and with the Windows command line (under Wine) and checks that
+# both write the same installer. Wine lists a folder sorted by name, Linux in the order of its
+# directory blocks; where the two orders differ, the Windows entries are put into the Linux
+# order before the bytes are compared, so the check is what the same listing order would give.
+set -eu
+work=$1
+linux_cli=$2
+windows_cli=$3
+shift 3
+
+rm -rf "$work"
+mkdir -p "$work/tree/img" "$work/tree/admin/area" "$work/tree/empty folder"
+cd "$work/tree"
+printf '<?php header("Location: admin/area/start.php");\r\n' >index.php
+printf "<?php echo 'it''s';\n" >"it's here.php"
+printf 'Deny from all\n' >.htaccess
+: >empty.txt
+head -c 2737 /dev/urandom >img/logo.gif
+head -c 2736 /dev/urandom >block.bin
+printf '<?php echo "start";' >admin/area/start.php
+cd "$work"
+cp -a tree linux
+cp -a tree windows
+
+name="my site"
+(cd linux && "$linux_cli" . --name "$name" --first-file admin/area/start.php >../linux.log)
+(cd windows && "$@" "$windows_cli" . --name "$name" --first-file 'admin\area\start.php' >../windows.log)
+linux=linux/${name}_qLp.php
+windows=windows/${name}_qLp.php
+
+# The heads of the file entries, in file order.
+heads() { grep -a '^\$files\[' "$1" | sed "s/'] = '.*//"; }
+heads "$linux" >linux.order
+heads "$windows" >windows.order
+
+fail=0
+expected_entries=7
+if [ "$(wc -l <linux.order)" -ne "$expected_entries" ]; then
+    echo "the Linux installer holds $(wc -l <linux.order) entries, not $expected_entries" >&2
+    fail=1
+fi
+for entry in "\$files['admin/area/start.php" "\$files['img/logo.gif" "\$files['it\\'s here.php"; do
+    if ! grep -qxF "$entry" linux.order || ! grep -qxF "$entry" windows.order; then
+        echo "missing entry $entry" >&2
+        fail=1
+    fi
+done
+if ! grep -aqF "\$PROJ_INDEX = 'admin/area/start.php';" "$windows"; then
+    echo "the Windows installer does not name admin/area/start.php as its first file" >&2
+    fail=1
+fi
+
+if cmp -s linux.order windows.order; then
+    echo "same listing order on both systems"
+    cp "$windows" windows.reordered
+else
+    echo "listing orders differ; comparing in the Linux order"
+    paste linux.order windows.order
+    # A line end is added first, so the last line need not have one of its own; it is taken
+    # away again with the last byte.
+    { cat "$windows"; echo; } | awk -v order=linux.order '
+        BEGIN { while ((getline line < order) > 0) wanted[++count] = line }
+        /^\$files\[/ { key = $0; sub(/\x27\] = \x27.*/, "", key); keys[++n] = key
+                       entry[key] = $0 "\n"; inside = 1; next }
+        /^\$PROJ_NAME/ { inside = 0; started = 1 }
+        inside { entry[key] = entry[key] $0 "\n"; next }
+        !started { head = head $0 "\n"; next }
+        { tail = tail $0 "\n" }
+        END {
+            printf "%s", head
+            for (i = 1; i <= count; ++i) printf "%s", entry[wanted[i]]
+            printf "%s", tail
+        }' | head -c -1 >windows.reordered
+fi
+
+if ! cmp "$linux" windows.reordered; then
+    echo "the installers differ" >&2
+    fail=1
+fi
+exit $fail

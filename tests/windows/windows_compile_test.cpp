@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "compile_fixture.h"
+#include "compile_run.h"
+#include "installer_format.h"
+#include "native_file_system.h"
+#include "windows_test_support.h"
+
+namespace quillpack::wintest {
+namespace {
+
+using platform::NativeFileSystem;
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun RunCli(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = cli::Run(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Every path below `folder` whose name ends in ".~tmp".
+std::vector<std::string> TemporariesBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : NamesIn(folder)) {
+        const std::string path = folder + "\\" + name;
+        if (AttributesOf(path) & FILE_ATTRIBUTE_DIRECTORY) {
+            for (std::string& inner : TemporariesBelow(path))
+                found.push_back(std::move(inner));
+        } else if (name.size() > 5 && name.compare(name.size() - 5, 5, ".~tmp") == 0) {
+            found.push_back(path);
+        }
+    }
+    return found;
+}
+
+TEST(WindowsCompile, HiddenSystemAndReadOnlyEntriesArePackedAndLeftArchiveOnly) {
+    TempFolder dir;
+    struct Made {
+        std::string name;
+        DWORD set;
+        bool folder;
+    };
+    const std::vector<Made> made = {
+        {"plain.php", 0, false},
+        {"hidden.php", FILE_ATTRIBUTE_HIDDEN, false},
+        {"system.php", FILE_ATTRIBUTE_SYSTEM, false},
+        {"readonly.php", FILE_ATTRIBUTE_READONLY, false},
+        {"all.php", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+        {"hiddensub", FILE_ATTRIBUTE_HIDDEN, true},
+        {"hiddensub\\inside.php", FILE_ATTRIBUTE_HIDDEN, false},
+        {"readonlysub", FILE_ATTRIBUTE_READONLY, true},
+        {"readonlysub\\inside.php", 0, false},
+        {"archivesub", FILE_ATTRIBUTE_ARCHIVE, true},
+        {"archivesub\\inside.php", 0, false},
+    };
+    for (const Made& m : made) {
+        ASSERT_TRUE(m.folder ? MakeFolder(dir / m.name) : PutFile(dir / m.name, m.name));
+    }
+    // Attributes last: a read-only folder is filled before it is marked.
+    for (const Made& m : made) {
+        if (m.set) {
+            ASSERT_TRUE(::SetFileAttributesA((dir / m.name).c_str(), m.set)) << m.name;
+        }
+    }
+
+    NativeFileSystem fs;
+    test::CompileFixture window;
+    const CompileResult result = window.Run(fs, dir.path(), "site", dir / "plain.php");
+    ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
+
+    const std::string script = FileBytes(dir / "site_qLp.php");
+    for (const Made& m : made) {
+        const std::string path = dir / m.name;
+        if (m.folder) {
+            // Wine keeps no archive bit on folders; Windows shows 48.
+            EXPECT_EQ(AttributesOf(path) | kAttrArchive, kAttrDirectory | kAttrArchive) << m.name;
+            continue;
+        }
+        EXPECT_EQ(AttributesOf(path), kAttrArchive) << m.name;
+        std::string relative = m.name;
+        for (char& c : relative) {
+            if (c == '\\')
+                c = '/';
+        }
+        EXPECT_TRUE(Contains(script, "\r\n" + FileEntryHead(relative))) << m.name;
+    }
+    EXPECT_EQ(window.fileList.size(), 8u);
+    EXPECT_TRUE(TemporariesBelow(dir.path()).empty());
+}
+
+TEST(WindowsCompile, AFileHeldWithoutReadSharingStopsTheRunAndLeavesNoTemporaries) {
+    TempFolder dir;
+    ASSERT_TRUE(MakeFolder(dir / "sub"));
+    for (const char* name : {"a.php", "b.php", "sub\\c.php", "sub\\d.php"}) {
+        ASSERT_TRUE(PutFile(dir / name, name));
+    }
+    NativeFileSystem fs;
+    std::vector<std::string> order;
+    CollectFiles(fs, dir.path(), order);
+    ASSERT_EQ(order.size(), 4u);
+    // The last file in collection order, so the others have been encoded when it is reached.
+    const std::string locked = order.back();
+    HANDLE holder =
+        ::CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    test::CompileFixture window;
+    std::size_t mostTemporaries = 0;
+    window.onMessages = [&] {
+        mostTemporaries = std::max(mostTemporaries, TemporariesBelow(dir.path()).size());
+    };
+    const CompileResult result = window.Run(fs, dir.path(), "site", dir / "a.php");
+    ::CloseHandle(holder);
+
+    EXPECT_EQ(result.outcome, CompileOutcome::Failed);
+    EXPECT_EQ(window.errors, std::vector<std::string>{"Cannot open file " + locked + "."});
+    EXPECT_EQ(mostTemporaries, 3u);
+    EXPECT_TRUE(TemporariesBelow(dir.path()).empty());
+    EXPECT_FALSE(fs.Exists(dir / "site_qLp.php"));
+    EXPECT_EQ(window.availability, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(Contains(window.log.back(), "Done!"));
+}
+
+// A drive letter mapped to an empty folder for this test; see tests/windows/map-drive.sh.
+TEST(WindowsCompile, ADriveRootAsTheProjectFolder) {
+    const char* drive = std::getenv("QUILLPACK_TEST_DRIVE");
+    if (drive == nullptr)
+        GTEST_SKIP() << "QUILLPACK_TEST_DRIVE names no drive; ctest maps one";
+    const std::string root = std::string(drive) + "\\";
+    ASSERT_NE(AttributesOf(root), INVALID_FILE_ATTRIBUTES) << root << " is not mapped";
+    for (const std::string& name : NamesIn(std::string(drive)))
+        RemoveTree(root + name);
+
+    NativeFileSystem fs;
+    std::vector<FolderEntry> entries;
+    EXPECT_TRUE(fs.ListFolder(root, entries)) << "an empty root is a folder that lists";
+    EXPECT_TRUE(entries.empty());
+
+    ASSERT_TRUE(PutFile(root + "index.php", "<?php echo 'home';"));
+    ASSERT_TRUE(MakeFolder(root + "img"));
+    ASSERT_TRUE(PutFile(root + "img\\logo.gif", "GIF89a"));
+
+    for (const std::string& given : {root, std::string(drive) + "/"}) {
+        const CliRun run = RunCli({given, "--name", "site", "--first-file", "img\\..\\index.php"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(Contains(run.out, "Installer: " + root + "site_qLp.php")) << run.out;
+        const std::string script = FileBytes(root + "site_qLp.php");
+        EXPECT_TRUE(Contains(script, "\r\n" + FileEntryHead("index.php")));
+        EXPECT_TRUE(Contains(script, "\r\n" + FileEntryHead("img/logo.gif")));
+        EXPECT_TRUE(Contains(script, "\r\n" + FirstFileLine("index.php") + "\r\n"));
+        EXPECT_FALSE(Contains(script, "$files['/"));
+        EXPECT_FALSE(Contains(script, "$files['\\\\"));
+        EXPECT_TRUE(Contains(run.out, "Encoding file: img/logo.gif\n")) << run.out;
+        ASSERT_TRUE(::DeleteFileA((root + "site_qLp.php").c_str()));
+    }
+    for (const std::string& name : NamesIn(std::string(drive)))
+        RemoveTree(root + name);
+}
+
+TEST(WindowsCompile, FirstFileTestWithBackslashPaths) {
+    struct Case {
+        std::string path;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"D:\\web\\index.php", true},      {"D:\\web\\admin\\start.php", true},
+        {"D:\\website\\index.php", false}, {"d:\\Web\\index.php", false},
+        {"D:/web/index.php", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LiesInFolder(c.path, "D:\\web", '\\'), c.accepted) << c.path;
+
+    // The same test as the command line applies it to real folders.
+    TempFolder dir;
+    ASSERT_TRUE(MakeFolder(dir / "web"));
+    ASSERT_TRUE(MakeFolder(dir / "web\\admin"));
+    ASSERT_TRUE(MakeFolder(dir / "website"));
+    ASSERT_TRUE(PutFile(dir / "web\\index.php", "home"));
+    ASSERT_TRUE(PutFile(dir / "web\\admin\\start.php", "start"));
+    ASSERT_TRUE(PutFile(dir / "website\\index.php", "next door"));
+    const std::string web = dir / "web";
+    std::string otherCase = dir / "Web\\index.php";
+
+    for (const std::string& refused : {dir / "website\\index.php", otherCase}) {
+        const CliRun run = RunCli({web, "--name", "site", "--first-file", refused});
+        EXPECT_EQ(run.status, 2) << refused;
+        EXPECT_TRUE(
+            Contains(run.err, "First file of the script MUST be located in project directory!"))
+            << run.err;
+        EXPECT_FALSE(::GetFileAttributesA((web + "\\site_qLp.php").c_str()) !=
+                     INVALID_FILE_ATTRIBUTES);
+    }
+    const std::pair<std::string, std::string> accepted[] = {
+        {web + "\\admin\\start.php", "admin/start.php"},
+        {"admin\\start.php", "admin/start.php"},
+        {"index.php", "index.php"},
+    };
+    for (const auto& [given, relative] : accepted) {
+        const CliRun run = RunCli({web, "--name", "site", "--first-file", given});
+        ASSERT_EQ(run.status, 0) << given << ": " << run.err;
+        EXPECT_TRUE(
+            Contains(FileBytes(web + "\\site_qLp.php"), "\r\n" + FirstFileLine(relative) + "\r\n"))
+            << given;
+        ASSERT_TRUE(::DeleteFileA((web + "\\site_qLp.php").c_str()));
+    }
+}
+
+TEST(WindowsCompile, NamesBeyondAsciiAreWrittenInTheAnsiCodePage) {
+    ASSERT_EQ(::GetACP(), 1252u) << "Wine's ANSI code page";
+    TempFolder dir;
+    ASSERT_TRUE(MakeFolder(dir / "d\xE9j\xE0"));
+    ASSERT_TRUE(PutFile(dir / "caf\xE9.php", "<?php echo 'caf\xE9';"));
+    ASSERT_TRUE(PutFile(dir / "d\xE9j\xE0\\vu.php", "vu"));
+
+    const CliRun run = RunCli({dir.path(), "--name", "men\xFA", "--first-file", "caf\xE9.php"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string script = FileBytes(dir / "men\xFA_qLp.php");
+    EXPECT_TRUE(Contains(script, "\r\n$files['caf\xE9.php'] = '"));
+    EXPECT_TRUE(Contains(script, "\r\n$files['d\xE9j\xE0/vu.php'] = '"));
+    EXPECT_TRUE(
+        Contains(script, "\r\n$PROJ_NAME = 'men\xFA';\r\n$PROJ_INDEX = 'caf\xE9.php';\r\n"));
+    EXPECT_FALSE(Contains(script, "caf\xC3\xA9")) << "no UTF-8 inside the installer";
+    // The log shows the names as text.
+    EXPECT_TRUE(Contains(run.out, "Encoding file: caf\xC3\xA9.php\n")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "Encoding file: d\xC3\xA9j\xC3\xA0/vu.php\n")) << run.out;
+}
+
+}  // namespace
+}  // namespace quillpack::wintest

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace quillpack::wintest {
+
+// Everything here goes through the 8-bit calls, so names in the ANSI code page stay bytes.
+
+inline DWORD AttributesOf(const std::string& path) {
+    return ::GetFileAttributesA(path.c_str());
+}
+
+inline bool MakeFolder(const std::string& path) {
+    return ::CreateDirectoryA(path.c_str(), nullptr);
+}
+
+inline bool PutFile(const std::string& path, const std::string& bytes) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD put = 0;
+    const bool ok =
+        bytes.empty() ||
+        (::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+         put == bytes.size());
+    return ::CloseHandle(file) && ok;
+}
+
+inline std::string FileBytes(const std::string& path) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<cannot open " + path + ">";
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (::ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+// Entry names of a folder, "." and ".." left out.
+inline std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+// Removes a tree whatever attributes its entries carry.
+inline void RemoveTree(const std::string& path) {
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        for (const std::string& name : NamesIn(path))
+            RemoveTree(path + "\\" + name);
+        ::RemoveDirectoryA(path.c_str());
+    } else {
+        ::DeleteFileA(path.c_str());
+    }
+}
+
+// A fresh folder below the user's temporary folder, removed with everything in it.
+class TempFolder {
+  public:
+    TempFolder() {
+        char base[MAX_PATH + 1];
+        const DWORD length = ::GetTempPathA(sizeof base, base);
+        std::string prefix(base, length);
+        if (!prefix.empty() && prefix.back() == '\\')
+            prefix.pop_back();
+        for (unsigned attempt = ::GetTickCount() ^ ::GetCurrentProcessId();; ++attempt) {
+            path_ = prefix + "\\quillpack-win-" + std::to_string(attempt);
+            if (MakeFolder(path_))
+                break;
+        }
+    }
+    ~TempFolder() { RemoveTree(path_); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace quillpack::wintest
