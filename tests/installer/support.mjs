@@ -1,0 +1,214 @@
+// Helpers shared by the installer tests: projects on disk, the real command line, a real
+// `php -S` server, and the texts the installer is expected to send.
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+export const cli = process.env.QUILLPACK_CLI;
+export const assetsDir = process.env.QUILLPACK_ASSETS;
+export const productPage = process.env.QUILLPACK_PRODUCT_PAGE;
+export const phpBinary = process.env.QUILLPACK_PHP || 'php';
+if (!cli || !assetsDir || !productPage) {
+    throw new Error('QUILLPACK_CLI, QUILLPACK_ASSETS and QUILLPACK_PRODUCT_PAGE must be set');
+}
+
+export const loadingImage = fs.readFileSync(path.join(assetsDir, 'loading.gif'));
+export const logoImage = fs.readFileSync(path.join(assetsDir, 'qLp-Logo.jpg'));
+
+// Names and texts travel as Latin-1 strings: one character per byte, as the installer (which
+// declares iso-8859-1) treats them.
+export const bytes = (text) => Buffer.from(text, 'latin1');
+export const text = (buffer) => Buffer.from(buffer).toString('latin1');
+
+export function tempDir(t, label) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), `qp-${label}-`));
+    t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+    return dir;
+}
+
+// Writes files given as { 'relative/name': Buffer|string } below dir; names are Latin-1 strings.
+export function writeTree(dir, files) {
+    for (const [name, content] of Object.entries(files)) {
+        const full = Buffer.concat([bytes(dir + '/'), bytes(name)]);
+        fs.mkdirSync(Buffer.concat([bytes(dir + '/'), bytes(path.posix.dirname(name))]),
+                     { recursive: true });
+        fs.writeFileSync(full, typeof content === 'string' ? bytes(content) : content);
+    }
+}
+
+export function readTreeFile(dir, name) {
+    return fs.readFileSync(Buffer.concat([bytes(dir + '/'), bytes(name)]));
+}
+
+export function isFolder(dir, name) {
+    try {
+        return fs.statSync(Buffer.concat([bytes(dir + '/'), bytes(name)])).isDirectory();
+    } catch {
+        return false;
+    }
+}
+
+export function pathExists(dir, name) {
+    return fs.existsSync(Buffer.concat([bytes(dir + '/'), bytes(name)]));
+}
+
+// Packs projectDir with the real command line, checks the result with `php -l`, and returns
+// the installer's path and text.
+export function makeInstaller(projectDir, name, firstFile) {
+    // Arguments reach the program as UTF-8: names and first files here are ASCII.
+    const run = spawnSync(cli, [projectDir, '--name', name, '--first-file', firstFile],
+                          { encoding: 'latin1' });
+    assert.equal(run.status, 0, `quillpack-cli failed: ${run.stderr}`);
+    const installer = Buffer.concat([bytes(projectDir + '/'), bytes(name + '_qLp.php')]);
+    const lint = spawnSync(phpBinary, ['-l', installer], { encoding: 'latin1' });
+    assert.equal(lint.status, 0, `php -l: ${lint.stdout}${lint.stderr}`);
+    assert.match(lint.stdout, /^No syntax errors detected/);
+    return { path: installer, text: text(fs.readFileSync(installer)) };
+}
+
+// The relative names the installer carries, in its extraction order.
+export function entryNames(installerText) {
+    const names = [];
+    for (const match of installerText.matchAll(/^\$files\['((?:[^'\\]|\\.)*)'\] = '/gm)) {
+        names.push(match[1].replace(/\\(.)/g, '$1'));
+    }
+    return names;
+}
+
+export function htmlForm(value) {
+    return value.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+        .replace(/"/g, '&quot;').replace(/'/g, '&#039;');
+}
+
+export function scriptForm(value) {
+    const escapes = { '\\': '\\\\', "'": "\\'", '"': '\\"', '\r': '\\r', '\n': '\\n', '<': '\\x3C' };
+    return value.replace(/[\\'"\r\n<]/g, (c) => escapes[c]);
+}
+
+// The installation page for a project name and the script's own address.
+export function expectedPage(projectName, self) {
+    const name = htmlForm(projectName);
+    const address = htmlForm(self);
+    return [
+        '<html>',
+        '<head>',
+        `<title>Quillpack - ${name} installation</title>`,
+        '<style type="text/css">',
+        '<!--',
+        '.style1 {',
+        '\tfont-family: Verdana, Arial, Helvetica, sans-serif;',
+        '\tfont-weight: bold;',
+        '\tfont-size: 24px;',
+        '}',
+        'body,td,th {',
+        '\tfont-family: Verdana, Arial, Helvetica, sans-serif;',
+        '\tfont-size: 12px;',
+        '}',
+        '-->',
+        '</style>',
+        '<meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1" /></head>',
+        '<body>',
+        '<table border="0" width="100%">',
+        '<tr>',
+        `<td align="left" valign="middle"><div id='dynamic'><span class="style1">${name} installation </span></div></td>`,
+        `<td align="right" valign="middle"><a href="${productPage}" target="_blank"><img src="${address}?action=image&name=qLp-Logo" alt="qLp Logo" border="0" /></a></td>`,
+        '</tr>',
+        '</table>',
+        `<p>This one file script will extract ${name}'s files into folder where is this script itself and then it will navigate to the ${name}'s index file. </p>`,
+        '<script language="javascript1.2">',
+        'function start() {',
+        "var dyn = document.getElementById('dynamic');",
+        `dyn.innerHTML = '<img src="${scriptForm(address)}?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing ${scriptForm(name)}...</span>';`,
+        '}',
+        '</script>',
+        `<p align="center" class="style1"> &gt;&gt; <a href="${address}?action=install" target="progress" onclick="start();">BEGIN INSTALLATION</a> &lt;&lt; </p>`,
+        '<p align="center">',
+        '<iframe width="100%" height="350" name="progress">Your browser doesn\'t have support for IFRAMES. Upgrade yout browser then try again...</iframe>',
+        '</p>',
+        '</body>',
+        '</html>',
+        '',
+    ].join('\r\n');
+}
+
+// The body of a complete installation run.
+export function expectedInstall(names, firstFile) {
+    return '<pre>' + names.map((name) => `Extracting ${htmlForm(name)}... [ ok ]\n`).join('') +
+        `\nDone. Now redirecting to ${htmlForm(firstFile)}...</pre>` +
+        '<p><b>PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!</b></p>' +
+        ['<script>', 'function goto() {', `\twindow.parent.location = '${scriptForm(firstFile)}';`,
+         '}', "window.setTimeout('goto()',5000);", '</script>'].join('\r\n');
+}
+
+export const dispositionPattern = /^inline; filename="qLp-([1-9][0-9]{0,3})\.jpg"$/;
+
+function freePort() {
+    return new Promise((resolve, reject) => {
+        const server = net.createServer();
+        server.once('error', reject);
+        server.listen(0, '127.0.0.1', () => {
+            const { port } = server.address();
+            server.close(() => resolve(port));
+        });
+    });
+}
+
+function canConnect(port) {
+    return new Promise((resolve) => {
+        const socket = net.connect(port, '127.0.0.1');
+        socket.once('connect', () => { socket.destroy(); resolve(true); });
+        socket.once('error', () => resolve(false));
+    });
+}
+
+// Starts `php -S` on a free loopback port serving root; `user` runs it as that uid/gid through
+// setpriv (used when the tests run as root, so that file permissions apply to the server).
+export async function startPhpServer(t, root, { user } = {}) {
+    const settings = [];
+    if (user !== undefined) {
+        // PHP's own lock and temporary files go where that user may write.
+        const scratch = tempDir(t, 'php-scratch');
+        fs.chmodSync(scratch, 0o777);
+        settings.push('-d', `opcache.lockfile_path=${scratch}`, '-d', `sys_temp_dir=${scratch}`);
+    }
+    for (let attempt = 0; attempt < 5; ++attempt) {
+        const port = await freePort();
+        const args = [...settings, '-S', `127.0.0.1:${port}`, '-t', root];
+        const [command, commandArgs] = user === undefined ? [phpBinary, args]
+            : ['setpriv', [`--reuid=${user}`, `--regid=${user}`, '--clear-groups', phpBinary, ...args]];
+        const child = spawn(command, commandArgs, { cwd: root, stdio: ['ignore', 'ignore', 'pipe'] });
+        let log = '';
+        child.stderr.on('data', (chunk) => { log += chunk; });
+        const exited = new Promise((resolve) => child.once('exit', resolve));
+        for (let wait = 0; wait < 100 && child.exitCode === null; ++wait) {
+            if (await canConnect(port)) {
+                t.after(async () => { child.kill(); await exited; });
+                return { base: `http://127.0.0.1:${port}`, log: () => log };
+            }
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+        child.kill();
+        await exited;
+        if (!/Address already in use|Failed to listen/.test(log)) {
+            throw new Error(`php -S did not start: ${log}`);
+        }
+    }
+    throw new Error('no free port for php -S');
+}
+
+// GET with the body as a Buffer.
+export async function get(url) {
+    const response = await fetch(url, { redirect: 'manual' });
+    return { status: response.status, headers: response.headers,
+             body: Buffer.from(await response.arrayBuffer()) };
+}
+
+// The address of the installer in a served folder, its name percent-encoded per byte.
+export function installerUrl(base, fileName) {
+    return base + '/' + [...bytes(fileName)].map((b) =>
+        /[A-Za-z0-9._~-]/.test(String.fromCharCode(b)) ? String.fromCharCode(b)
+            : '%' + b.toString(16).toUpperCase().padStart(2, '0')).join('');
+}
