@@ -49,12 +49,7 @@ std::vector<std::string> TemporariesBelow(const std::string& folder) {
 
 TEST(WindowsCompile, HiddenSystemAndReadOnlyEntriesArePackedAndLeftArchiveOnly) {
     TempFolder dir;
-    struct Made {
-        std::string name;
-        DWORD set;
-        bool folder;
-    };
-    const std::vector<Made> made = {
+    const std::vector<TreeEntry> made = {
         {"plain.php", 0, false},
         {"hidden.php", FILE_ATTRIBUTE_HIDDEN, false},
         {"system.php", FILE_ATTRIBUTE_SYSTEM, false},
@@ -67,15 +62,7 @@ TEST(WindowsCompile, HiddenSystemAndReadOnlyEntriesArePackedAndLeftArchiveOnly) 
         {"archivesub", FILE_ATTRIBUTE_ARCHIVE, true},
         {"archivesub\\inside.php", 0, false},
     };
-    for (const Made& m : made) {
-        ASSERT_TRUE(m.folder ? MakeFolder(dir / m.name) : PutFile(dir / m.name, m.name));
-    }
-    // Attributes last: a read-only folder is filled before it is marked.
-    for (const Made& m : made) {
-        if (m.set) {
-            ASSERT_TRUE(::SetFileAttributesA((dir / m.name).c_str(), m.set)) << m.name;
-        }
-    }
+    ASSERT_TRUE(MakeTree(dir.path(), made));
 
     NativeFileSystem fs;
     test::CompileFixture window;
@@ -83,7 +70,7 @@ TEST(WindowsCompile, HiddenSystemAndReadOnlyEntriesArePackedAndLeftArchiveOnly) 
     ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
 
     const std::string script = FileBytes(dir / "site_qLp.php");
-    for (const Made& m : made) {
+    for (const TreeEntry& m : made) {
         const std::string path = dir / m.name;
         if (m.folder) {
             // Wine keeps no archive bit on folders; Windows shows 48.

@@ -35,12 +35,7 @@ TEST_F(WindowsFileSystemTest, SeparatorIsTheBackslash) {
 }
 
 TEST_F(WindowsFileSystemTest, ListsEveryEntryWithTheWordTheSystemReports) {
-    struct Made {
-        std::string name;
-        DWORD set;  // attributes given after creation, 0 for none
-        bool folder;
-    };
-    const std::vector<Made> made = {
+    const std::vector<TreeEntry> made = {
         {"plain.php", 0, false},
         {"hidden.php", FILE_ATTRIBUTE_HIDDEN, false},
         {"system.php", FILE_ATTRIBUTE_SYSTEM, false},
@@ -48,12 +43,7 @@ TEST_F(WindowsFileSystemTest, ListsEveryEntryWithTheWordTheSystemReports) {
         {"sub", 0, true},
         {"hiddensub", FILE_ATTRIBUTE_HIDDEN, true},
     };
-    for (const Made& m : made) {
-        ASSERT_TRUE(m.folder ? MakeFolder(dir / m.name) : PutFile(dir / m.name, m.name));
-        if (m.set) {
-            ASSERT_TRUE(::SetFileAttributesA((dir / m.name).c_str(), m.set));
-        }
-    }
+    ASSERT_TRUE(MakeTree(dir.path(), made));
 
     std::vector<FolderEntry> entries;
     ASSERT_TRUE(fs.ListFolder(dir.path(), entries));

@@ -76,6 +76,28 @@ inline void RemoveTree(const std::string& path) {
     }
 }
 
+// One entry of a tree a test builds: a file holding its own name, or a folder.
+struct TreeEntry {
+    std::string name;  // below the tree's folder, "\\" between names
+    DWORD attributes;  // set once everything exists, 0 for none
+    bool folder;
+};
+
+// Builds the entries in order, then marks them: a read-only folder is filled before it is marked.
+inline bool MakeTree(const std::string& folder, const std::vector<TreeEntry>& entries) {
+    for (const TreeEntry& entry : entries) {
+        const std::string path = folder + "\\" + entry.name;
+        if (!(entry.folder ? MakeFolder(path) : PutFile(path, entry.name)))
+            return false;
+    }
+    for (const TreeEntry& entry : entries) {
+        const std::string path = folder + "\\" + entry.name;
+        if (entry.attributes && !::SetFileAttributesA(path.c_str(), entry.attributes))
+            return false;
+    }
+    return true;
+}
+
 // A fresh folder below the user's temporary folder, removed with everything in it.
 class TempFolder {
   public:
