@@ -36,5 +36,9 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 # One server for the whole run, so each test starts in a fraction of a second.
 "$wineserver" -p
-"$wine" wineboot -i >/dev/null 2>&1
+if ! "$wine" wineboot -i >"$prefix/wineboot.log" 2>&1; then
+    cat "$prefix/wineboot.log" >&2
+    echo "test-windows.sh: Wine could not set up its prefix" >&2
+    exit 1
+fi
 ctest --test-dir build-win --output-on-failure -j "$jobs"
