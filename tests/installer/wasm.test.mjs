@@ -1,0 +1,119 @@
+// The installer on every PHP version that @php-wasm/node ships, from 5.2 on: the page, an
+// image, the installation run and a failing run, each given what a web server gives a script
+// (its folder as the current folder, PHP_SELF, the query string).
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { LegacyPHPVersions, PHP, SupportedPHPVersions } from '@php-wasm/universal';
+import { loadNodeRuntime } from '@php-wasm/node';
+
+import {
+    bytes, dispositionPattern, entryNames, expectedInstall, expectedPage, htmlForm, logoImage,
+    makeInstaller, text, writeTree,
+} from './support.mjs';
+
+const versions = [...SupportedPHPVersions, ...LegacyPHPVersions];
+const projectName = `Tom's <b>"Blog" & more`;
+const firstFile = 'sub/start.php';
+const projectFiles = {
+    'index.php': '<?php echo "home"; ?>\n',
+    'sub/start.php': '<?php echo "start"; ?>\r\n',
+    'a/b/deep.bin': crypto.randomBytes(3000),
+    'empty.txt': '',
+    'block.bin': crypto.randomBytes(2736),
+    "it's & <that>.txt": 'names',
+    // Bytes beyond ASCII. WebAssembly's file system reads path bytes as UTF-8 and garbles any
+    // other byte, so the Latin-1 name is left to the php -S tests; here it is é in UTF-8.
+    'caf\xc3\xa9.txt': 'non-ASCII name',
+};
+
+let projectDir;
+let installer;
+before(() => {
+    projectDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qp-wasm-'));
+    writeTree(projectDir, projectFiles);
+    installer = makeInstaller(projectDir, projectName, firstFile);
+});
+after(() => fs.rmSync(projectDir, { recursive: true, force: true }));
+
+test('the pinned package ships PHP 5.2, 7.4 and 8.0 to 8.5', () => {
+    for (const version of ['5.2', '7.4', '8.0', '8.1', '8.2', '8.3', '8.4', '8.5']) {
+        assert.ok(versions.includes(version), version);
+    }
+});
+
+const site = '/var/www/site';
+const fileName = `${projectName}_qLp.php`;
+const self = `/${fileName}`;
+
+// One request to the installer as a web server makes it.
+function request(php, query) {
+    return php.run({
+        scriptPath: `${site}/${fileName}`,
+        relativeUri: `${self}?${query}`,
+        $_SERVER: {
+            PHP_SELF: self,
+            SCRIPT_NAME: self,
+            SCRIPT_FILENAME: `${site}/${fileName}`,
+            DOCUMENT_ROOT: site,
+            REQUEST_URI: `${encodeURI(self)}?${query}`,
+            QUERY_STRING: query,
+        },
+    });
+}
+
+async function startRuntime(t, version) {
+    // Each runtime needs a process id of its own for its file locks.
+    const php = new PHP(await loadNodeRuntime(version, { emscriptenOptions: { processId: 1 } }));
+    t.after(() => php.exit());
+    php.mkdirTree(site);
+    php.writeFile(`${site}/${fileName}`, fs.readFileSync(installer.path));
+    php.chdir(site);
+    const probe = await php.run({ code: '<?php echo PHP_VERSION;' });
+    assert.ok(probe.text.startsWith(`${version}.`), probe.text);
+    return php;
+}
+
+for (const version of versions) {
+    test(`PHP ${version}: page, image and installation run`, async (t) => {
+        const php = await startRuntime(t, version);
+        const names = entryNames(installer.text);
+
+        const page = await request(php, '');
+        assert.equal(text(page.bytes), expectedPage(projectName, self));
+        assert.equal(text((await request(php, 'action=0')).bytes), expectedPage(projectName, self));
+        assert.equal((await request(php, 'action=Install')).bytes.length, 0);
+
+        const image = await request(php, 'action=image&name=qLp-Logo');
+        assert.deepEqual(image.headers['content-type'], ['image/jpeg']);
+        assert.match(image.headers['content-disposition'][0], dispositionPattern);
+        assert.ok(Buffer.from(image.bytes).equals(logoImage));
+
+        const run = await request(php, 'action=install');
+        assert.equal(text(run.bytes), expectedInstall(names, firstFile));
+        for (const [name, content] of Object.entries(projectFiles)) {
+            const written = Buffer.from(php.readFileAsBuffer(`${site}/${bytes(name).toString()}`));
+            assert.ok(written.equals(Buffer.isBuffer(content) ? content : bytes(content)), name);
+        }
+        assert.ok(php.isDir(`${site}/a/b`));
+    });
+
+    test(`PHP ${version}: a file that cannot be opened stops the run`, async (t) => {
+        const php = await startRuntime(t, version);
+        const names = entryNames(installer.text);
+        const blocked = names[1];
+        php.mkdirTree(`${site}/${blocked}`);
+
+        const run = await request(php, 'action=install');
+        assert.equal(text(run.bytes),
+                     `<pre>Extracting ${htmlForm(names[0])}... [ ok ]\n` +
+                         `Extracting ${htmlForm(blocked)}... [ NOT OK - ABORTING ]`);
+        for (const name of names.slice(2)) {
+            assert.ok(!php.fileExists(`${site}/${name}`), `${name} must not be written`);
+        }
+    });
+}
