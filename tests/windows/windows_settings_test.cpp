@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "language_step.h"
+#include "settings_store.h"
+#include "system_locale.h"
+#include "translator.h"
+#include "windows_test_support.h"
+
+namespace quillpack::wintest {
+namespace {
+
+using localisation::ReadStoredLanguage;
+using localisation::RunLanguageStep;
+using localisation::Translator;
+using platform::SettingsError;
+using platform::SettingsStore;
+
+constexpr char kKey[] = "Software\\Tallowmere\\Quillpack";
+
+// Each test starts and ends with no key at all; the registry is reached through its own calls,
+// not through the store under test. ctest runs these tests one at a time.
+class StoredLanguageTest : public ::testing::Test {
+  protected:
+    void SetUp() override { RemoveKey(); }
+    void TearDown() override { RemoveKey(); }
+
+    static void RemoveKey() {
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+        ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Tallowmere");
+    }
+    static bool KeyIsThere() {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+            return false;
+        }
+        ::RegCloseKey(key);
+        return true;
+    }
+    static void MakeKey() {
+        HKEY key = nullptr;
+        ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                    &key, nullptr),
+                  ERROR_SUCCESS);
+        ::RegCloseKey(key);
+    }
+    static void PutValue(DWORD type, const void* data, DWORD size) {
+        HKEY key = nullptr;
+        ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                    &key, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(::RegSetValueExA(key, "Language", 0, type, static_cast<const BYTE*>(data), size),
+                  ERROR_SUCCESS);
+        ::RegCloseKey(key);
+    }
+    static void PutText(const std::string& text) {
+        PutValue(REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+    }
+
+    // A translator that finds no catalog, so every text stays English.
+    Translator translator;
+    TempFolder noCatalogs;
+    void SetUpTranslator() { translator.SetLocaleFolder(noCatalogs.path()); }
+};
+
+TEST_F(StoredLanguageTest, NoKeyGivesTheDefaultAndWritesNothing) {
+    SettingsStore store;
+    EXPECT_FALSE(store.KeyExists());
+    SetUpTranslator();
+    const auto step = RunLanguageStep(translator, store);
+    EXPECT_EQ(step.stored.code, "en_US");
+    EXPECT_FALSE(step.stored.error.has_value());
+    EXPECT_EQ(step.message, "");
+    EXPECT_EQ(translator.ActiveLanguage(), "en_US");
+    EXPECT_FALSE(KeyIsThere()) << "reading the stored language creates no key";
+    EXPECT_FALSE(store.Open(false));
+}
+
+TEST_F(StoredLanguageTest, AKeyWithoutTheValueGivesTheSystemsLanguage) {
+    MakeKey();
+    SettingsStore store;
+    EXPECT_TRUE(store.KeyExists());
+    SetUpTranslator();
+    const auto step = RunLanguageStep(translator, store);
+    EXPECT_EQ(step.stored.code, "");
+    EXPECT_FALSE(step.stored.error.has_value());
+    EXPECT_EQ(translator.ActiveLanguage(), localisation::SystemLanguage());
+    EXPECT_FALSE(translator.ActiveLanguage().empty());
+}
+
+TEST_F(StoredLanguageTest, TextValuesAreReadByteForByte) {
+    const std::string codes[] = {"de_AT", "", " pt_BR ", "caf\xE9"};
+    for (const std::string& code : codes) {
+        PutText(code);
+        SettingsStore store;
+        EXPECT_EQ(ReadStoredLanguage(store).code, code);
+    }
+}
+
+TEST_F(StoredLanguageTest, AValueOfAnotherTypeIsReportedAndTheDefaultTaken) {
+    const DWORD number = 1031;
+    const BYTE bytes[] = {'d', 'e', 0};
+    struct Case {
+        DWORD type;
+        const void* data;
+        DWORD size;
+    };
+    for (const Case& c : {Case{REG_DWORD, &number, sizeof number},
+                          Case{REG_BINARY, bytes, sizeof bytes}, Case{REG_MULTI_SZ, "de\0\0", 4}}) {
+        PutValue(c.type, c.data, c.size);
+        SettingsStore store;
+        SetUpTranslator();
+        translator.SelectLanguage("fr");
+        const auto step = RunLanguageStep(translator, store);
+        ASSERT_TRUE(step.stored.error.has_value()) << c.type;
+        EXPECT_EQ(step.stored.error->kind(), SettingsError::Kind::InvalidType);
+        EXPECT_EQ(step.message, "Invalid data type for 'Language'");
+        EXPECT_EQ(step.stored.code, "en_US");
+        EXPECT_EQ(translator.ActiveLanguage(), "en_US");
+    }
+}
+
+TEST_F(StoredLanguageTest, WritingCreatesTheKeyWithATextValue) {
+    SettingsStore store;
+    EXPECT_FALSE(store.Open(false));
+    ASSERT_TRUE(store.Open(true));
+    store.WriteText("Language", "de_AT");
+    store.Close();
+
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD type = 0;
+    char data[32] = {};
+    DWORD size = sizeof data;
+    EXPECT_EQ(
+        ::RegQueryValueExA(key, "Language", nullptr, &type, reinterpret_cast<BYTE*>(data), &size),
+        ERROR_SUCCESS);
+    ::RegCloseKey(key);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(std::string(data), "de_AT");
+    EXPECT_EQ(store.Location(), "HKEY_CURRENT_USER\\Software\\Tallowmere\\Quillpack");
+}
+
+}  // namespace
+}  // namespace quillpack::wintest
