@@ -1,0 +1,179 @@
+// A whole installation as a user sees it: Debian's Chromium (headless, driven by
+// playwright-core) on the installation page served by `php -S`.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { chromium } from 'playwright-core';
+
+import {
+    entryNames, loadingImage, makeInstaller, startPhpServer, tempDir, writeTree,
+} from './support.mjs';
+
+function chromiumOnPath() {
+    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+        for (const name of ['chromium', 'chromium-browser']) {
+            const candidate = path.join(dir, name);
+            try {
+                fs.accessSync(candidate, fs.constants.X_OK);
+                return candidate;
+            } catch {
+                // not here
+            }
+        }
+    }
+    throw new Error('chromium not found on PATH (scripts/install-deps.sh test installs it)');
+}
+
+let browser;
+before(async () => {
+    browser = await chromium.launch({
+        executablePath: chromiumOnPath(),
+        args: ['--disable-gpu', '--disable-background-networking', '--disable-dev-shm-usage',
+               '--disable-extensions', '--no-first-run', '--disable-sync'],
+    });
+});
+after(async () => browser?.close());
+
+// Packs a project and serves its installer as install.php in an empty folder.
+async function serve(t, { name, files, firstFile, folders = [] }) {
+    const project = tempDir(t, 'browser-project');
+    for (const folder of folders) fs.mkdirSync(path.join(project, folder), { recursive: true });
+    writeTree(project, files);
+    const installer = makeInstaller(project, name, firstFile);
+    const root = tempDir(t, 'browser-site');
+    fs.copyFileSync(installer.path, path.join(root, 'install.php'));
+    const server = await startPhpServer(t, root);
+    return { base: server.base, names: entryNames(installer.text) };
+}
+
+// A page that records every dialog and every page error of any of its frames.
+async function openPage(t) {
+    const context = await browser.newContext();
+    t.after(() => context.close());
+    const page = await context.newPage();
+    const incidents = [];
+    page.on('dialog', (dialog) => {
+        incidents.push(`dialog: ${dialog.message()}`);
+        dialog.dismiss().catch(() => {});
+    });
+    page.on('pageerror', (error) => incidents.push(`error: ${error.message}`));
+    return { page, incidents };
+}
+
+async function naturalWidth(locator) {
+    await locator.evaluate((img) => img.complete || new Promise((resolve) => {
+        img.addEventListener('load', resolve);
+        img.addEventListener('error', resolve);
+    }));
+    return locator.evaluate((img) => img.naturalWidth);
+}
+
+// Clicks BEGIN INSTALLATION and follows the run to its closing text; returns the time at
+// which the closing text was seen.
+async function install(page, { name, names, firstFile }) {
+    await page.getByText('BEGIN INSTALLATION').click();
+
+    const loading = page.locator('#dynamic img');
+    assert.equal(await loading.getAttribute('alt'), 'Loading...');
+    assert.equal(await naturalWidth(loading), 32, 'the loading image is shown');
+    assert.equal(await page.locator('#dynamic span.style1').textContent(), `Installing ${name}...`);
+
+    const frame = page.frame({ name: 'progress' });
+    const pre = frame.locator('pre');
+    await pre.filter({ hasText: 'Done. Now redirecting to' }).waitFor({ timeout: 10000 });
+    const seen = Date.now();
+    assert.equal(await pre.textContent(),
+                 names.map((file) => `Extracting ${file}... [ ok ]\n`).join('') +
+                     `\nDone. Now redirecting to ${firstFile}...`);
+    assert.equal(await frame.locator('p b').textContent(),
+                 'PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!');
+    return seen;
+}
+
+// The window leaves for the first file about five seconds after the closing text.
+async function expectRedirect(page, seen, firstFile, content) {
+    await page.waitForURL((url) => decodeURIComponent(url.pathname) === `/${firstFile}`,
+                          { timeout: 15000 });
+    const waited = Date.now() - seen;
+    assert.ok(waited >= 3500, `redirected after ${waited} ms, expected about 5000`);
+    assert.equal((await page.locator('body').textContent()).trim(), content);
+}
+
+test('a whole installation ends at the first file', async (t) => {
+    const name = 'Guest book';
+    const files = {
+        'index.php': '<?php echo "Welcome " . "home"; ?>',
+        'img/dot.gif': loadingImage,
+        'notes.txt': 'notes',
+    };
+    const { base, names } = await serve(t, { name, files, firstFile: 'index.php' });
+    const { page, incidents } = await openPage(t);
+
+    await page.goto(`${base}/install.php`);
+    assert.equal(await page.title(), `Quillpack - ${name} installation`);
+    assert.equal(await page.locator('#dynamic').textContent(), `${name} installation `);
+    const logo = page.locator('img[alt="qLp Logo"]');
+    assert.equal(await naturalWidth(logo), 148, 'the logo is shown');
+
+    const seen = await install(page, { name, names, firstFile: 'index.php' });
+    await expectRedirect(page, seen, 'index.php', 'Welcome home');
+    assert.deepEqual(incidents, []);
+});
+
+test('names made to break out of HTML and JavaScript are shown as text and run nothing',
+     async (t) => {
+    // The "/" of "</script>" makes the command line write the installer into a sub-folder.
+    const name = `Evil '"</script><img src=x onerror=alert(1)> & co`;
+    const firstFile = `sub/it's <start>.php`;
+    const files = {
+        [firstFile]: '<?php echo "Arrived"; ?>',
+        [`x'"<img src=y onerror=top.__pwned=1>.txt`]: 'one',
+        [`';top.__pwned=2;'.txt`]: 'two',
+        [`<script>alert(3)<`]: 'three',
+    };
+    const { base, names } = await serve(t, { name, files, firstFile, folders: [`Evil '"<`] });
+    const { page, incidents } = await openPage(t);
+
+    await page.goto(`${base}/install.php`);
+    assert.deepEqual(incidents, []);
+    assert.equal(await page.title(), `Quillpack - ${name} installation`);
+    assert.equal(await page.locator('#dynamic').textContent(), `${name} installation `);
+    assert.match(await page.locator('p').first().textContent(),
+                 new RegExp(`^This one file script will extract ${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}'s files`));
+
+    const seen = await install(page, { name, names, firstFile });
+    assert.equal(await page.evaluate(() => document.scripts.length), 1, 'no script was added');
+    assert.equal(await page.evaluate(() => document.images.length), 2, 'logo and loading only');
+    assert.equal(await page.frame({ name: 'progress' }).evaluate(() => document.images.length), 0);
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+
+    await expectRedirect(page, seen, firstFile, 'Arrived');
+    assert.deepEqual(incidents, []);
+});
+
+test('an address with path info made to inject markup runs nothing', async (t) => {
+    const { base } = await serve(t, { name: 'site', files: { 'index.php': 'home' },
+                                      firstFile: 'index.php' });
+    const { page, incidents } = await openPage(t);
+    const injected = `"><script>alert(5)</script><img src=x onerror=alert(6)>`;
+
+    const response = await page.goto(`${base}/install.php/${injected}`);
+    // The server hands the decoded path to the script, so the markup reaches the page's links.
+    assert.ok(!(await response.text()).includes('%3Cscript%3E'));
+    assert.deepEqual(incidents, []);
+    assert.equal(await page.locator('a[target="progress"]').getAttribute('href'),
+                 `/install.php/${injected}?action=install`);
+    assert.equal(await page.title(), 'Quillpack - site installation');
+
+    await page.getByText('BEGIN INSTALLATION').click();
+    const loading = page.locator('#dynamic img');
+    assert.equal(await loading.getAttribute('src'),
+                 `/install.php/${injected}?action=image&name=loading`);
+    await page.frame({ name: 'progress' }).locator('pre')
+        .filter({ hasText: 'Done. Now redirecting to' }).waitFor({ timeout: 10000 });
+    assert.equal(await page.evaluate(() => document.scripts.length), 1);
+    assert.equal(await page.evaluate(() => document.images.length), 2);
+    assert.deepEqual(incidents, []);
+});
