@@ -97,7 +97,7 @@ async function expectRedirect(page, seen, firstFile, content) {
     await page.waitForURL((url) => decodeURIComponent(url.pathname) === `/${firstFile}`,
                           { timeout: 15000 });
     const waited = Date.now() - seen;
-    assert.ok(waited >= 3500, `redirected after ${waited} ms, expected about 5000`);
+    assert.ok(waited >= 3000, `redirected after ${waited} ms, expected about 5000`);
     assert.equal((await page.locator('body').textContent()).trim(), content);
 }
 

@@ -42,10 +42,16 @@ async function serveInstaller(t, { prepare, user } = {}) {
     const { path: installerPath, fileName, text: installerText } = packed;
     const root = tempDir(t, 'site');
     fs.copyFileSync(installerPath, path.join(root, fileName));
-    if (prepare) prepare(root);
+    const names = entryNames(installerText);
+    if (prepare) prepare(root, names);
     const server = await startPhpServer(t, root, { user });
-    return { root, url: installerUrl(server.base, fileName), self: `/${fileName}`,
-             names: entryNames(installerText) };
+    return { root, url: installerUrl(server.base, fileName), self: `/${fileName}`, names };
+}
+
+// A name neither first nor last in extraction order, at the top of the project.
+function middleName(names) {
+    const inner = names.slice(1, -1).filter((name) => !name.includes('/'));
+    return inner[Math.floor(inner.length / 2)];
 }
 
 test('the installation page answers no action, "0" and an empty action', async (t) => {
@@ -126,11 +132,10 @@ function expectedAbort(names, failed) {
 }
 
 test('a folder where a file must go stops the run', async (t) => {
-    const blocked = 'index.php';
     const { url, root, names } = await serveInstaller(t, {
-        prepare: (dir) => fs.mkdirSync(path.join(dir, blocked)),
+        prepare: (dir, names) => fs.mkdirSync(Buffer.concat([bytes(dir + '/'), bytes(middleName(names))])),
     });
-    const failed = names.indexOf(blocked);
+    const failed = names.indexOf(middleName(names));
     const response = await get(`${url}?action=install`);
     assert.equal(text(response.body), expectedAbort(names, failed));
     for (const name of names.slice(failed + 1)) {
@@ -142,19 +147,19 @@ test('a folder where a file must go stops the run', async (t) => {
 test('an existing file that cannot be written stops the run and keeps its content', async (t) => {
     // As root every file is writable: the server then runs as nobody, and the file stays root's.
     const asRoot = process.getuid() === 0;
-    const locked = "it's.txt";
     const { url, root, names } = await serveInstaller(t, {
         user: asRoot ? 65534 : undefined,
-        prepare: (dir) => {
+        prepare: (dir, names) => {
+            const locked = Buffer.concat([bytes(dir + '/'), bytes(middleName(names))]);
             fs.chmodSync(dir, 0o777);
-            fs.writeFileSync(path.join(dir, locked), 'old content');
-            fs.chmodSync(path.join(dir, locked), 0o444);
+            fs.writeFileSync(locked, 'old content');
+            fs.chmodSync(locked, 0o444);
         },
     });
-    const failed = names.indexOf(locked);
+    const failed = names.indexOf(middleName(names));
     const response = await get(`${url}?action=install`);
     assert.equal(text(response.body), expectedAbort(names, failed));
-    assert.equal(fs.readFileSync(path.join(root, locked), 'latin1'), 'old content');
+    assert.equal(readTreeFile(root, middleName(names)).toString('latin1'), 'old content');
 });
 
 test('the worked example: the code block follows the project variables and ends the file', (t) => {
