@@ -1,0 +1,150 @@
+#include "interface_texts.h"
+
+#include <set>
+
+#include "code_block.h"
+#include "installer_format.h"
+#include "settings.h"
+
+namespace quillpack::localisation {
+
+std::string AboutMessage() {
+    std::string address;
+    for (const char* c = kProductPageAddress; *c != '\0'; ++c) {
+        address += *c;
+        if (*c == '&')
+            address += '&';
+    }
+    return std::string("Quillpack\n") + texts::kAboutMaker + "\n\n" + address;
+}
+
+std::vector<InterfaceText> InterfaceTexts() {
+    using namespace texts;
+    std::vector<InterfaceText> list;
+    std::set<std::string> seen;
+    auto add = [&](std::string text, TextKind kind, const char* where) {
+        if (!text.empty() && seen.insert(text).second)
+            list.push_back({std::move(text), kind, where});
+    };
+    const TextKind ui = TextKind::Interface;
+
+    add(kMainCaption, ui, "main window: caption; %ver becomes the version");
+    add(kProjectDirectory, ui, "main window: label");
+    add(kProjectDirectoryHint, ui, "main window: hint of the project directory label");
+    add(kBrowseButton, ui, "main window: both browse buttons");
+    add(kBrowseHint, ui, "main window: hint of both browse buttons");
+    add(kProjectName, ui, "main window: label");
+    add(kProjectNameHint, ui, "main window: hint of the project name label");
+    add(kFirstFile, ui, "main window: label");
+    add(kFirstFileHint, ui, "main window: hint of the first file label");
+    add(kCompileButton, ui, "main window: button");
+    add(kCompileHint, ui, "main window: hint of the compile button");
+    add(kProgress, ui, "main window: label");
+    add(kSponsoredLink, ui, "main window: label");
+    add(kMenuFile, ui, "main menu");
+    add(kMenuNew, ui, "main menu: File");
+    add(kMenuExit, ui, "main menu: File");
+    add(kMenuProgram, ui, "main menu");
+    add(kMenuCompile, ui, "main menu: Program");
+    add(kMenuLanguage, ui, "main menu: Program");
+    add(kMenuHelp, ui, "main menu");
+    add(kMenuOnlineHelp, ui, "main menu: Help");
+    add(kMenuAbout, ui, "main menu: Help");
+    add(kOpenDialogTitle, ui, "first file dialog: title");
+    add(kOpenDialogFilter, ui,
+        "first file dialog: filters as label|patterns pairs; translate the labels only");
+    add(AboutMessage(), ui, "About message: keep the address unchanged");
+
+    add(kFolderChooserCaption, ui, "folder chooser: caption");
+    add(kFolderChooserLabel, ui, "folder chooser: label");
+    add(kCancel, ui, "folder chooser: button; also the toolkit's Cancel");
+    add(kChoose, ui, "folder chooser: button");
+    add(kLanguageChooserCaption, ui, "language chooser: caption");
+    add(kLanguageChooserLabel, ui, "language chooser: label");
+    add(kTranslate, ui, "language chooser: button");
+
+    add(kNoProjectFolder, ui, "message box");
+    add(kNoProjectName, ui, "message box");
+    add(kNoFirstFile, ui, "message box");
+    add(kWarningCaption, ui, "first file warning: caption");
+    add(kFirstFileOutside, ui, "first file warning: text");
+    add(kLogSearching, ui, "progress log");
+    add(kLogFound, ui, "progress log; %s becomes the number of files");
+    add(kLogEncoding, ui, "progress log; a file name follows, keep the trailing blank");
+    add(kLogLoading, ui, "progress log; a file name follows, keep the trailing blank");
+    add(kLogAddingCode, ui, "progress log");
+    add(kLogDeleting, ui, "progress log");
+    add(kLogDone, ui, "progress log");
+    add(kNotEnoughMemory, ui, "error box");
+
+    const TextKind framework = TextKind::Framework;
+    add(kOk, framework, "message box button");
+    add(kCannotOpenFile, framework, "error box; %s becomes a path");
+    add(kCannotCreateFile, framework, "error box; %s becomes a path");
+    add(kCannotReadFile, framework, "error box; %s becomes a path");
+    add(kCannotWriteFile, framework, "error box; %s becomes a path");
+    add(kListIndexOutOfBounds, framework, "error box; %d becomes a number");
+    add(kFailedToSetData, framework, "error box; %s becomes the name of a setting");
+    add(kInvalidDataType, framework, "error box; %s becomes the name of a setting");
+
+    // What the toolkit's file dialog and message boxes ask for; & marks the access key.
+    for (const char* text : {"Open",
+                             "&Open",
+                             "Look in:",
+                             "File &name:",
+                             "Files of type:",
+                             "Back",
+                             "Forward",
+                             "Parent Directory",
+                             "Create New Folder",
+                             "List View",
+                             "Detail View",
+                             "Go back",
+                             "Go forward",
+                             "Go to the parent directory",
+                             "Create a New Folder",
+                             "Change to list view mode",
+                             "Change to detail view mode",
+                             "Sidebar",
+                             "List of places and bookmarks",
+                             "Files",
+                             "All Files (*)",
+                             "&Rename",
+                             "&Delete",
+                             "Show &hidden files",
+                             "&New Folder",
+                             "Name",
+                             "Size",
+                             "Type",
+                             "Date Modified",
+                             "Computer",
+                             "Drive",
+                             "Folder"})
+        add(text, TextKind::Toolkit, "file dialog of the toolkit");
+
+    add(kWindowFont, TextKind::FontName, "font of the windows and their controls");
+    add(kLinkFont, TextKind::FontName, "font of the sponsored link");
+    for (const char* address : kSponsoredAddresses)
+        add(address, TextKind::WebAddress, "main window: sponsored link");
+
+    for (const std::string& line : ScriptHeaderLines())
+        add(line, TextKind::ScriptHeader, "installer script: header line");
+    for (const std::string& line : CodeBlockLines())
+        add(line, TextKind::CodeBlock, "installer script: program line");
+    return list;
+}
+
+bool ShippedCatalogsTranslate(TextKind kind) {
+    return kind == TextKind::Interface || kind == TextKind::Framework || kind == TextKind::Toolkit;
+}
+
+bool IsCFormat(const std::string& text) {
+    for (std::size_t at = text.find('%'); at != std::string::npos && at + 1 < text.size();
+         at = text.find('%', at + 2)) {
+        if (text[at + 1] == 's' || text[at + 1] == 'd')
+            return true;
+    }
+    return false;
+}
+
+}  // namespace quillpack::localisation

@@ -1,0 +1,123 @@
+// Writes the catalog template: every text of InterfaceTexts(), in its order.
+//   quillpack-pot OUTPUT.pot
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "interface_texts.h"
+#include "settings.h"
+
+namespace {
+
+using quillpack::localisation::InterfaceText;
+using quillpack::localisation::TextKind;
+
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char octal[5];
+                    std::snprintf(octal, sizeof octal, "\\%03o", c);
+                    out += octal;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out;
+}
+
+// A PO string; a text of several lines is written one line to a quoted piece.
+void WriteString(std::ostream& out, const char* keyword, const std::string& text) {
+    if (text.find('\n') == std::string::npos || text.find('\n') == text.size() - 1) {
+        out << keyword << " \"" << Escaped(text) << "\"\n";
+        return;
+    }
+    out << keyword << " \"\"\n";
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        out << "\"" << Escaped(text.substr(start, end - start)) << "\"\n";
+        start = end;
+    }
+}
+
+const char* KindNote(TextKind kind) {
+    switch (kind) {
+        case TextKind::FontName:
+            return "font name: the shipped catalogs keep it";
+        case TextKind::WebAddress:
+            return "web address: the shipped catalogs keep it";
+        case TextKind::ScriptHeader:
+        case TextKind::CodeBlock:
+            return "goes into every installer script as a whole line; the shipped catalogs "
+                   "keep it";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: quillpack-pot OUTPUT.pot\n";
+        return 2;
+    }
+    std::ostringstream out;
+    out << "# Template of Quillpack's interface texts; made by the build target `pot`.\n"
+           "# Each msgid is a whole text as the tool looks it up.\n"
+           "#, fuzzy\n"
+           "msgid \"\"\n"
+           "msgstr \"\"\n"
+           "\"Project-Id-Version: Quillpack "
+        << quillpack::kVersionText
+        << "\\n\"\n"
+           "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n"
+           "\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"
+           "\"Language-Team: LANGUAGE <LL@li.org>\\n\"\n"
+           "\"Language: \\n\"\n"
+           "\"MIME-Version: 1.0\\n\"\n"
+           "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+           "\"Content-Transfer-Encoding: 8bit\\n\"\n";
+    for (const InterfaceText& entry : quillpack::localisation::InterfaceTexts()) {
+        out << "\n#. " << entry.where << "\n";
+        if (const char* note = KindNote(entry.kind))
+            out << "#. " << note << "\n";
+        const bool programText =
+            entry.kind == TextKind::ScriptHeader || entry.kind == TextKind::CodeBlock;
+        if (!programText && quillpack::localisation::IsCFormat(entry.text))
+            out << "#, c-format\n";
+        else if (entry.text.find('%') != std::string::npos)
+            out << "#, no-c-format\n";
+        WriteString(out, "msgid", entry.text);
+        out << "msgstr \"\"\n";
+    }
+    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
+    file << out.str();
+    file.close();
+    if (!file) {
+        std::cerr << "quillpack-pot: cannot write " << argv[1] << "\n";
+        return 1;
+    }
+    return 0;
+}

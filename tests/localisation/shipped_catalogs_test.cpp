@@ -1,0 +1,86 @@
+// The catalogs and the language list that the build puts beside the executables.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "catalog_support.h"
+#include "interface_texts.h"
+#include "translator.h"
+
+namespace quillpack::localisation {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBin = QP_TEST_BINARY_DIR;
+
+std::vector<std::string> ShippedCodes() {
+    std::vector<std::string> codes;
+    for (const auto& entry : fs::directory_iterator(kBin / "locale"))
+        codes.push_back(entry.path().filename().string());
+    return codes;
+}
+
+TEST(ShippedCatalogs, TranslateEveryInterfaceTextAndKeepTheRest) {
+    const std::vector<std::string> codes = ShippedCodes();
+    ASSERT_FALSE(codes.empty());
+    for (const std::string& code : codes) {
+        Translator translator;
+        translator.SetLocaleFolder((kBin / "locale").string());
+        translator.SelectLanguage(code);
+        ASSERT_FALSE(translator.CatalogPath().empty()) << code;
+        for (const InterfaceText& text : InterfaceTexts()) {
+            const bool translated = translator.Find(text.text).has_value();
+            EXPECT_EQ(translated, ShippedCatalogsTranslate(text.kind))
+                << code << ": " << ::testing::PrintToString(text.text);
+        }
+    }
+}
+
+TEST(ShippedCatalogs, HoldNoTextThatTheToolDoesNotUse) {
+    std::set<std::string> used;
+    for (const InterfaceText& text : InterfaceTexts())
+        used.insert(text.text);
+    for (const std::string& code : ShippedCodes()) {
+        const fs::path file = kBin / "locale" / code / "LC_MESSAGES" / "default.mo";
+        std::string problem;
+        std::optional<MoCatalog> catalog = MoCatalog::Parse(testing::ReadBytes(file), &problem);
+        ASSERT_TRUE(catalog) << file << ": " << problem;
+        for (std::string_view key : catalog->Keys())
+            EXPECT_TRUE(used.count(std::string(key)))
+                << code << ": stale entry " << ::testing::PrintToString(key);
+    }
+}
+
+TEST(ShippedCatalogs, GermanReadsAsExpected) {
+    Translator translator;
+    translator.SetLocaleFolder((kBin / "locale").string());
+    translator.SelectLanguage("de_AT");  // served by the de catalog
+    EXPECT_EQ(translator.Translate(texts::kMenuFile), "Datei");
+    EXPECT_EQ(translator.Translate(texts::kLogFound), "%s Datei(en) gefunden!");
+    EXPECT_EQ(translator.Translate(texts::kLogEncoding), "Datei wird kodiert: ");
+    EXPECT_EQ(translator.Translate(texts::kInvalidDataType), "Ungültiger Datentyp für '%s'");
+    // The address is the build's, whatever it is; the rest is German.
+    std::string about = AboutMessage();
+    about.replace(about.find(texts::kAboutMaker), std::string(texts::kAboutMaker).size(),
+                  "Erstellt von Tallowmere, 2024");
+    std::string expected;
+    for (char c : about)
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(translator.Translate(AboutMessage()), expected);
+    EXPECT_EQ(translator.Translate(texts::kWindowFont), "Tahoma");
+}
+
+TEST(ShippedCatalogs, LanguageListNamesTheShippedLanguages) {
+    const std::string list = testing::ReadBytes(kBin / "lang.lst");
+    std::set<std::string> entries;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);)
+        entries.insert(line);
+    EXPECT_TRUE(entries.count("en_US"));
+    for (const std::string& code : ShippedCodes())
+        EXPECT_TRUE(entries.count(code)) << code << " has a catalog but is not listed";
+}
+
+}  // namespace
+}  // namespace quillpack::localisation
