@@ -131,8 +131,9 @@ bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderE
     HANDLE search = ::FindFirstFileA(ListingPattern(folder).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         // An empty drive root has no "." or "..": nothing matches, yet the folder was listed.
+        const DWORD error = ::GetLastError();
         const DWORD attributes = Attributes(folder);
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND && attributes != kInvalidAttributes &&
+        return error == ERROR_FILE_NOT_FOUND && attributes != kInvalidAttributes &&
                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
     do {

@@ -31,9 +31,12 @@ std::string Narrow(UINT codePage, std::wstring_view text) {
         return {};
     const int size = Length(text.size());
     // No best-fit mapping into the ANSI code page: a look-alike letter could name another
-    // file, so what the code page lacks becomes "?".
-    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const char* fallback = codePage == CP_UTF8 ? nullptr : "?";
+    // file, so what the code page lacks becomes "?". A system whose ANSI code page is UTF-8
+    // lacks nothing, and its conversion takes neither flag nor fallback.
+    const UINT actual = codePage == CP_ACP ? ::GetACP() : codePage;
+    const bool unicode = actual == CP_UTF8 || actual == CP_UTF7;
+    const DWORD flags = unicode ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* fallback = unicode ? nullptr : "?";
     const int narrow =
         ::WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, fallback, nullptr);
     std::string result(static_cast<std::size_t>(narrow), '\0');
