@@ -6,7 +6,8 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev gettext
                 googletest libgtest-dev libgmock-dev)
-test_packages=(php-cli chromium nodejs npm g++-mingw-w64-x86-64 wine64 libclang-rt-14-dev xvfb)
+test_packages=(php-cli chromium nodejs npm g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev
+               xvfb)
 
 wanted=("${build_packages[@]}")
 if [[ ${1:-build} == test ]]; then

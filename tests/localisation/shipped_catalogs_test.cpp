@@ -5,6 +5,7 @@
 
 #include "catalog_support.h"
 #include "interface_texts.h"
+#include "system_locale.h"
 #include "translator.h"
 
 namespace quillpack::localisation {
@@ -12,7 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBin = QP_TEST_BINARY_DIR;
+// The tests run from the folder that holds the executables, the catalogs and lang.lst.
+const fs::path kBin = ExecutableFolder();
 
 std::vector<std::string> ShippedCodes() {
     std::vector<std::string> codes;

@@ -214,15 +214,19 @@ TEST(SystemLanguage, ComesFromTheFirstSetLocaleVariable) {
 TEST(LocaleFolder, DefaultsToLocaleBesideTheExecutable) {
     ScopedEnv unset("QUILLPACK_LOCALE_DIR", std::nullopt);
     Translator translator;
+#ifdef _WIN32
+    // The build folder has another name under Windows; the program's own name must fit.
+    EXPECT_TRUE(fs::exists(fs::path(ExecutableFolder()) / "localisation_tests.exe"));
+    EXPECT_EQ(translator.LocaleFolder(), ExecutableFolder() + "\\locale");
+#else
     EXPECT_EQ(fs::path(ExecutableFolder()), fs::path(QP_TEST_BINARY_DIR));
-    EXPECT_EQ(fs::path(translator.LocaleFolder()), fs::path(QP_TEST_BINARY_DIR) / "locale");
-    {
-        ScopedEnv set("QUILLPACK_LOCALE_DIR", "/elsewhere/locale");
-        Translator overridden;
-        EXPECT_EQ(overridden.LocaleFolder(), "/elsewhere/locale");
-        overridden.SetLocaleFolder("/explicit");
-        EXPECT_EQ(overridden.LocaleFolder(), "/explicit");
-    }
+    EXPECT_EQ(translator.LocaleFolder(), ExecutableFolder() + "/locale");
+#endif
+    ScopedEnv set("QUILLPACK_LOCALE_DIR", "elsewhere");
+    Translator overridden;
+    EXPECT_EQ(overridden.LocaleFolder(), "elsewhere");
+    overridden.SetLocaleFolder("explicit");
+    EXPECT_EQ(overridden.LocaleFolder(), "explicit");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include "catalog_support.h"
 #include "catalog_translator.h"
@@ -60,8 +61,10 @@ class TestWindow : public QMainWindow {
         button = new QPushButton(Q("Compile >"), central);
         button->setObjectName(Q("TntButton3"));
         button->setToolTip(Q("This will pack whole script in one .php file."));
-        field = new QLineEdit(central);
+        field = new QLineEdit(Q("New"), central);  // the user's data, not a caption
         field->setObjectName(Q("ProjectName"));
+        field->setPlaceholderText(Q("Project directory:"));
+        notes = new QTextEdit(Q("File"), central);
         log = new QPlainTextEdit(central);
         log->setObjectName(Q("TntMemo1"));
         link = new QLabel(Q("https://example.com/"), central);
@@ -69,6 +72,7 @@ class TestWindow : public QMainWindow {
 
         fileMenu = menuBar()->addMenu(Q("File"));
         newAction = fileMenu->addAction(Q("New"));
+        newAction->setObjectName(Q("New"));
         fileMenu->addAction(Q("Exit"));
         QMenu* program = menuBar()->addMenu(Q("Program"));
         languageAction = program->addAction(Q("Choose language..."));
@@ -97,6 +101,7 @@ class TestWindow : public QMainWindow {
     QLabel* label;
     QPushButton* button;
     QLineEdit* field;
+    QTextEdit* notes;
     QPlainTextEdit* log;
     QLabel* link;
     QMenu* fileMenu;
@@ -202,7 +207,11 @@ TEST_F(WindowTranslationTest, TranslatesEveryReachedText) {
     // Reached through a property, and the way back does not loop.
     EXPECT_EQ(buddy.text(), Q("Kumpel"));
     EXPECT_EQ(AppliedLanguage(&w), "de");
-    EXPECT_TRUE(w.field->text().isEmpty());
+    // Names and the contents of editable controls are not texts of the interface.
+    EXPECT_EQ(w.newAction->objectName(), Q("New"));
+    EXPECT_EQ(w.field->text(), Q("New"));
+    EXPECT_EQ(w.field->placeholderText(), Q("Projektordner:"));
+    EXPECT_EQ(w.notes->toPlainText(), Q("File"));
 }
 
 TEST_F(WindowTranslationTest, RetranslationToTheSameLanguageChangesNothing) {
@@ -224,6 +233,7 @@ TEST_F(WindowTranslationTest, RetranslationToAnotherLanguageSetsEveryRecordedTex
     TranslateComponent(&w, translator);
     // What the user and a Compile did since.
     w.field->setText(Q("my project"));
+    w.notes->setPlainText(Q("notes"));
     w.log->appendPlainText(Q("Found 2 file(s)!"));
     w.label->setText(Q("changed"));
     w.script = Q("a whole installer script");
@@ -243,6 +253,7 @@ TEST_F(WindowTranslationTest, RetranslationToAnotherLanguageSetsEveryRecordedTex
     EXPECT_EQ(w.filter, Q("PHP scripts (*.php*)|*.php*"));
     // The user's data stays.
     EXPECT_EQ(w.field->text(), Q("my project"));
+    EXPECT_EQ(w.notes->toPlainText(), Q("notes"));
     EXPECT_EQ(w.log->toPlainText(), Q("Found 2 file(s)!"));
     EXPECT_EQ(AppliedLanguage(&w), "fr");
 
