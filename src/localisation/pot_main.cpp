@@ -1,65 +1,17 @@
 // Writes the catalog template: every text of InterfaceTexts(), in its order.
 //   quillpack-pot OUTPUT.pot
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "interface_texts.h"
+#include "po_text.h"
 #include "settings.h"
 
 namespace {
 
 using quillpack::localisation::InterfaceText;
 using quillpack::localisation::TextKind;
-
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char octal[5];
-                    std::snprintf(octal, sizeof octal, "\\%03o", c);
-                    out += octal;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out;
-}
-
-// A PO string; a text of several lines is written one line to a quoted piece.
-void WriteString(std::ostream& out, const char* keyword, const std::string& text) {
-    if (text.find('\n') == std::string::npos || text.find('\n') == text.size() - 1) {
-        out << keyword << " \"" << Escaped(text) << "\"\n";
-        return;
-    }
-    out << keyword << " \"\"\n";
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        out << "\"" << Escaped(text.substr(start, end - start)) << "\"\n";
-        start = end;
-    }
-}
 
 const char* KindNote(TextKind kind) {
     switch (kind) {
@@ -109,8 +61,7 @@ int main(int argc, char** argv) {
             out << "#, c-format\n";
         else if (entry.text.find('%') != std::string::npos)
             out << "#, no-c-format\n";
-        WriteString(out, "msgid", entry.text);
-        out << "msgstr \"\"\n";
+        out << quillpack::localisation::PoLine("msgid", entry.text) << "msgstr \"\"\n";
     }
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
     file << out.str();

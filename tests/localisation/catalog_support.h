@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "po_text.h"
+
 namespace quillpack::testing {
 
 namespace fs = std::filesystem;
@@ -83,33 +85,6 @@ inline void WriteBytes(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
-// A PO string literal.
-inline std::string PoQuoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out + "\"";
-}
-
 using PoEntries = std::vector<std::pair<std::string, std::string>>;
 
 // A UTF-8 PO file with the given msgid/msgstr pairs; extra text is appended as written.
@@ -119,7 +94,7 @@ inline std::string PoText(const PoEntries& entries, const std::string& extra = {
         "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
         "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n";
     for (const auto& [key, value] : entries)
-        po += "\nmsgid " + PoQuoted(key) + "\nmsgstr " + PoQuoted(value) + "\n";
+        po += "\n" + localisation::PoLine("msgid", key) + localisation::PoLine("msgstr", value);
     return po + extra;
 }
 
