@@ -11,8 +11,14 @@ cli=$(cd "$build" && pwd)/bin/quillpack-cli
 [[ -x $cli ]] || { echo "no $cli: build first (cmake --build build)" >&2; exit 2; }
 command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/quillpack-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# BENCH_WORK names a folder to keep the trees in between runs; otherwise they are removed.
+if [[ -n ${BENCH_WORK:-} ]]; then
+    work=$BENCH_WORK
+    mkdir -p "$work"
+else
+    work=$(mktemp -d "${TMPDIR:-/tmp}/quillpack-bench.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+fi
 
 make_trees() {
     echo "Building trees in $work ..." >&2
@@ -53,19 +59,21 @@ make_trees() {
         if [[ $path == *.jpg ]]; then
             head -c "$size" "$work/pool" > "$path"
         else
-            yes "$php_line" | head -c "$size" > "$path"
+            { yes "$php_line" || true; } | head -c "$size" > "$path"
         fi
     done < "$work/c.list"
     echo '<?php define("CMS", 1); ?>' > "$work/c/index.php"
     rm -f "$work/pool" "$work/b.list" "$work/c.list"
 }
 
-# Runs a command $runs times; prints "median_seconds peak_kib".
+# Runs a shell command $runs times after its preparation; prints "median_seconds peak_kib".
 measure() {
-    local times=() rss=() i line
+    local prepare=$1 command=$2 times=() rss=() i line
     for ((i = 0; i < runs; i++)); do
-        "$@" --prepare
-        line=$( { /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+        bash -c "$prepare"
+        sync
+        /usr/bin/time -o "$work/time.txt" -f '%e %M' bash -c "$command" >/dev/null 2>&1
+        line=$(tail -n 1 "$work/time.txt")
         times+=("${line% *}")
         rss+=("${line#* }")
     done
@@ -73,37 +81,17 @@ measure() {
     printf '%s\n' "${rss[@]}" | sort -n | tail -n 1
 }
 
-# The commands, each preparing its run when called with --prepare.
-quillpack() {
-    local dir=$1
-    shift
-    if [[ ${1:-} == --prepare ]]; then rm -f "$dir"/bench_qLp.php; sync; return; fi
-    "$cli" "$dir" --name bench --first-file index.php
-}
-tar_base64() {
-    local dir=$1
-    shift
-    if [[ ${1:-} == --prepare ]]; then rm -f "$work/out"; sync; return; fi
-    tar cf - -C "$dir" . | base64 -w 76 > "$work/out"
-}
-base64_file() {
-    local file=$1
-    shift
-    if [[ ${1:-} == --prepare ]]; then rm -f "$work/out"; sync; return; fi
-    base64 -w 76 "$file" > "$work/out"
-}
-
-make_trees
+[[ -f $work/c/index.php ]] || make_trees
 
 printf '%-28s %10s %12s %12s %12s %12s\n' tree "seconds" "vs tar|b64" "vs base64" "peak MiB" "script MiB"
 for tree in a b c; do
     dir="$work/$tree"
-    read -r qt qm < <(measure quillpack "$dir")
+    read -r qt qm < <(measure "rm -f '$dir/bench_qLp.php'" "'$cli' '$dir' --name bench --first-file index.php")
     script_mib=$(( $(stat -c %s "$dir/bench_qLp.php") / 1048576 ))
-    read -r tt tm < <(measure tar_base64 "$dir")
+    read -r tt tm < <(measure "rm -f '$work/out'" "tar cf - -C '$dir' . | base64 -w 76 > '$work/out'")
     vs_b64="-"
     if [[ $tree == a ]]; then
-        read -r bt bm < <(measure base64_file "$dir/random.bin")
+        read -r bt bm < <(measure "rm -f '$work/out'" "base64 -w 76 '$dir/random.bin' > '$work/out'")
         vs_b64=$(awk -v a="$qt" -v b="$bt" 'BEGIN { printf "%.2f", a / b }')
     fi
     case $tree in

@@ -6,10 +6,14 @@
 #include "code_block.h"
 #include "compile_run.h"
 #include "installer_format.h"
+#include "interface_texts.h"
+#include "language_step.h"
 #include "memory_estimate.h"
 #include "native_file_system.h"
 #include "settings.h"
+#include "settings_store.h"
 #include "text_encoding.h"
+#include "translator.h"
 
 namespace quillpack::cli {
 
@@ -20,7 +24,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitBadInput = 2;
 
 const char kUsage[] =
-    "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE\n"
+    "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE [--lang CODE]\n"
     "       quillpack-cli --help | --version\n";
 
 const char kHelp[] =
@@ -31,6 +35,8 @@ const char kHelp[] =
     "  --name NAME         the project name; the script is NAME_qLp.php\n"
     "  --first-file FILE   the page the browser opens once the files are installed,\n"
     "                      absolute or relative to PROJECT_DIR; it must lie inside it\n"
+    "  --lang CODE         the interface language for this run (for example de); without\n"
+    "                      it, the language the desktop program last stored\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -41,6 +47,7 @@ struct Options {
     std::string projectDir;
     std::optional<std::string> name;
     std::optional<std::string> firstFile;
+    std::optional<std::string> lang;
     bool help = false;
     bool version = false;
 };
@@ -74,6 +81,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
         } else if (matches("--first-file")) {
             if (auto error = takeValue("--first-file", options.firstFile))
                 return error;
+        } else if (matches("--lang")) {
+            if (auto error = takeValue("--lang", options.lang))
+                return error;
         } else if (arg == "--") {
             if (i + 1 < args.size() && !haveDir) {
                 options.projectDir = args[++i];
@@ -99,6 +109,18 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
     return std::nullopt;
 }
 
+// Lines as the window holds them: each non-empty line through the lookup, in 8-bit text.
+std::string TranslatedLines(const std::vector<std::string>& lines,
+                            localisation::Translator& translator) {
+    std::vector<std::string> translated;
+    translated.reserve(lines.size());
+    for (const std::string& line : lines) {
+        translated.push_back(line.empty() ? line
+                                          : platform::Utf8ToNative(translator.Translate(line)));
+    }
+    return JoinLines(translated);
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -116,8 +138,21 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return kExitWritten;
     }
 
+    // The language step of the window: the stored language, unless --lang names one for
+    // this run alone.
+    localisation::Translator& translator = localisation::DefaultTranslator();
+    if (options.lang) {
+        translator.SelectLanguage(platform::Utf8ToNative(*options.lang));
+    } else {
+        platform::SettingsStore store;
+        const localisation::LanguageStepResult step =
+            localisation::RunLanguageStep(translator, store);
+        if (!step.message.empty())
+            err << "quillpack-cli: " << step.message << "\n";
+    }
+    auto translate = [&](std::string_view english) { return translator.Translate(english); };
+
     platform::NativeFileSystem fs;
-    auto translate = [](std::string_view english) { return std::string(english); };
 
     CompileInputs inputs;
     inputs.projectName = *options.name;
@@ -132,8 +167,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!options.firstFile->empty() && !inputs.projectDir.empty()) {
         inputs.indexFile = platform::AbsolutePath(*options.firstFile, inputs.projectDir);
         if (!LiesInFolder(inputs.indexFile, inputs.projectDir, fs.Separator())) {
-            err << translate("First file of the script MUST be located in project directory!")
-                << "\n";
+            err << translate(localisation::texts::kFirstFileOutside) << "\n";
             return kExitBadInput;
         }
         if (!fs.IsFile(inputs.indexFile)) {
@@ -145,8 +179,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     ScriptBuffer script;
     std::vector<std::string> fileList;
     TextBlock content;
-    const std::string header = JoinLines(ScriptHeaderLines());
-    const std::string codeBlock = JoinLines(CodeBlockLines());
+    const std::string header = TranslatedLines(ScriptHeaderLines(), translator);
+    const std::string codeBlock = TranslatedLines(CodeBlockLines(), translator);
     CompileStores stores{script, fileList, content, header, codeBlock};
 
     CompileHooks hooks;

@@ -6,25 +6,25 @@
 namespace quillpack {
 
 BufferedSink::BufferedSink(ByteSink& target, std::size_t capacity)
-    : target_(target), buffer_(capacity) {}
+    : target_(target), capacity_(capacity), buffer_(new char[capacity]) {}
 
 void BufferedSink::Write(const void* data, std::size_t n) {
     const char* bytes = static_cast<const char*>(data);
-    if (used_ + n > buffer_.size()) {
+    if (used_ + n > capacity_) {
         Flush();
-        if (n >= buffer_.size()) {
+        if (n >= capacity_) {
             target_.Write(bytes, n);
             return;
         }
     }
-    std::memcpy(buffer_.data() + used_, bytes, n);
+    std::memcpy(buffer_.get() + used_, bytes, n);
     used_ += n;
 }
 
 void BufferedSink::Flush() {
     if (used_ == 0)
         return;
-    target_.Write(buffer_.data(), used_);
+    target_.Write(buffer_.get(), used_);
     used_ = 0;
 }
 
@@ -34,7 +34,7 @@ void BufferedSink::Close() {
 }
 
 BufferedSource::BufferedSource(ByteSource& source, std::size_t capacity)
-    : source_(source), buffer_(capacity) {}
+    : source_(source), capacity_(capacity), buffer_(new char[capacity]) {}
 
 std::size_t BufferedSource::Read(void* buffer, std::size_t n) {
     char* out = static_cast<char*>(buffer);
@@ -43,7 +43,7 @@ std::size_t BufferedSource::Read(void* buffer, std::size_t n) {
         if (begin_ == end_) {
             if (atEnd_)
                 break;
-            if (n - done >= buffer_.size()) {
+            if (n - done >= capacity_) {
                 // A large request goes straight through, without a copy.
                 const std::size_t want = n - done;
                 const std::size_t got = source_.Read(out + done, want);
@@ -53,14 +53,14 @@ std::size_t BufferedSource::Read(void* buffer, std::size_t n) {
                 break;
             }
             begin_ = 0;
-            end_ = source_.Read(buffer_.data(), buffer_.size());
-            if (end_ < buffer_.size())
+            end_ = source_.Read(buffer_.get(), capacity_);
+            if (end_ < capacity_)
                 atEnd_ = true;
             if (end_ == 0)
                 break;
         }
         std::size_t take = std::min(n - done, end_ - begin_);
-        std::memcpy(out + done, buffer_.data() + begin_, take);
+        std::memcpy(out + done, buffer_.get() + begin_, take);
         begin_ += take;
         done += take;
     }

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 #include "file_system.h"
 
@@ -18,7 +17,8 @@ class BufferedSink final : public ByteSink {
 
   private:
     ByteSink& target_;
-    std::vector<char> buffer_;
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;  // not filled in advance: small files touch little of it
     std::size_t used_ = 0;
 };
 
@@ -30,7 +30,8 @@ class BufferedSource final : public ByteSource {
 
   private:
     ByteSource& source_;
-    std::vector<char> buffer_;
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool atEnd_ = false;

@@ -176,18 +176,18 @@ TextBlock NativeFileSystem::ReadAll(const std::string& path) {
             ::madvise(text.data(), text.capacity(), MADV_HUGEPAGE);
         }
 #endif
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        if (expected >= TextBlock::kLargeAlignment)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         // One byte more than expected tells whether the file grew since fstat.
-        std::size_t got = ReadFully(fd, text.data(), expected + 1, path);
+        const std::size_t got = ReadFully(fd, text.data(), expected + 1, path);
         text.resize(got);
-        while (got > expected) {
-            constexpr std::size_t kChunk = 1 << 20;
+        constexpr std::size_t kChunk = 1 << 20;
+        for (bool more = got > expected; more;) {
             const std::size_t at = text.size();
             text.resize(at + kChunk);
-            got = ReadFully(fd, text.data() + at, kChunk, path);
-            text.resize(at + got);
-            if (got < kChunk)
-                break;
+            const std::size_t added = ReadFully(fd, text.data() + at, kChunk, path);
+            text.resize(at + added);
+            more = added == kChunk;
         }
     } catch (...) {
         ::close(fd);

@@ -24,11 +24,14 @@ class CliTest : public ::testing::Test {
     TempDir dir;
     TempDir scratch;
 
+    // Every run reads the stored language from a settings folder of the test's own.
     Outcome Cli(const std::string& args) {
         const std::string errPath = scratch / "stderr";
         Outcome outcome;
-        outcome.out = test::RunCommand(
-            std::string(QUILLPACK_CLI) + " " + args + " 2>" + ShellQuote(errPath), &outcome.status);
+        outcome.out = test::RunCommand("XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " +
+                                           std::string(QUILLPACK_CLI) + " " + args + " 2>" +
+                                           ShellQuote(errPath),
+                                       &outcome.status);
         outcome.err = ReadFile(errPath);
         return outcome;
     }
@@ -139,6 +142,32 @@ TEST_F(CliTest, MissingFirstFileIsAWarningOnly) {
     const Outcome run = Cli(Dir() + " --name site --first-file start.php");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("does not exist"), std::string::npos);
+}
+
+// The shipped German catalog lies beside the program, as the build puts it.
+TEST_F(CliTest, SpeaksTheStoredLanguageOrTheOneAskedFor) {
+    WriteFile(dir / "index.php", "i");
+    WriteFile(scratch / "config/Tallowmere/Quillpack.conf", "[General]\nLanguage=de_AT\n");
+
+    const Outcome german = Cli(Dir() + " --name site --first-file index.php");
+    EXPECT_EQ(german.status, 0) << german.err;
+    EXPECT_EQ(german.out.substr(0, german.out.find('\n')),
+              "Dateien im angegebenen Ordner werden gesucht...");
+    EXPECT_NE(german.out.find("1 Datei(en) gefunden!"), std::string::npos);
+    const Outcome refused = Cli(Dir() + " --name ' ' --first-file index.php");
+    EXPECT_EQ(refused.err, "Bitte geben Sie den Projektnamen an!\n");
+
+    // The header and code block lines are not translated by the shipped catalog.
+    const std::string germanScript = ReadFile(dir / "site_qLp.php");
+    fsys::remove(dir / "site_qLp.php");
+
+    // A language without a catalog, for this run only: English, and the stored one stays.
+    const Outcome english = Cli(Dir() + " --name site --first-file index.php --lang fr_FR");
+    EXPECT_EQ(english.out.substr(0, english.out.find('\n')),
+              "Searching for files in given directory...");
+    EXPECT_EQ(ReadFile(scratch / "config/Tallowmere/Quillpack.conf"),
+              "[General]\nLanguage=de_AT\n");
+    EXPECT_TRUE(ReadFile(dir / "site_qLp.php") == germanScript);
 }
 
 }  // namespace
