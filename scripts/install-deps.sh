@@ -6,12 +6,15 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev gettext
                 googletest libgtest-dev libgmock-dev)
-test_packages=(php-cli chromium nodejs npm g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev
-               xvfb)
+test_packages=(php-cli chromium g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev xvfb)
 
 wanted=("${build_packages[@]}")
 if [[ ${1:-build} == test ]]; then
     wanted+=("${test_packages[@]}")
+    # Node may come from another package than Debian's (which bundles npm, and conflicts with
+    # Debian's npm): only a missing command asks for Debian's.
+    command -v node >/dev/null || wanted+=(nodejs)
+    command -v npm >/dev/null || wanted+=(npm)
 fi
 
 missing=()
