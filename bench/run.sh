@@ -66,12 +66,23 @@ make_trees() {
     rm -f "$work/pool" "$work/b.list" "$work/c.list"
 }
 
+# Every run starts from the same memory state: dirty pages written, and where we may (root),
+# the page cache emptied and only the inputs read back in. Without that, each run pays for
+# reclaiming the cache the previous runs filled, and the figures drift by half.
+settle() {
+    sync
+    if [[ -w /proc/sys/vm/drop_caches ]]; then
+        echo 3 > /proc/sys/vm/drop_caches
+        tar cf - -C "$work" "$current" | cat > /dev/null  # tar skips reading when writing to /dev/null
+    fi
+}
+
 # Runs a shell command $runs times after its preparation; prints "median_seconds peak_kib".
 measure() {
     local prepare=$1 command=$2 times=() rss=() i line
     for ((i = 0; i < runs; i++)); do
         bash -c "$prepare"
-        sync
+        settle
         /usr/bin/time -o "$work/time.txt" -f '%e %M' bash -c "$command" >/dev/null 2>&1
         line=$(tail -n 1 "$work/time.txt")
         times+=("${line% *}")
@@ -86,6 +97,7 @@ measure() {
 printf '%-28s %10s %12s %12s %12s %12s\n' tree "seconds" "vs tar|b64" "vs base64" "peak MiB" "script MiB"
 for tree in a b c; do
     dir="$work/$tree"
+    current=$tree
     read -r qt qm < <(measure "rm -f '$dir/bench_qLp.php'" "'$cli' '$dir' --name bench --first-file index.php")
     script_mib=$(( $(stat -c %s "$dir/bench_qLp.php") / 1048576 ))
     read -r tt tm < <(measure "rm -f '$work/out'" "tar cf - -C '$dir' . | base64 -w 76 > '$work/out'")
