@@ -1,6 +1,6 @@
 #pragma once
 
-// Temporary folders, environment changes and message catalogs made by GNU msgfmt.
+// Temporary folders, environment changes and the tests' message catalogs.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,8 @@
 #include <sstream>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "po_text.h"
+#include "system_locale.h"
 
 namespace quillpack::testing {
 
@@ -85,64 +84,37 @@ inline void WriteBytes(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
-using PoEntries = std::vector<std::pair<std::string, std::string>>;
-
-// A UTF-8 PO file with the given msgid/msgstr pairs; extra text is appended as written.
-inline std::string PoText(const PoEntries& entries, const std::string& extra = {}) {
-    std::string po =
-        "msgid \"\"\nmsgstr \"\"\n"
-        "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-        "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n";
-    for (const auto& [key, value] : entries)
-        po += "\n" + localisation::PoLine("msgid", key) + localisation::PoLine("msgstr", value);
-    return po + extra;
-}
-
-inline bool HaveMsgfmt() {
-#ifdef _WIN32
-    return false;  // GNU msgfmt runs on the build host, not beside the Windows programs
-#else
-    static const bool have = std::system("msgfmt --version >/dev/null 2>&1") == 0;
-    return have;
-#endif
-}
-
-#define QP_REQUIRE_MSGFMT()                                     \
-    do {                                                        \
-        if (!::quillpack::testing::HaveMsgfmt())                \
-            GTEST_SKIP() << "GNU msgfmt is not available here"; \
-    } while (0)
-
 enum class Endianness { Little, Big };
 
 inline const char* EndiannessName(Endianness endianness) {
     return endianness == Endianness::Big ? "big" : "little";
 }
 
-// Compiles PO text with GNU msgfmt into `target`; fails the test when msgfmt refuses it.
-inline void CompileCatalog(const std::string& po, const fs::path& target,
-                           Endianness endianness = Endianness::Little) {
-    TempFolder scratch;
-    const fs::path source = scratch.path() / "catalog.po";
-    WriteBytes(source, po);
-    fs::create_directories(target.parent_path());
-    const std::string command = std::string("msgfmt --endianness=") + EndiannessName(endianness) +
-                                " -o '" + target.string() + "' '" + source.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << po;
+// The catalog that GNU msgfmt made of tests/localisation/catalogs/NAME.po at build time, in
+// the given byte order. The build host runs msgfmt; the tests, Windows ones too, only read.
+inline fs::path PreparedCatalog(const std::string& name,
+                                Endianness endianness = Endianness::Little) {
+    return fs::path(localisation::ExecutableFolder()) / QP_TEST_CATALOG_FOLDER /
+           (name + "." + EndiannessName(endianness) + ".mo");
 }
 
-// The catalog bytes msgfmt makes of `po`.
-inline std::string CatalogBytes(const std::string& po, Endianness endianness = Endianness::Little) {
-    TempFolder scratch;
-    const fs::path target = scratch.path() / "catalog.mo";
-    CompileCatalog(po, target, endianness);
-    return ReadBytes(target);
+// The bytes of a prepared catalog; a missing one fails the test.
+inline std::string CatalogBytes(const std::string& name,
+                                Endianness endianness = Endianness::Little) {
+    const fs::path file = PreparedCatalog(name, endianness);
+    if (!fs::is_regular_file(file)) {
+        ADD_FAILURE() << file << " is missing: the build makes it from catalogs/" << name << ".po";
+        return {};
+    }
+    return ReadBytes(file);
 }
 
-// Puts a catalog for `folderName` into the locale folder `locale`.
+// Puts the prepared catalog `name` into the locale folder `locale` for `folderName`.
 inline void InstallCatalog(const fs::path& locale, const std::string& folderName,
-                           const PoEntries& entries, Endianness endianness = Endianness::Little) {
-    CompileCatalog(PoText(entries), locale / folderName / "LC_MESSAGES" / "default.mo", endianness);
+                           const std::string& name, Endianness endianness = Endianness::Little) {
+    const std::string bytes = CatalogBytes(name, endianness);
+    ASSERT_FALSE(bytes.empty()) << name;
+    WriteBytes(locale / folderName / "LC_MESSAGES" / "default.mo", bytes);
 }
 
 }  // namespace quillpack::testing

@@ -74,10 +74,7 @@ TEST_F(LanguageStepTest, KeyThatCannotBeOpenedReadsAsEmpty) {
 }
 
 TEST_F(LanguageStepTest, ValueOfAnotherTypeIsReportedAndTheToolStartsInEnglish) {
-    QP_REQUIRE_MSGFMT();
-    testing::InstallCatalog(
-        locale.path(), "fr",
-        {{"Invalid data type for '%s'", "Type de données incorrect pour '%s'"}});
+    testing::InstallCatalog(locale.path(), "fr", "invalid_type_fr");
     WriteBytes(File(), "[General]\nLanguage=\"broken\n");
     translator.SelectLanguage("");  // as at start: the system's language
     platform::SettingsStore store;

@@ -9,21 +9,14 @@ namespace {
 
 using testing::CatalogBytes;
 using testing::Endianness;
-using testing::PoText;
 
-const std::string kSample =
-    PoText({{"Project directory:", "Projektordner:"},
-            {"Line one\nLine two", "Zeile eins\nZeile zwei"},
-            {"Größe", "Size in \xE2\x82\xAC"},
-            {"Untranslated", ""}},
-           "\nmsgctxt \"menu\"\nmsgid \"Only in a context\"\nmsgstr \"Nur im Kontext\"\n"
-           "\nmsgid \"%s file\"\nmsgid_plural \"%s files\"\nmsgstr[0] \"%s Datei\"\n"
-           "msgstr[1] \"%s Dateien\"\n");
+// catalogs/sample.po: plain, multi-line, non-ASCII and untranslated entries, one in a context
+// and one with plural forms.
+const char kSample[] = "sample";
 
 class MoCatalogOrder : public ::testing::TestWithParam<Endianness> {};
 
 TEST_P(MoCatalogOrder, ReadsWhatMsgfmtWrote) {
-    QP_REQUIRE_MSGFMT();
     const std::string bytes = CatalogBytes(kSample, GetParam());
     // The file really is in the byte order asked for.
     const std::string magic =
@@ -110,7 +103,6 @@ TEST(MoCatalog, RefusesWhatIsNoCatalog) {
 }
 
 TEST(MoCatalog, EveryTruncationOrSingleByteDamageIsSafe) {
-    QP_REQUIRE_MSGFMT();
     for (Endianness order : {Endianness::Little, Endianness::Big}) {
         const std::string bytes = CatalogBytes(kSample, order);
         ASSERT_TRUE(MoCatalog::Parse(bytes));

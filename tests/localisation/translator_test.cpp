@@ -11,7 +11,6 @@ namespace {
 
 using testing::Endianness;
 using testing::InstallCatalog;
-using testing::PoEntries;
 using testing::ScopedEnv;
 using testing::TempFolder;
 namespace fs = std::filesystem;
@@ -24,9 +23,10 @@ class TranslatorTest : public ::testing::Test {
         translator.SetReporter([this](const std::string& line) { reports.push_back(line); });
     }
 
-    void Install(const std::string& folder, const PoEntries& entries,
+    // Puts catalogs/NAME.po, as msgfmt compiled it, into the locale folder for `folder`.
+    void Install(const std::string& folder, const std::string& name,
                  Endianness order = Endianness::Little) {
-        InstallCatalog(locale.path(), folder, entries, order);
+        InstallCatalog(locale.path(), folder, name, order);
     }
 
     TempFolder locale;
@@ -35,7 +35,6 @@ class TranslatorTest : public ::testing::Test {
 };
 
 TEST_F(TranslatorTest, CodeIsServedByItsCatalogElseByItsFirstTwoCharacters) {
-    QP_REQUIRE_MSGFMT();
     struct Case {
         std::vector<std::string> catalogs;  // folders that hold a catalog
         std::string code;
@@ -48,13 +47,18 @@ TEST_F(TranslatorTest, CodeIsServedByItsCatalogElseByItsFirstTwoCharacters) {
         {{"de_AT"}, "de", "File"},      // no fallback to a longer code
         {{"de"}, "deu", "de:Datei"},    // the first two characters, whatever follows
         {{"de_AT"}, "de_AT ", "File"},  // a blank is part of the folder name
-        {{"de"}, "DE", "File"},         // the folder name is the code as it is
+#ifdef _WIN32
+        // The folder name is the code as it is, and Windows finds a file whatever its case.
+        {{"de"}, "DE", "de:Datei"},
+#else
+        {{"de"}, "DE", "File"},  // the folder name is the code as it is
+#endif
     };
     for (const Case& c : cases) {
         fs::remove_all(locale.path());
         fs::create_directories(locale.path());
         for (const std::string& folder : c.catalogs)
-            Install(folder, {{"File", (folder == "de" ? "de:" : "AT:") + std::string("Datei")}});
+            Install(folder, folder == "de" ? "file_de" : "file_de_at");  // de:Datei, AT:Datei
         translator.SelectLanguage(c.code);
         EXPECT_EQ(translator.Translate("File"), c.expected) << "code '" << c.code << "'";
         EXPECT_EQ(translator.ActiveLanguage(), c.code);
@@ -63,9 +67,8 @@ TEST_F(TranslatorTest, CodeIsServedByItsCatalogElseByItsFirstTwoCharacters) {
 }
 
 TEST_F(TranslatorTest, BothByteOrdersTranslateAlike) {
-    QP_REQUIRE_MSGFMT();
-    Install("le", {{"New", "Neu"}}, Endianness::Little);
-    Install("be", {{"New", "Neu"}}, Endianness::Big);
+    Install("le", "new", Endianness::Little);  // New: Neu
+    Install("be", "new", Endianness::Big);
     for (const char* code : {"le", "be"}) {
         translator.SelectLanguage(code);
         EXPECT_EQ(translator.Translate("New"), "Neu") << code;
@@ -73,12 +76,9 @@ TEST_F(TranslatorTest, BothByteOrdersTranslateAlike) {
 }
 
 TEST_F(TranslatorTest, KeysLoseTheirCarriageReturnsAndTranslationsGainThem) {
-    QP_REQUIRE_MSGFMT();
-    Install("de", {{"Line one\nLine two", "Zeile eins\nZeile zwei"},
-                   {"ab\n", "A\r\nB\n"},
-                   {"\nlead", "\nvorn"},
-                   {"Quillpack %ver", "Quillpack"},
-                   {"BEGIN INSTALLATION", "INSTALLATION BEGINNEN"}});
+    // "Line one\nLine two", "ab\n" (to "A\r\nB\n"), "\nlead", "Quillpack %ver" and
+    // "BEGIN INSTALLATION".
+    Install("de", "line_ends");
     translator.SelectLanguage("de");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Line one\r\nLine two", "Zeile eins\r\nZeile zwei"},
@@ -102,26 +102,28 @@ TEST_F(TranslatorTest, KeysLoseTheirCarriageReturnsAndTranslationsGainThem) {
 }
 
 TEST_F(TranslatorTest, AboutMessageIsOneKeyOfLfSeparatedLines) {
-    QP_REQUIRE_MSGFMT();
     const std::string about = AboutMessage();
     ASSERT_EQ(std::count(about.begin(), about.end(), '\n'), 3);
-    Install("de", {{about, "Quillpack\nvon Tallowmere\n\nhttps://quillpack.example/"},
-                   {"Quillpack", "falsch"}});
+    // The message in German, the build's address kept; its first line alone is "falsch".
+    Install("de", "about_de");
     translator.SelectLanguage("de");
-    std::string withCrLf;
+    std::string german = about;
+    german.replace(german.find(texts::kAboutMaker), std::string(texts::kAboutMaker).size(),
+                   "von Tallowmere");
+    std::string withCrLf, expected;
     for (char c : about)
         withCrLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : german)
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
     for (const std::string& text : {about, withCrLf})
-        EXPECT_EQ(translator.Translate(text),
-                  "Quillpack\r\nvon Tallowmere\r\n\r\nhttps://quillpack.example/");
+        EXPECT_EQ(translator.Translate(text), expected);
 }
 
 TEST_F(TranslatorTest, CatalogIsLookedForOncePerSelection) {
-    QP_REQUIRE_MSGFMT();
     translator.SelectLanguage("de");
     EXPECT_EQ(translator.Translate("New"), "New");
     // Missing is remembered until the next selection...
-    Install("de", {{"New", "Neu"}});
+    Install("de", "new");
     EXPECT_EQ(translator.Translate("New"), "New");
     EXPECT_EQ(translator.CatalogPath(), "");
     // ...which looks again, also for the same code.
@@ -130,15 +132,14 @@ TEST_F(TranslatorTest, CatalogIsLookedForOncePerSelection) {
     const fs::path file = locale.path() / "de" / "LC_MESSAGES" / "default.mo";
     EXPECT_EQ(fs::path(translator.CatalogPath()), file);
     // An open catalog is kept: replacing the file changes nothing until the next selection.
-    Install("de", {{"New", "Neu!"}});
+    Install("de", "new_changed");
     EXPECT_EQ(translator.Translate("New"), "Neu");
     translator.SelectLanguage("de");
     EXPECT_EQ(translator.Translate("New"), "Neu!");
 }
 
 TEST_F(TranslatorTest, UnusableCatalogIsReportedOnceAndTranslatesNothing) {
-    QP_REQUIRE_MSGFMT();
-    Install("de", {{"New", "Neu"}});
+    Install("de", "new");
     const fs::path broken = locale.path() / "de_AT" / "LC_MESSAGES" / "default.mo";
     testing::WriteBytes(broken, "this is no catalog at all, not even close");
     translator.SelectLanguage("de_AT");
@@ -169,8 +170,7 @@ TEST_F(TranslatorTest, UnusableCatalogGoesToStandardErrorByDefault) {
 }
 
 TEST_F(TranslatorTest, SomethingOtherThanAFileAtTheCatalogPlaceCountsAsMissing) {
-    QP_REQUIRE_MSGFMT();
-    Install("de", {{"New", "Neu"}});
+    Install("de", "new");
     fs::create_directories(locale.path() / "de_CH" / "LC_MESSAGES" / "default.mo");
     translator.SelectLanguage("de_CH");
     EXPECT_EQ(translator.Translate("New"), "Neu");
@@ -178,11 +178,17 @@ TEST_F(TranslatorTest, SomethingOtherThanAFileAtTheCatalogPlaceCountsAsMissing) 
 }
 
 TEST_F(TranslatorTest, EmptyCodeSelectsTheSystemLanguage) {
-    QP_REQUIRE_MSGFMT();
-    Install("de", {{"New", "Neu"}});
+    // Linux takes the system's language from the locale variables, Windows from the user's
+    // locale, whatever it is where the test runs.
     ScopedEnv all("LC_ALL", "de_AT.UTF-8@euro");
+    const std::string system = SystemLanguage();
+#ifndef _WIN32
+    ASSERT_EQ(system, "de_AT");
+#endif
+    ASSERT_GE(system.size(), 2u);
+    Install(system.substr(0, 2), "new");
     translator.SelectLanguage("");
-    EXPECT_EQ(translator.ActiveLanguage(), "de_AT");
+    EXPECT_EQ(translator.ActiveLanguage(), system);
     EXPECT_EQ(translator.Translate("New"), "Neu");
 }
 

@@ -121,36 +121,8 @@ class TestWindow : public QMainWindow {
 class WindowTranslationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        QP_REQUIRE_MSGFMT();
-        InstallCatalog(locale.path(), "de",
-                       {{"Quillpack %ver", "Quillpack %ver (deutsch)"},
-                        {"Project directory:", "Projektordner:"},
-                        {"Specify where program can find your script files.",
-                         "Wo das Programm Ihre Skriptdateien findet."},
-                        {"Compile >", "Kompilieren >"},
-                        {"File", "Datei"},
-                        {"New", "Neu"},
-                        {"Exit", "Beenden"},
-                        {"Choose language...", "Sprache wählen..."},
-                        {"Tahoma", "Arial"},
-                        {"Choose", "Wählen"},
-                        {"Translate", "Übersetzen"},
-                        {"// made by Quillpack", "// gemacht mit Quillpack"},
-                        {"INSTALLATION", "EINRICHTUNG"},
-                        {"Open first file of the script..", "Startdatei öffnen.."},
-                        {"PHP scripts (*.php*)|*.php*", "PHP-Skripte (*.php*)|*.php*"},
-                        {"https://example.com/", "https://example.de/"},
-                        {"Buddy", "Kumpel"},
-                        {"Look in:", "Suchen in:"},
-                        {"OK", "Jawohl"},
-                        {"Cannot open file %s", "Datei %s nicht zu öffnen"}});
-        InstallCatalog(locale.path(), "fr",
-                       {{"Project directory:", "Dossier du projet :"},
-                        {"File", "Fichier"},
-                        {"Translate", "Traduire"},
-                        {"// made by Quillpack", "// fait avec Quillpack"},
-                        {"Look in:", "Regarder dans :"},
-                        {"OK", "D'accord"}});
+        InstallCatalog(locale.path(), "de", "window_de");
+        InstallCatalog(locale.path(), "fr", "window_fr");
         translator.SetLocaleFolder(locale.str());
         buddy.setText(Q("Buddy"));
         window = std::make_unique<TestWindow>(&buddy);
