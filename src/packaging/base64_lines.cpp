@@ -136,10 +136,16 @@ std::uint64_t EncodeStreamToStream(ByteSource& source, ByteSink& target) {
 
 std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const std::string& target,
                                CreateMode mode) {
+    // Kept from file to file: a fresh pair of large buffers for each of many small files
+    // costs more than the files themselves.
+    constexpr std::size_t kIoBuffer = std::size_t{1} << 20;
+    thread_local const std::unique_ptr<char[]> inBuffer(new char[kIoBuffer]);
+    thread_local const std::unique_ptr<char[]> outBuffer(new char[kIoBuffer]);
+
     std::unique_ptr<ByteSource> in = fs.OpenRead(source);
     std::unique_ptr<ByteSink> out = fs.Create(target, mode);
-    BufferedSource bufferedIn(*in);
-    BufferedSink bufferedOut(*out);
+    BufferedSource bufferedIn(*in, inBuffer.get(), kIoBuffer);
+    BufferedSink bufferedOut(*out, outBuffer.get(), kIoBuffer);
     const std::uint64_t written = EncodeStreamToStream(bufferedIn, bufferedOut);
     bufferedOut.Close();
     return written;

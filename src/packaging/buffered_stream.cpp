@@ -6,7 +6,10 @@
 namespace quillpack {
 
 BufferedSink::BufferedSink(ByteSink& target, std::size_t capacity)
-    : target_(target), capacity_(capacity), buffer_(new char[capacity]) {}
+    : target_(target), capacity_(capacity), own_(new char[capacity]), buffer_(own_.get()) {}
+
+BufferedSink::BufferedSink(ByteSink& target, char* buffer, std::size_t capacity)
+    : target_(target), capacity_(capacity), buffer_(buffer) {}
 
 void BufferedSink::Write(const void* data, std::size_t n) {
     const char* bytes = static_cast<const char*>(data);
@@ -17,14 +20,14 @@ void BufferedSink::Write(const void* data, std::size_t n) {
             return;
         }
     }
-    std::memcpy(buffer_.get() + used_, bytes, n);
+    std::memcpy(buffer_ + used_, bytes, n);
     used_ += n;
 }
 
 void BufferedSink::Flush() {
     if (used_ == 0)
         return;
-    target_.Write(buffer_.get(), used_);
+    target_.Write(buffer_, used_);
     used_ = 0;
 }
 
@@ -34,7 +37,10 @@ void BufferedSink::Close() {
 }
 
 BufferedSource::BufferedSource(ByteSource& source, std::size_t capacity)
-    : source_(source), capacity_(capacity), buffer_(new char[capacity]) {}
+    : source_(source), capacity_(capacity), own_(new char[capacity]), buffer_(own_.get()) {}
+
+BufferedSource::BufferedSource(ByteSource& source, char* buffer, std::size_t capacity)
+    : source_(source), capacity_(capacity), buffer_(buffer) {}
 
 std::size_t BufferedSource::Read(void* buffer, std::size_t n) {
     char* out = static_cast<char*>(buffer);
@@ -53,14 +59,14 @@ std::size_t BufferedSource::Read(void* buffer, std::size_t n) {
                 break;
             }
             begin_ = 0;
-            end_ = source_.Read(buffer_.get(), capacity_);
+            end_ = source_.Read(buffer_, capacity_);
             if (end_ < capacity_)
                 atEnd_ = true;
             if (end_ == 0)
                 break;
         }
         std::size_t take = std::min(n - done, end_ - begin_);
-        std::memcpy(out + done, buffer_.get() + begin_, take);
+        std::memcpy(out + done, buffer_ + begin_, take);
         begin_ += take;
         done += take;
     }

@@ -23,7 +23,7 @@ std::uint32_t AttributeWord(const struct stat& st) {
 
 // Opens a regular file for reading. O_NONBLOCK keeps a FIFO that took a file's place from
 // blocking the open; anything but a regular file is refused before a byte is read.
-int OpenRegularForRead(const std::string& path) {
+int OpenRegularForRead(const std::string& path, std::size_t* size = nullptr) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         throw FileError(FileError::Kind::CannotOpen, path);
@@ -32,6 +32,8 @@ int OpenRegularForRead(const std::string& path) {
         ::close(fd);
         throw FileError(FileError::Kind::CannotOpen, path);
     }
+    if (size != nullptr)
+        *size = static_cast<std::size_t>(st.st_size);
     return fd;
 }
 
@@ -154,6 +156,9 @@ std::unique_ptr<ByteSink> NativeFileSystem::Create(const std::string& path, Crea
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0)
         throw FileError(FileError::Kind::CannotCreate, path);
+    // O_EXCL made a new regular file; an existing name may be anything else.
+    if (mode == CreateMode::Exclusive)
+        return std::make_unique<FdSink>(fd, path);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -163,12 +168,10 @@ std::unique_ptr<ByteSink> NativeFileSystem::Create(const std::string& path, Crea
 }
 
 TextBlock NativeFileSystem::ReadAll(const std::string& path) {
-    int fd = OpenRegularForRead(path);
+    std::size_t expected = 0;
+    int fd = OpenRegularForRead(path, &expected);
     TextBlock text;
     try {
-        struct stat st;
-        const std::size_t expected =
-            ::fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
         text = TextBlock::WithCapacity(expected + 1);
 #ifdef MADV_HUGEPAGE
         // Huge pages spare the page faults of reading a large text: several times faster.
