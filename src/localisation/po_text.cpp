@@ -1,41 +1,13 @@
 #include "po_text.h"
 
-#include <cstdio>
+#include "c_quoted.h"
 
 namespace quillpack::localisation {
 
 namespace {
 
 std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char octal[5];
-                    std::snprintf(octal, sizeof octal, "\\%03o", c);
-                    out += octal;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
+    return platform::CQuoted(text, platform::ControlEscape::Octal);
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "c_quoted.h"
 #include "settings_store.h"
 
 namespace quillpack::platform {
@@ -55,48 +55,15 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsControl(unsigned char c) {
-    return c < 0x20 || c == 0x7F;
-}
-
 // The value as it stands after "name=": plain when reading it back gives the same bytes.
 std::string EncodeValue(const std::string& value) {
     bool plain = value.empty() ||
                  (!IsBlank(value.front()) && !IsBlank(value.back()) && value.front() != '"');
     for (unsigned char c : value)
-        plain = plain && !IsControl(c);
+        plain = plain && !IsControlByte(c);
     if (plain)
         return value;
-    std::string out = "\"";
-    for (unsigned char c : value) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (IsControl(c)) {
-                    char escape[5];
-                    std::snprintf(escape, sizeof escape, "\\x%02X", c);
-                    out += escape;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-    return out;
+    return CQuoted(value, ControlEscape::Hex);
 }
 
 int HexDigit(char c) {
