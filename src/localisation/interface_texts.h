@@ -44,7 +44,7 @@ inline constexpr std::array<const char*, 4> kSponsoredAddresses = {
     "https://example.com/", "https://example.net/", "https://example.org/",
     "https://sponsor.example/"};
 // The About message's second line; the whole message is AboutMessage().
-inline constexpr char kAboutMaker[] = "Made by Tallowmere, 2024";
+inline constexpr char kAboutMaker[] = "Made by Tallowmere, 2026";
 
 // Folder chooser.
 inline constexpr char kFolderChooserCaption[] = "Choose directory";

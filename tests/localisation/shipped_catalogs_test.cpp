@@ -65,7 +65,7 @@ TEST(ShippedCatalogs, GermanReadsAsExpected) {
     // The address is the build's, whatever it is; the rest is German.
     std::string about = AboutMessage();
     about.replace(about.find(texts::kAboutMaker), std::string(texts::kAboutMaker).size(),
-                  "Erstellt von Tallowmere, 2024");
+                  "Erstellt von Tallowmere, 2026");
     std::string expected;
     for (char c : about)
         expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
