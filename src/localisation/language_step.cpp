@@ -1,6 +1,6 @@
 #include "language_step.h"
 
-#include "compile_run.h"
+#include "fill_in.h"
 
 namespace quillpack::localisation {
 

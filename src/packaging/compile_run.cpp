@@ -180,12 +180,6 @@ std::string ErrorBoxText(std::string message) {
     return message;
 }
 
-std::string FillIn(std::string text, std::string_view value) {
-    if (auto at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, value);
-    return text;
-}
-
 void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList) {
     std::set<std::string> visited;
     Collect(fs, folder, fileList, visited);

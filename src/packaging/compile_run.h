@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "fill_in.h"
 #include "script_buffer.h"
 
 namespace quillpack {
@@ -55,8 +56,6 @@ std::string RelativeName(std::string_view path, std::string_view projectDir, cha
 bool LiesInFolder(std::string_view path, std::string_view projectDir, char separator);
 // The error box's text: a full stop is added when the last character sorts after ".".
 std::string ErrorBoxText(std::string message);
-// Fills in the first "%s".
-std::string FillIn(std::string text, std::string_view value);
 
 // Appends every file below the folder, depth first in listing order, each real folder once.
 void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList);

@@ -1,18 +1,11 @@
 #include "file_error.h"
 
+#include "fill_in.h"
+
 namespace quillpack {
 
-namespace {
-std::string Fill(const char* templ, const std::string& path) {
-    std::string text = templ;
-    if (auto at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, path);
-    return text;
-}
-}  // namespace
-
 FileError::FileError(Kind kind, std::string path)
-    : std::runtime_error(Fill(Template(kind), path)), kind_(kind), path_(std::move(path)) {}
+    : std::runtime_error(FillIn(Template(kind), path)), kind_(kind), path_(std::move(path)) {}
 
 const char* FileError::Template(Kind kind) {
     switch (kind) {

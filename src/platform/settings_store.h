@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "fill_in.h"
+
 namespace quillpack::platform {
 
 // A failed read or write of a stored value. The message is kept as its English template
@@ -32,12 +34,6 @@ class SettingsError : public std::runtime_error {
     }
 
   private:
-    static std::string FillIn(std::string text, const std::string& name) {
-        if (auto at = text.find("%s"); at != std::string::npos)
-            text.replace(at, 2, name);
-        return text;
-    }
-
     Kind kind_;
     std::string valueName_;
 };
