@@ -204,6 +204,23 @@ TEST_F(CompileRunTest, AFileThatCannotBeOpenedStopsTheRun) {
     }
 }
 
+TEST_F(CompileRunTest, ATemporaryFileThatCannotBeDeletedStays) {
+    WriteFile(dir / "index.php", "i");
+    int opening = 0;
+    // The second opening comes just before the deletion: a folder now stands at the name.
+    fixture.onMessages = [&] {
+        if (++opening == 2) {
+            fsys::remove(dir / "index.php.~tmp");
+            WriteFile(dir / "index.php.~tmp/inside", "x");
+        }
+    };
+    const CompileResult result = Compile(native);
+    EXPECT_EQ(result.outcome, CompileOutcome::Written);
+    EXPECT_TRUE(fixture.errors.empty());
+    EXPECT_EQ(fixture.log.back(), "Done! Check out project folder for *_qLp.php file!");
+    EXPECT_TRUE(fsys::is_directory(dir / "index.php.~tmp"));
+}
+
 TEST_F(CompileRunTest, TemporaryNamesNeverTakeAnotherFilesPlace) {
     WriteFile(dir / "a.txt", "the file");
     WriteFile(dir / "a.txt.~tmp", "a project file of that name");
