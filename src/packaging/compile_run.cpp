@@ -61,13 +61,15 @@ std::string CandidateName(const std::string& base, int attempt) {
     return base + "." + std::to_string(attempt) + std::string(kTemporarySuffix);
 }
 
-// Creates a file of our own beside `base` and returns the sink. A name that is taken, by a
-// project file or by anything else, is never replaced: the next free one is used.
-std::unique_ptr<ByteSink> CreateBeside(FileSystem& fs, const std::string& base, std::string& name) {
-    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
-        name = CandidateName(base, attempt);
+// Runs `attempt` on the names beside `base` until one is free. A name that is taken, by a
+// project file or by anything else, is never replaced: `attempt` creates exclusively, and a
+// refusal where something stands moves on to the next name.
+template <class Attempt>
+auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
+    for (int tries = 0; tries < kMaxNameTries; ++tries) {
+        const std::string name = CandidateName(base, tries);
         try {
-            return fs.Create(name, CreateMode::Exclusive);
+            return attempt(name);
         } catch (const FileError& error) {
             if (error.kind() != FileError::Kind::CannotCreate || !fs.Exists(name))
                 throw;
@@ -76,27 +78,23 @@ std::unique_ptr<ByteSink> CreateBeside(FileSystem& fs, const std::string& base, 
     throw FileError(FileError::Kind::CannotCreate, CandidateName(base, 0));
 }
 
-// Encodes one project file into a temporary file of its own; `temporaries` learns the name
-// as soon as the file exists.
-void EncodeToTemporary(FileSystem& fs, const std::string& path,
-                       std::vector<std::string>& temporaries, std::uint64_t& length) {
-    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
-        const std::string name = CandidateName(path, attempt);
+// Encodes one project file into a temporary file of its own and returns the text's length;
+// `temporaries` learns the name as soon as the file exists.
+std::uint64_t EncodeToTemporary(FileSystem& fs, const std::string& path,
+                                std::vector<std::string>& temporaries) {
+    return OnFreeName(fs, path, [&](const std::string& name) {
         temporaries.push_back(name);
         try {
-            length = EncodeFileToFile(fs, path, name, CreateMode::Exclusive);
-            return;
+            return EncodeFileToFile(fs, path, name, CreateMode::Exclusive);
         } catch (const FileError& error) {
             // Neither an unopenable source nor a refused creation leaves a file of ours.
             if (error.kind() == FileError::Kind::CannotOpen ||
                 error.kind() == FileError::Kind::CannotCreate) {
                 temporaries.pop_back();
             }
-            if (error.kind() != FileError::Kind::CannotCreate || !fs.Exists(name))
-                throw;
+            throw;
         }
-    }
-    throw FileError(FileError::Kind::CannotCreate, CandidateName(path, 0));
+    });
 }
 
 // Writes the script beside the output and moves it into place once complete, so a failure
@@ -105,7 +103,10 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
     std::string partName;
     std::unique_ptr<ByteSink> sink;
     try {
-        sink = CreateBeside(fs, outputPath, partName);
+        sink = OnFreeName(fs, outputPath, [&](const std::string& name) {
+            partName = name;
+            return fs.Create(name, CreateMode::Exclusive);
+        });
     } catch (const FileError&) {
         throw FileError(FileError::Kind::CannotCreate, outputPath);
     }
@@ -230,8 +231,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             letMessagesThrough();
             const std::string relative = RelativeName(path, inputs.projectDir, separator);
             log(tr("Encoding file: ") + display(relative));
-            std::uint64_t length = 0;
-            EncodeToTemporary(fs, path, temporaries, length);
+            const std::uint64_t length = EncodeToTemporary(fs, path, temporaries);
             log(tr("Loading file: ") + display(relative));
             stores.content = fs.ReadAll(temporaries.back());
             // Whatever changed the temporary file meanwhile, only a whole encoding is packed.
