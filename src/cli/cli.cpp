@@ -1,21 +1,24 @@
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <filesystem>
 #include <optional>
 
-#include "code_block.h"
-#include "compile_run.h"
-#include "installer_format.h"
-#include "interface_texts.h"
-#include "language_step.h"
-#include "memory_estimate.h"
-#include "native_file_system.h"
-#include "settings.h"
-#include "settings_store.h"
-#include "text_encoding.h"
-#include "translator.h"
+#include "localisation/interface_texts.h"
+#include "localisation/language_step.h"
+#include "localisation/script_texts.h"
+#include "localisation/translator.h"
+#include "packaging/code_block.h"
+#include "packaging/compile_run.h"
+#include "packaging/installer_format.h"
+#include "packaging/memory_estimate.h"
+#include "packaging/settings.h"
+#include "platform/native_file_system.h"
+#include "platform/settings_store.h"
+#include "platform/text_encoding.h"
 
 namespace quillpack::cli {
+
+using namespace packaging;
 
 namespace {
 
@@ -109,18 +112,6 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
     return std::nullopt;
 }
 
-// Lines as the window holds them: each non-empty line through the lookup, in 8-bit text.
-std::string TranslatedLines(const std::vector<std::string>& lines,
-                            localisation::Translator& translator) {
-    std::vector<std::string> translated;
-    translated.reserve(lines.size());
-    for (const std::string& line : lines) {
-        translated.push_back(line.empty() ? line
-                                          : platform::Utf8ToNative(translator.Translate(line)));
-    }
-    return JoinLines(translated);
-}
-
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -179,22 +170,36 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     ScriptBuffer script;
     std::vector<std::string> fileList;
     TextBlock content;
-    const std::string header = TranslatedLines(ScriptHeaderLines(), translator);
-    const std::string codeBlock = TranslatedLines(CodeBlockLines(), translator);
+    const std::string header = localisation::TranslatedScriptHeader(translator);
+    const std::string codeBlock = localisation::TranslatedCodeBlock(translator);
     CompileStores stores{script, fileList, content, header, codeBlock};
 
-    CompileHooks hooks;
-    hooks.translate = translate;
-    hooks.toDisplay = [](std::string_view native) { return platform::NativeToUtf8(native); };
-    hooks.log = [&](const std::string& line) { out << line << std::endl; };
-    hooks.showMessage = [&](const std::string& text) { err << text << "\n"; };
-    hooks.showError = [&](const std::string& text) { err << text << "\n"; };
+    class Printer final : public CompileObserver {
+      public:
+        Printer(localisation::Translator& translator, std::ostream& out, std::ostream& err)
+            : translator_(translator), out_(out), err_(err) {}
+        std::string Translate(std::string_view english) override {
+            return translator_.Translate(english);
+        }
+        std::string ToDisplay(std::string_view native) override {
+            return platform::NativeToUtf8(native);
+        }
+        void OnEvent(const CompileEvent& event) override { out_ << event.logLine << std::endl; }
+        void ShowMessage(const std::string& text) override { err_ << text << "\n"; }
+        void ShowError(const std::string& text) override { err_ << text << "\n"; }
 
-    const CompileResult result = RunCompile(inputs, stores, hooks, fs);
+      private:
+        localisation::Translator& translator_;
+        std::ostream& out_;
+        std::ostream& err_;
+    } printer(translator, out, err);
+
+    const CompileResult result = RunCompile(inputs, stores, printer, fs);
     switch (result.outcome) {
         case CompileOutcome::Rejected:
             return kExitBadInput;
         case CompileOutcome::Failed:
+        case CompileOutcome::Stopped:
             return kExitFailed;
         case CompileOutcome::Written:
             break;

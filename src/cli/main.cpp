@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "cli.h"
+#include "cli/cli.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,12 +1,14 @@
-#include "interface_texts.h"
+#include "localisation/interface_texts.h"
 
 #include <set>
 
-#include "code_block.h"
-#include "installer_format.h"
-#include "settings.h"
+#include "packaging/code_block.h"
+#include "packaging/installer_format.h"
+#include "packaging/settings.h"
 
 namespace quillpack::localisation {
+
+using namespace packaging;
 
 std::string AboutMessage() {
     std::string address;

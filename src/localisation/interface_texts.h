@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "packaging/run_texts.h"
+
 // Every fixed text of the interface, in English, as the translation lookup sees it. The
 // catalog template (target `pot`) is written from this list, so a text used elsewhere should
 // be taken from here.
@@ -62,27 +64,27 @@ inline constexpr char kWindowFont[] = "Tahoma";
 inline constexpr char kLinkFont[] = "MS Sans Serif";
 
 // Input messages, progress log and warnings.
-inline constexpr char kNoProjectFolder[] = "Please specify project`s folder!";
-inline constexpr char kNoProjectName[] = "Please specify project name!";
-inline constexpr char kNoFirstFile[] = "Please specify first file of your script!";
-inline constexpr char kLogSearching[] = "Searching for files in given directory...";
-inline constexpr char kLogFound[] = "Found %s file(s)!";
-inline constexpr char kLogEncoding[] = "Encoding file: ";
-inline constexpr char kLogLoading[] = "Loading file: ";
-inline constexpr char kLogAddingCode[] = "Adding application code...";
-inline constexpr char kLogDeleting[] = "Deleting temporary files...";
-inline constexpr char kLogDone[] = "Done! Check out project folder for *_qLp.php file!";
+using packaging::texts::kLogAddingCode;
+using packaging::texts::kLogDeleting;
+using packaging::texts::kLogDone;
+using packaging::texts::kLogEncoding;
+using packaging::texts::kLogFound;
+using packaging::texts::kLogLoading;
+using packaging::texts::kLogSearching;
+using packaging::texts::kNoFirstFile;
+using packaging::texts::kNoProjectFolder;
+using packaging::texts::kNoProjectName;
 inline constexpr char kWarningCaption[] = "Warning!";
 inline constexpr char kFirstFileOutside[] =
     "First file of the script MUST be located in project directory!";
-inline constexpr char kNotEnoughMemory[] = "Not enough memory to assemble the installer script";
+using packaging::texts::kNotEnoughMemory;
 
 // The framework's messages.
 inline constexpr char kOk[] = "OK";
-inline constexpr char kCannotOpenFile[] = "Cannot open file %s";
-inline constexpr char kCannotCreateFile[] = "Cannot create file %s";
-inline constexpr char kCannotReadFile[] = "Cannot read file %s";
-inline constexpr char kCannotWriteFile[] = "Cannot write file %s";
+using packaging::texts::kCannotCreateFile;
+using packaging::texts::kCannotOpenFile;
+using packaging::texts::kCannotReadFile;
+using packaging::texts::kCannotWriteFile;
 inline constexpr char kListIndexOutOfBounds[] = "List index out of bounds (%d)";
 inline constexpr char kFailedToSetData[] = "Failed to set data for '%s'";
 inline constexpr char kInvalidDataType[] = "Invalid data type for '%s'";

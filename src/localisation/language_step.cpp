@@ -1,6 +1,6 @@
-#include "language_step.h"
+#include "localisation/language_step.h"
 
-#include "fill_in.h"
+#include "packaging/fill_in.h"
 
 namespace quillpack::localisation {
 
@@ -23,7 +23,7 @@ StoredLanguage ReadStoredLanguage(platform::SettingsStore& store) {
 }
 
 std::string TranslatedMessage(const platform::SettingsError& error, Translator& translator) {
-    return FillIn(translator.Translate(error.messageTemplate()), error.valueName());
+    return packaging::FillIn(translator.Translate(error.messageTemplate()), error.valueName());
 }
 
 LanguageStepResult RunLanguageStep(Translator& translator, platform::SettingsStore& store) {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "settings_store.h"
-#include "translator.h"
+#include "localisation/translator.h"
+#include "platform/settings_store.h"
 
 namespace quillpack::localisation {
 

@@ -1,8 +1,8 @@
-#include "mo_catalog.h"
+#include "localisation/mo_catalog.h"
 
 #include <algorithm>
 
-#include "utf8.h"
+#include "platform/utf8.h"
 
 namespace quillpack::localisation {
 

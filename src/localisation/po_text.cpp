@@ -1,6 +1,6 @@
-#include "po_text.h"
+#include "localisation/po_text.h"
 
-#include "c_quoted.h"
+#include "platform/c_quoted.h"
 
 namespace quillpack::localisation {
 

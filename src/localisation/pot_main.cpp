@@ -4,9 +4,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "interface_texts.h"
-#include "po_text.h"
-#include "settings.h"
+#include "localisation/interface_texts.h"
+#include "localisation/po_text.h"
+#include "packaging/settings.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
            "msgid \"\"\n"
            "msgstr \"\"\n"
            "\"Project-Id-Version: Quillpack "
-        << quillpack::kVersionText
+        << quillpack::packaging::kVersionText
         << "\\n\"\n"
            "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n"
            "\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"

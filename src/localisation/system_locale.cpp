@@ -1,4 +1,4 @@
-#include "system_locale.h"
+#include "localisation/system_locale.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,11 +1,13 @@
-#include "translator.h"
+#include "localisation/translator.h"
 
 #include <cstdlib>
 #include <iostream>
 
-#include "file_error.h"
-#include "native_file_system.h"
-#include "system_locale.h"
+#include "localisation/system_locale.h"
+#include "packaging/file_error.h"
+#include "platform/native_file_system.h"
+
+using namespace quillpack::packaging;
 
 namespace quillpack::localisation {
 

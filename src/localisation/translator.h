@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "mo_catalog.h"
+#include "localisation/mo_catalog.h"
 
 namespace quillpack::localisation {
 

@@ -1,12 +1,12 @@
-#include "base64_lines.h"
+#include "packaging/base64_lines.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "buffered_stream.h"
+#include "packaging/buffered_stream.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 namespace {
 
@@ -151,4 +151,4 @@ std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const 
     return written;
 }
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

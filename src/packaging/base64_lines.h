@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "file_system.h"
+#include "packaging/file_system.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 inline constexpr std::size_t kLineBytes = 57;  // input bytes of one 76-character line
 inline constexpr std::size_t kLineChars = 76;
@@ -33,4 +33,4 @@ std::uint64_t EncodeStreamToStream(ByteSource& source, ByteSink& target);
 std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const std::string& target,
                                CreateMode mode = CreateMode::Replace);
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

@@ -1,9 +1,9 @@
-#include "buffered_stream.h"
+#include "packaging/buffered_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 BufferedSink::BufferedSink(ByteSink& target, std::size_t capacity)
     : target_(target), capacity_(capacity), own_(new char[capacity]), buffer_(own_.get()) {}
@@ -73,4 +73,4 @@ std::size_t BufferedSource::Read(void* buffer, std::size_t n) {
     return done;
 }
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

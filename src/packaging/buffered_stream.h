@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <memory>
 
-#include "file_system.h"
+#include "packaging/file_system.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 // Gathers small writes so that the system sees few large ones.
 class BufferedSink final : public ByteSink {
@@ -42,4 +42,4 @@ class BufferedSource final : public ByteSource {
     bool atEnd_ = false;
 };
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

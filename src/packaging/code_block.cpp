@@ -1,14 +1,14 @@
-#include "code_block.h"
+#include "packaging/code_block.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "base64_lines.h"
-#include "code_block_images.h"
-#include "installer_format.h"
-#include "settings.h"
+#include "packaging/base64_lines.h"
+#include "packaging/code_block_images.h"
+#include "packaging/installer_format.h"
+#include "packaging/settings.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 namespace {
 
@@ -193,4 +193,4 @@ const std::vector<std::string>& CodeBlockLines() {
     return lines;
 }
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

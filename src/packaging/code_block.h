@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 // The program that ends every installer script, one entry per line, without line ends and
 // untranslated.
 const std::vector<std::string>& CodeBlockLines();
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

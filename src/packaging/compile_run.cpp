@@ -1,14 +1,15 @@
-#include "compile_run.h"
+#include "packaging/compile_run.h"
 
 #include <new>
 #include <set>
 
-#include "base64_lines.h"
-#include "buffered_stream.h"
-#include "file_error.h"
-#include "installer_format.h"
+#include "packaging/base64_lines.h"
+#include "packaging/buffered_stream.h"
+#include "packaging/file_error.h"
+#include "packaging/installer_format.h"
+#include "packaging/run_texts.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 namespace {
 
@@ -141,11 +142,11 @@ bool TrimmedIsEmpty(std::string_view text) {
 
 const char* FirstFailedCheck(const CompileInputs& inputs) {
     if (inputs.projectDir.empty())
-        return "Please specify project`s folder!";
+        return texts::kNoProjectFolder;
     if (TrimmedIsEmpty(inputs.projectName))
-        return "Please specify project name!";
+        return texts::kNoProjectName;
     if (inputs.indexFile.empty())
-        return "Please specify first file of your script!";
+        return texts::kNoFirstFile;
     return nullptr;
 }
 
@@ -187,31 +188,17 @@ void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::st
 }
 
 CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
-                         const CompileHooks& hooks, FileSystem& fs) {
-    auto tr = [&](std::string_view english) {
-        return hooks.translate ? hooks.translate(english) : std::string(english);
-    };
-    auto display = [&](std::string_view native) {
-        return hooks.toDisplay ? hooks.toDisplay(native) : std::string(native);
-    };
-    auto log = [&](const std::string& line) {
-        if (hooks.log)
-            hooks.log(line);
-    };
-    auto letMessagesThrough = [&] {
-        if (hooks.processMessages)
-            hooks.processMessages();
-    };
-    auto setAvailable = [&](bool available) {
-        if (hooks.setCompileAvailable)
-            hooks.setCompileAvailable(available);
+                         CompileObserver& observer, FileSystem& fs) {
+    auto tr = [&](std::string_view english) { return observer.Translate(english); };
+    auto report = [&](CompileStep step, std::string line, std::string_view file = {},
+                      std::size_t index = 0) {
+        observer.OnEvent({step, std::move(line), file, index, stores.fileList.size()});
     };
 
     CompileResult result;
     if (const char* problem = FirstFailedCheck(inputs)) {
         result.message = tr(problem);
-        if (hooks.showMessage)
-            hooks.showMessage(result.message);
+        observer.ShowMessage(result.message);
         return result;
     }
 
@@ -219,20 +206,24 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     result.outputPath = JoinPath(inputs.projectDir, inputs.projectName + "_qLp.php", separator);
     std::vector<std::string> temporaries;
 
-    setAvailable(false);
+    observer.SetCompileAvailable(false);
     try {
         stores.script.SetText(stores.scriptHeader);
         stores.fileList.clear();
-        log(tr("Searching for files in given directory..."));
+        report(CompileStep::Searching, tr(texts::kLogSearching));
         CollectFiles(fs, inputs.projectDir, stores.fileList);
-        log(FillIn(tr("Found %s file(s)!"), std::to_string(stores.fileList.size())));
+        report(CompileStep::Found,
+               FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
 
-        for (const std::string& path : stores.fileList) {
-            letMessagesThrough();
+        for (std::size_t index = 0; index < stores.fileList.size(); ++index) {
+            const std::string& path = stores.fileList[index];
+            observer.LetEventsThrough();
             const std::string relative = RelativeName(path, inputs.projectDir, separator);
-            log(tr("Encoding file: ") + display(relative));
+            report(CompileStep::Encoding, tr(texts::kLogEncoding) + observer.ToDisplay(relative),
+                   relative, index);
             const std::uint64_t length = EncodeToTemporary(fs, path, temporaries);
-            log(tr("Loading file: ") + display(relative));
+            report(CompileStep::Loading, tr(texts::kLogLoading) + observer.ToDisplay(relative),
+                   relative, index);
             stores.content = fs.ReadAll(temporaries.back());
             // Whatever changed the temporary file meanwhile, only a whole encoding is packed.
             if (stores.content.size() != length) {
@@ -250,36 +241,36 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         stores.script.Append(kCrLf);
         stores.script.Append(
             FirstFileLine(RelativeName(inputs.indexFile, inputs.projectDir, separator)));
-        log(tr("Adding application code..."));
+        report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
         stores.script.Append(kCrLf);
         stores.script.Append(stores.codeBlock);
 
         WriteScript(fs, stores.script, result.outputPath);
     } catch (const FileError& error) {
-        result.message = ErrorBoxText(FillIn(tr(error.messageTemplate()), display(error.path())));
+        result.message =
+            ErrorBoxText(FillIn(tr(error.messageTemplate()), observer.ToDisplay(error.path())));
     } catch (const std::bad_alloc&) {
-        result.message = ErrorBoxText(tr("Not enough memory to assemble the installer script"));
+        result.message = ErrorBoxText(tr(texts::kNotEnoughMemory));
     }
 
     if (!result.message.empty()) {
         result.outcome = CompileOutcome::Failed;
-        if (hooks.showError)
-            hooks.showError(result.message);
+        observer.ShowError(result.message);
         for (const std::string& temporary : temporaries)
             fs.Remove(temporary);
-        setAvailable(true);
+        observer.SetCompileAvailable(true);
         return result;
     }
 
-    log(tr("Deleting temporary files..."));
+    report(CompileStep::Deleting, tr(texts::kLogDeleting));
     for (const std::string& temporary : temporaries) {
-        letMessagesThrough();
+        observer.LetEventsThrough();
         fs.Remove(temporary);
     }
-    log(tr("Done! Check out project folder for *_qLp.php file!"));
-    setAvailable(true);
+    report(CompileStep::Done, tr(texts::kLogDone));
+    observer.SetCompileAvailable(true);
     result.outcome = CompileOutcome::Written;
     return result;
 }
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

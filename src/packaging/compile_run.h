@@ -1,15 +1,15 @@
 #pragma once
 
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "file_system.h"
-#include "fill_in.h"
-#include "script_buffer.h"
+#include "packaging/file_system.h"
+#include "packaging/fill_in.h"
+#include "packaging/script_buffer.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 struct CompileInputs {
     std::string projectDir;   // folder text: full path, no trailing separator but at the root
@@ -26,19 +26,53 @@ struct CompileStores {
     const std::string& codeBlock;        // code block text as last set, translated
 };
 
-struct CompileHooks {
-    // English UTF-8 text to its translation (UTF-8).
-    std::function<std::string(std::string_view)> translate;
-    // An 8-bit name or path to the UTF-8 text the log and the messages show.
-    std::function<std::string(std::string_view)> toDisplay;
-    std::function<void(const std::string&)> log;
-    std::function<void()> processMessages;
-    std::function<void(const std::string&)> showMessage;  // the plain message box
-    std::function<void(const std::string&)> showError;    // the error box
-    std::function<void(bool)> setCompileAvailable;
+// The stages a run reports, in the order they come.
+enum class CompileStep {
+    Searching,    // collection starts
+    Found,        // collection ended; fileCount is set
+    LeftOut,      // a file below the folder that is not packed; file is its relative name
+    EmptyFolder,  // a folder with nothing to pack, which the installer will not re-create
+    Encoding,     // file fileIndex of fileCount is being encoded
+    Loading,      // its text is read back and appended
+    AddingCode,   // the project variables and the code block are appended
+    Deleting,     // the script is written; the temporary files go
+    Done,         // the run ended and the script is in place
 };
 
-enum class CompileOutcome { Rejected, Failed, Written };
+struct CompileEvent {
+    CompileStep step;
+    std::string logLine;    // the progress log's line, translated and filled in (UTF-8)
+    std::string_view file;  // the relative name (8-bit) of the file or folder it concerns
+    std::size_t fileIndex = 0;
+    std::size_t fileCount = 0;
+};
+
+// What the caller of a run hears and answers. Every call comes from the thread that runs
+// RunCompile, in order.
+class CompileObserver {
+  public:
+    virtual ~CompileObserver() = default;
+
+    // An English UTF-8 interface text to its translation (UTF-8).
+    virtual std::string Translate(std::string_view english) { return std::string(english); }
+    // An 8-bit name or path to the UTF-8 text that the log and the messages show.
+    virtual std::string ToDisplay(std::string_view native) { return std::string(native); }
+
+    virtual void OnEvent(const CompileEvent& event) { (void)event; }
+    // The openings where the caller's pending events may pass: at the start of each file's
+    // step in the encoding and the deletion loops, and about every 100 ms while one large
+    // file is encoded.
+    virtual void LetEventsThrough() {}
+    // The plain message box for a rejected input, and the error box for a failure.
+    virtual void ShowMessage(const std::string& text) { (void)text; }
+    virtual void ShowError(const std::string& text) { (void)text; }
+    virtual void SetCompileAvailable(bool available) { (void)available; }
+    // Asked at every opening. True stops the run there as a failure does, without a
+    // message: nothing is written, and the temporary files are removed.
+    virtual bool StopRequested() { return false; }
+};
+
+enum class CompileOutcome { Rejected, Failed, Stopped, Written };
 
 struct CompileResult {
     CompileOutcome outcome = CompileOutcome::Rejected;
@@ -61,6 +95,6 @@ std::string ErrorBoxText(std::string message);
 void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList);
 
 CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
-                         const CompileHooks& hooks, FileSystem& fs);
+                         CompileObserver& observer, FileSystem& fs);
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

@@ -25,9 +25,9 @@ byte_array(loading_bytes "${LOADING}")
 byte_array(logo_bytes "${LOGO}")
 
 set(text "#pragma once\n// Generated from the pictures in assets/ by embed_images.cmake. Do not edit.\n\n")
-string(APPEND text "namespace quillpack {\n\n")
+string(APPEND text "namespace quillpack::packaging {\n\n")
 string(APPEND text "inline constexpr unsigned char kLoadingImage[] = {\n    ${loading_bytes}\n};\n\n")
 string(APPEND text "inline constexpr unsigned char kLogoImage[] = {\n    ${logo_bytes}\n};\n\n")
-string(APPEND text "}  // namespace quillpack\n")
+string(APPEND text "}  // namespace quillpack::packaging\n")
 
 file(WRITE "${OUTPUT}" "${text}")

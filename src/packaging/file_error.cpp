@@ -1,8 +1,9 @@
-#include "file_error.h"
+#include "packaging/file_error.h"
 
-#include "fill_in.h"
+#include "packaging/fill_in.h"
+#include "packaging/run_texts.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 FileError::FileError(Kind kind, std::string path)
     : std::runtime_error(FillIn(Template(kind), path)), kind_(kind), path_(std::move(path)) {}
@@ -10,15 +11,15 @@ FileError::FileError(Kind kind, std::string path)
 const char* FileError::Template(Kind kind) {
     switch (kind) {
         case Kind::CannotOpen:
-            return "Cannot open file %s";
+            return texts::kCannotOpenFile;
         case Kind::CannotCreate:
-            return "Cannot create file %s";
+            return texts::kCannotCreateFile;
         case Kind::CannotRead:
-            return "Cannot read file %s";
+            return texts::kCannotReadFile;
         case Kind::CannotWrite:
-            return "Cannot write file %s";
+            return texts::kCannotWriteFile;
     }
     return "%s";
 }
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 // A file-system failure that stops a run. The message is kept as its English template with
 // "%s" standing for the path, so the front end can translate it before filling the path in.
@@ -25,4 +25,4 @@ class FileError : public std::runtime_error {
     std::string path_;
 };
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "text_block.h"
+#include "packaging/text_block.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 // Attribute words as the folder listing reports them.
 inline constexpr std::uint32_t kAttrReadOnly = 1;
@@ -78,4 +78,4 @@ class FileSystem {
     virtual bool Rename(const std::string& from, const std::string& to) = 0;
 };
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 // A message template with its first "%s" filled in. Messages are looked up as templates and
 // filled in afterwards, so a translation that drops "%s" shows no value.
@@ -13,4 +13,4 @@ inline std::string FillIn(std::string text, std::string_view value) {
     return text;
 }
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

@@ -1,8 +1,8 @@
-#include "installer_format.h"
+#include "packaging/installer_format.h"
 
-#include "settings.h"
+#include "packaging/settings.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 std::string QuotedForm(std::string_view value) {
     std::string quoted;
@@ -41,4 +41,4 @@ std::string FirstFileLine(std::string_view firstFileRelativeName) {
     return "$PROJ_INDEX = '" + QuotedForm(firstFileRelativeName) + "';";
 }
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 inline constexpr std::string_view kCrLf = "\r\n";
 
@@ -22,4 +22,4 @@ inline constexpr std::string_view kFileEntryTail = "';";
 std::string ProjectNameLine(std::string_view projectName);
 std::string FirstFileLine(std::string_view firstFileRelativeName);
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

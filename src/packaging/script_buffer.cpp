@@ -1,6 +1,6 @@
-#include "script_buffer.h"
+#include "packaging/script_buffer.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 namespace {
 // Small appends join the last piece while it has room; larger texts stand alone.
@@ -46,4 +46,4 @@ std::string ScriptBuffer::Text() const {
     return text;
 }
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

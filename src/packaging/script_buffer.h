@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "text_block.h"
+#include "packaging/text_block.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 // The installer script being assembled. Large texts are taken over as pieces rather than
 // copied, so a project of a few GiB is held once, not twice.
@@ -27,4 +27,4 @@ class ScriptBuffer {
     std::uint64_t size_ = 0;
 };
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

@@ -1,11 +1,11 @@
-#include "text_block.h"
+#include "packaging/text_block.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 namespace {
 
@@ -86,4 +86,4 @@ void TextBlock::Release() {
         ::operator delete (data_, std::align_val_t{AlignmentFor(capacity_)});
 }
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillpack {
+namespace quillpack::packaging {
 
 // Bytes in one allocation that is not filled in advance: reading a 1 GiB text into it costs
 // the read alone. Large blocks are aligned to 2 MiB so the system can back them with huge
@@ -45,4 +45,4 @@ class TextBlock {
     std::size_t capacity_ = 0;
 };
 
-}  // namespace quillpack
+}  // namespace quillpack::packaging

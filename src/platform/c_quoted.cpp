@@ -1,4 +1,4 @@
-#include "c_quoted.h"
+#include "platform/c_quoted.h"
 
 #include <cstdio>
 

@@ -1,22 +1,24 @@
 #pragma once
 
-#include "file_system.h"
+#include "packaging/file_system.h"
 
 namespace quillpack::platform {
 
 // The operating system's file system: POSIX calls, or the 8-bit Win32 calls on Windows.
-class NativeFileSystem final : public FileSystem {
+class NativeFileSystem final : public packaging::FileSystem {
   public:
     char Separator() const override;
-    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
+    bool ListFolder(const std::string& folder,
+                    std::vector<packaging::FolderEntry>& entries) override;
     void SetAttributes(const std::string& path, std::uint32_t attributes) override;
     bool IsFile(const std::string& path) override;
     bool IsFolder(const std::string& path) override;
     bool Exists(const std::string& path) override;
     std::optional<std::string> FolderIdentity(const std::string& path) override;
-    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override;
-    std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override;
-    TextBlock ReadAll(const std::string& path) override;
+    std::unique_ptr<packaging::ByteSource> OpenRead(const std::string& path) override;
+    std::unique_ptr<packaging::ByteSink> Create(const std::string& path,
+                                                packaging::CreateMode mode) override;
+    packaging::TextBlock ReadAll(const std::string& path) override;
     bool Remove(const std::string& path) override;
     bool Rename(const std::string& from, const std::string& to) override;
 };

@@ -6,10 +6,12 @@
 
 #include <cerrno>
 
-#include "file_error.h"
-#include "native_file_system.h"
+#include "packaging/file_error.h"
+#include "platform/native_file_system.h"
 
 namespace quillpack::platform {
+
+using namespace packaging;
 
 namespace {
 

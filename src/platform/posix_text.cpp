@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "text_encoding.h"
-#include "utf8.h"
+#include "platform/text_encoding.h"
+#include "platform/utf8.h"
 
 namespace quillpack::platform {
 

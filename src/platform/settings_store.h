@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "fill_in.h"
+#include "packaging/fill_in.h"
 
 namespace quillpack::platform {
 
@@ -20,7 +20,7 @@ class SettingsError : public std::runtime_error {
     };
 
     SettingsError(Kind kind, std::string valueName)
-        : std::runtime_error(FillIn(Template(kind), valueName)),
+        : std::runtime_error(packaging::FillIn(Template(kind), valueName)),
           kind_(kind),
           valueName_(std::move(valueName)) {}
 

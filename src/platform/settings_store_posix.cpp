@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "c_quoted.h"
-#include "settings_store.h"
+#include "platform/c_quoted.h"
+#include "platform/settings_store.h"
 
 namespace quillpack::platform {
 

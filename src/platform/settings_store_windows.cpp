@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "settings_store.h"
+#include "platform/settings_store.h"
 
 namespace quillpack::platform {
 

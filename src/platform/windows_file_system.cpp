@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "file_error.h"
-#include "native_file_system.h"
+#include "packaging/file_error.h"
+#include "platform/native_file_system.h"
 
 namespace quillpack::platform {
+
+using namespace packaging;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "text_encoding.h"
+#include "platform/text_encoding.h"
 
 namespace quillpack::platform {
 

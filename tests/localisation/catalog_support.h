@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "system_locale.h"
+#include "localisation/system_locale.h"
 
 namespace quillpack::testing {
 

@@ -1,11 +1,13 @@
 // The language step of start-up against a real settings file.
 #ifndef _WIN32
 
-#include "language_step.h"
+#include "localisation/language_step.h"
 
 #include <gtest/gtest.h>
 
 #include "catalog_support.h"
+
+using namespace quillpack::packaging;
 
 namespace quillpack::localisation {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mo_catalog.h"
+#include "localisation/mo_catalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using quillpack::localisation::MoCatalog;

@@ -1,4 +1,4 @@
-#include "mo_catalog.h"
+#include "localisation/mo_catalog.h"
 
 #include <gtest/gtest.h>
 

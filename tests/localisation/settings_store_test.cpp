@@ -1,12 +1,14 @@
 // The per-user settings store as a file under XDG_CONFIG_HOME.
 #ifndef _WIN32
 
-#include "settings_store.h"
+#include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "catalog_support.h"
+
+using namespace quillpack::packaging;
 
 namespace quillpack::platform {
 namespace {

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "catalog_support.h"
-#include "interface_texts.h"
-#include "system_locale.h"
-#include "translator.h"
+#include "localisation/interface_texts.h"
+#include "localisation/system_locale.h"
+#include "localisation/translator.h"
 
 namespace quillpack::localisation {
 namespace {

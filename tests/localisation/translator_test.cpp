@@ -1,10 +1,10 @@
-#include "translator.h"
+#include "localisation/translator.h"
 
 #include <gtest/gtest.h>
 
 #include "catalog_support.h"
-#include "interface_texts.h"
-#include "system_locale.h"
+#include "localisation/interface_texts.h"
+#include "localisation/system_locale.h"
 
 namespace quillpack::localisation {
 namespace {

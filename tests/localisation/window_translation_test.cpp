@@ -1,5 +1,5 @@
 // Window translation, retranslation and Qt's translator, on a small stand-in window.
-#include "window_translation.h"
+#include "localisation/qt/window_translation.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <QTextEdit>
 
 #include "catalog_support.h"
-#include "catalog_translator.h"
+#include "localisation/qt/catalog_translator.h"
 
 namespace quillpack::localisation {
 namespace {

@@ -1,15 +1,15 @@
-#include "base64_lines.h"
+#include "packaging/base64_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "file_error.h"
-#include "native_file_system.h"
-#include "temp_dir.h"
+#include "packaging/file_error.h"
+#include "platform/native_file_system.h"
+#include "support/temp_dir.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 namespace {
 
 using test::ReadFile;
@@ -206,4 +206,4 @@ TEST_F(EncodeFileToFileTest, FailuresNameTheirPath) {
 }
 
 }  // namespace
-}  // namespace quillpack
+}  // namespace quillpack::packaging

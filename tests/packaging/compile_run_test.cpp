@@ -1,4 +1,4 @@
-#include "compile_run.h"
+#include "packaging/compile_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,13 +6,13 @@
 
 #include <filesystem>
 
-#include "compile_fixture.h"
-#include "file_error.h"
-#include "forwarding_file_system.h"
-#include "native_file_system.h"
-#include "temp_dir.h"
+#include "packaging/file_error.h"
+#include "platform/native_file_system.h"
+#include "support/compile_fixture.h"
+#include "support/forwarding_file_system.h"
+#include "support/temp_dir.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 namespace {
 
 namespace fsys = std::filesystem;
@@ -411,4 +411,4 @@ TEST_F(CompileRunTest, OnlyRegularFilesAreOpened) {
 }
 
 }  // namespace
-}  // namespace quillpack
+}  // namespace quillpack::packaging

@@ -1,16 +1,16 @@
-#include "installer_format.h"
+#include "packaging/installer_format.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "compile_fixture.h"
-#include "forwarding_file_system.h"
-#include "native_file_system.h"
-#include "settings.h"
-#include "temp_dir.h"
+#include "packaging/settings.h"
+#include "platform/native_file_system.h"
+#include "support/compile_fixture.h"
+#include "support/forwarding_file_system.h"
+#include "support/temp_dir.h"
 
-namespace quillpack {
+namespace quillpack::packaging {
 namespace {
 
 using test::ReadFile;
@@ -189,4 +189,4 @@ TEST_F(InstallerTextTest, PhpReadsNamesContentsAndProjectVariables) {
 }
 
 }  // namespace
-}  // namespace quillpack
+}  // namespace quillpack::packaging

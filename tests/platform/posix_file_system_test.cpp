@@ -3,9 +3,11 @@
 
 #include <filesystem>
 
-#include "file_error.h"
-#include "native_file_system.h"
-#include "temp_dir.h"
+#include "packaging/file_error.h"
+#include "platform/native_file_system.h"
+#include "support/temp_dir.h"
+
+using namespace quillpack::packaging;
 
 namespace quillpack::platform {
 namespace {

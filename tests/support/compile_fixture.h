@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "code_block.h"
-#include "compile_run.h"
-#include "installer_format.h"
+#include "packaging/code_block.h"
+#include "packaging/compile_run.h"
+#include "packaging/installer_format.h"
 
 namespace quillpack::test {
+using namespace quillpack::packaging;
 
-// The stores and hooks of a window, recording what the run shows.
+// The stores and the observer of a window, recording what the run shows.
 struct CompileFixture {
     ScriptBuffer script;
     std::vector<std::string> fileList;
@@ -19,6 +20,7 @@ struct CompileFixture {
     std::string codeBlock = JoinLines(CodeBlockLines());
 
     std::vector<std::string> log;
+    std::vector<CompileStep> events;
     std::vector<std::string> messages;
     std::vector<std::string> errors;
     std::vector<bool> availability;
@@ -27,17 +29,26 @@ struct CompileFixture {
     CompileResult Run(FileSystem& fs, const std::string& dir, const std::string& name,
                       const std::string& indexFile) {
         CompileStores stores{script, fileList, content, header, codeBlock};
-        CompileHooks hooks;
-        hooks.log = [this](const std::string& line) { log.push_back(line); };
-        hooks.showMessage = [this](const std::string& text) { messages.push_back(text); };
-        hooks.showError = [this](const std::string& text) { errors.push_back(text); };
-        hooks.setCompileAvailable = [this](bool on) { availability.push_back(on); };
-        hooks.processMessages = [this] {
-            if (onMessages)
-                onMessages();
-        };
-        return RunCompile({dir, name, indexFile}, stores, hooks, fs);
+        Recorder recorder(*this);
+        return RunCompile({dir, name, indexFile}, stores, recorder, fs);
     }
+
+  private:
+    struct Recorder final : CompileObserver {
+        explicit Recorder(CompileFixture& f) : fixture(f) {}
+        void OnEvent(const CompileEvent& event) override {
+            fixture.log.push_back(event.logLine);
+            fixture.events.push_back(event.step);
+        }
+        void LetEventsThrough() override {
+            if (fixture.onMessages)
+                fixture.onMessages();
+        }
+        void ShowMessage(const std::string& text) override { fixture.messages.push_back(text); }
+        void ShowError(const std::string& text) override { fixture.errors.push_back(text); }
+        void SetCompileAvailable(bool on) override { fixture.availability.push_back(on); }
+        CompileFixture& fixture;
+    };
 };
 
 }  // namespace quillpack::test

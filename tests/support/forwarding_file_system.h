@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "file_system.h"
+#include "packaging/file_system.h"
 
 namespace quillpack::test {
+using namespace quillpack::packaging;
 
 // Passes every call to another file system; tests override what they need to change.
 class ForwardingFileSystem : public FileSystem {

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "compile_fixture.h"
-#include "compile_run.h"
-#include "installer_format.h"
-#include "native_file_system.h"
+#include "cli/cli.h"
+#include "packaging/compile_run.h"
+#include "packaging/installer_format.h"
+#include "platform/native_file_system.h"
+#include "support/compile_fixture.h"
 #include "windows_test_support.h"
+
+using namespace quillpack::packaging;
 
 namespace quillpack::wintest {
 namespace {

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "file_error.h"
-#include "native_file_system.h"
+#include "packaging/file_error.h"
+#include "platform/native_file_system.h"
 #include "windows_test_support.h"
+
+using namespace quillpack::packaging;
 
 namespace quillpack::wintest {
 namespace {

@@ -4,11 +4,13 @@
 
 #include <string>
 
-#include "language_step.h"
-#include "settings_store.h"
-#include "system_locale.h"
-#include "translator.h"
+#include "localisation/language_step.h"
+#include "localisation/system_locale.h"
+#include "localisation/translator.h"
+#include "platform/settings_store.h"
 #include "windows_test_support.h"
+
+using namespace quillpack::packaging;
 
 namespace quillpack::wintest {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "text_encoding.h"
+#include "platform/text_encoding.h"
 #include "windows_test_support.h"
 
 namespace quillpack::wintest {

@@ -1,4 +1,4 @@
-#include "catalog_translator.h"
+#include "localisation/qt/catalog_translator.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include <QTranslator>
 
-#include "translator.h"
+#include "localisation/translator.h"
 
 namespace quillpack::localisation {
 

@@ -1,4 +1,4 @@
-#include "window_translation.h"
+#include "localisation/qt/window_translation.h"
 
 #include <QAction>
 #include <QFont>

@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "translator.h"
+#include "localisation/translator.h"
 
 namespace quillpack::localisation {
 

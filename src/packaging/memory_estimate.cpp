@@ -1,6 +1,6 @@
-#include "memory_estimate.h"
+#include "packaging/memory_estimate.h"
 
-namespace quillpack::cli {
+namespace quillpack::packaging {
 
 namespace {
 // Measured with Debian's PHP 8.2 (memory_get_peak_usage(true) after including an installer
@@ -21,4 +21,4 @@ bool ExceedsDefaultPhpMemory(std::uint64_t scriptSize, std::uint64_t entries) {
     return EstimatedPhpPeakBytes(scriptSize, entries) > kPhpDefaultMemoryLimit;
 }
 
-}  // namespace quillpack::cli
+}  // namespace quillpack::packaging

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace quillpack::cli {
+namespace quillpack::packaging {
 
 // PHP's default memory_limit.
 inline constexpr std::uint64_t kPhpDefaultMemoryLimit = 128ull * 1024 * 1024;
@@ -12,4 +12,4 @@ inline constexpr std::uint64_t kPhpDefaultMemoryLimit = 128ull * 1024 * 1024;
 std::uint64_t EstimatedPhpPeakBytes(std::uint64_t scriptSize, std::uint64_t entries);
 bool ExceedsDefaultPhpMemory(std::uint64_t scriptSize, std::uint64_t entries);
 
-}  // namespace quillpack::cli
+}  // namespace quillpack::packaging
