@@ -11,10 +11,20 @@
 
 namespace quillpack::packaging {
 
+// The order in which each folder's entries are taken.
+enum class EntryOrder {
+    Listing,  // as the file system lists them
+    ByName    // byte order of the names, the same on every machine
+};
+
 struct CompileInputs {
     std::string projectDir;   // folder text: full path, no trailing separator but at the root
     std::string projectName;  // as typed
     std::string indexFile;    // full path of the first file
+    // The command line's own choices; the window leaves them as they are.
+    std::string outputFolder;                  // where the script goes; empty: projectDir
+    std::vector<std::string> excludePatterns;  // shell patterns matched on relative names
+    EntryOrder order = EntryOrder::Listing;
 };
 
 // The stores of the window that the run fills.
