@@ -30,7 +30,11 @@ struct CompileFixture {
                       const std::string& indexFile) {
         CompileStores stores{script, fileList, content, header, codeBlock};
         Recorder recorder(*this);
-        return RunCompile({dir, name, indexFile}, stores, recorder, fs);
+        CompileInputs inputs;
+        inputs.projectDir = dir;
+        inputs.projectName = name;
+        inputs.indexFile = indexFile;
+        return RunCompile(inputs, stores, recorder, fs);
     }
 
   private:
