@@ -245,8 +245,8 @@ bool HoldsForbiddenCharacter(std::string_view name, char separator) {
     for (char c : name) {
         if (c == '/' || c == '\0')
             return true;
-        if (separator == '\\' &&
-            (kWindowsReserved.find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 32))
+        if (separator == '\\' && (kWindowsReserved.find(c) != std::string_view::npos ||
+                                  static_cast<unsigned char>(c) < 32))
             return true;
     }
     return false;
@@ -361,7 +361,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         for (const CollectNote& note : collection.notes()) {
             const std::string relative = RelativeName(note.path, inputs.projectDir, separator);
             const char* line = note.step == CompileStep::LeftOut ? texts::kLogTemporaryLeftOut
-                                                                  : texts::kLogEmptyFolder;
+                                                                 : texts::kLogEmptyFolder;
             report(note.step, FillIn(tr(line), observer.ToDisplay(relative)), relative);
         }
         report(CompileStep::Found,
@@ -378,8 +378,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                        FillIn(tr(texts::kLogWindowsName), observer.ToDisplay(relative)), relative,
                        index);
             }
-            report(CompileStep::Encoding,
-                   tr(texts::kLogEncoding) + observer.ToDisplay(relative), relative, index);
+            report(CompileStep::Encoding, tr(texts::kLogEncoding) + observer.ToDisplay(relative),
+                   relative, index);
             const std::uint64_t length = EncodeToTemporary(fs, path, temporaries, progress);
             report(CompileStep::Loading, tr(texts::kLogLoading) + observer.ToDisplay(relative),
                    relative, index);

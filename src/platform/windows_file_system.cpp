@@ -85,9 +85,7 @@ class HandleSource final : public ByteSource {
         BY_HANDLE_FILE_INFORMATION info;
         if (!::GetFileInformationByHandle(file_.get(), &info))
             return std::nullopt;
-        const auto wide = [](DWORD high, DWORD low) {
-            return (std::uint64_t{high} << 32) | low;
-        };
+        const auto wide = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
         return FileStamp{wide(info.nFileSizeHigh, info.nFileSizeLow),
                          static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime,
                                                         info.ftLastWriteTime.dwLowDateTime))};

@@ -1,7 +1,7 @@
 #include "packaging/compile_run.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,8 +185,9 @@ TEST_F(CompileRunTest, LeavesOutItsOwnInstallerAndTemporaryFiles) {
     EXPECT_EQ(installers[2], installers[0]);
     const std::set<std::string> log(fixture.log.begin(), fixture.log.end());
     for (const char* line :
-         {"Temporary file not packed: config.php.~tmp", "Temporary file not packed: cache/page.html.~tmp",
-          "Empty folder not packed: cache", "Empty folder not packed: uploads/2026",
+         {"Temporary file not packed: config.php.~tmp",
+          "Temporary file not packed: cache/page.html.~tmp", "Empty folder not packed: cache",
+          "Empty folder not packed: uploads/2026",
           "Warning: a Windows server cannot install this name: a\\b:c.txt"}) {
         EXPECT_EQ(log.count(line), 1u) << line;
     }
@@ -292,10 +293,10 @@ TEST_F(CompileRunTest, TemporaryNamesNeverTakeAnotherFilesPlace) {
 class FailingFileSystem : public test::ForwardingFileSystem {
   public:
     using ForwardingFileSystem::ForwardingFileSystem;
-    std::string failCreate;      // Create() refuses this path
-    std::string failList;        // ListFolder() cannot list this folder
+    std::string failCreate;       // Create() refuses this path
+    std::string failList;         // ListFolder() cannot list this folder
     std::string shrinkWhileRead;  // this file is cut short while it is read
-    std::size_t writeLimit = 0;  // writes beyond this many bytes fail, when non-zero
+    std::size_t writeLimit = 0;   // writes beyond this many bytes fail, when non-zero
     bool truncateReadBack = false;
 
     std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
@@ -468,7 +469,7 @@ TEST_F(CompileRunTest, FolderLinksAreFollowedUnlessTheyLeadUpTheWay) {
     WriteFile(dir / "secret.txt", "s");
     WriteFile(site + "/index.php", "i");
     WriteFile(site + "/sub/a.txt", "a");
-    fsys::create_directory_symlink("..", site + "/sub/up");  // leads back to the project
+    fsys::create_directory_symlink("..", site + "/sub/up");         // leads back to the project
     fsys::create_directory_symlink("../..", site + "/sub/parent");  // the folder above it
     fsys::create_directory_symlink("/", site + "/root");
     fsys::create_directory_symlink(outside.path(), site + "/lib");   // a folder elsewhere
