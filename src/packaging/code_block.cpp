@@ -102,13 +102,15 @@ bool AppendImageAt(std::vector<std::string>& lines, const std::string& line,
     return true;
 }
 
-std::vector<std::string> BuildLines() {
+std::vector<std::string> BuildLines(AfterInstall after) {
     std::vector<std::string> lines;
     for (std::string& line : ProgramLines()) {
         if (AppendImageAt(lines, line, "@LOADING_IMAGE@", kLoadingImage, sizeof kLoadingImage) ||
             AppendImageAt(lines, line, "@LOGO_IMAGE@", kLogoImage, sizeof kLogoImage))
             continue;
         ReplaceMarker(line, "@PRODUCT_PAGE@", kProductPageAddress);
+        ReplaceMarker(line, "@AFTER_INSTALL@",
+                      after == AfterInstall::KeepInstaller ? "keep" : "delete");
         lines.push_back(std::move(line));
     }
     return lines;
@@ -116,9 +118,10 @@ std::vector<std::string> BuildLines() {
 
 }  // namespace
 
-const std::vector<std::string>& CodeBlockLines() {
-    static const std::vector<std::string> lines = BuildLines();
-    return lines;
+const std::vector<std::string>& CodeBlockLines(AfterInstall after) {
+    static const std::vector<std::string> deleting = BuildLines(AfterInstall::DeleteInstaller);
+    static const std::vector<std::string> keeping = BuildLines(AfterInstall::KeepInstaller);
+    return after == AfterInstall::KeepInstaller ? keeping : deleting;
 }
 
 }  // namespace quillpack::packaging
