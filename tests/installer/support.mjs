@@ -57,10 +57,10 @@ export function pathExists(dir, name) {
 
 // Packs projectDir with the real command line, checks the result with `php -l`, and returns
 // the installer's path and text.
-export function makeInstaller(projectDir, name, firstFile) {
+export function makeInstaller(projectDir, name, firstFile, options = []) {
     // Arguments reach the program as UTF-8: names and first files here are ASCII.
-    const run = spawnSync(cli, [projectDir, '--name', name, '--first-file', firstFile],
-                          { encoding: 'latin1' });
+    const run = spawnSync(cli, [projectDir, '--name', name, '--first-file', firstFile, ...options],
+                          { encoding: 'latin1', maxBuffer: 1 << 30 });
     assert.equal(run.status, 0, `quillpack-cli failed: ${run.stderr}`);
     const installer = Buffer.concat([bytes(projectDir + '/'), bytes(name + '_qLp.php')]);
     const lint = spawnSync(phpBinary, ['-l', installer], { encoding: 'latin1' });
@@ -145,7 +145,26 @@ export function expectedInstall(names, firstFile) {
 
 export const dispositionPattern = /^inline; filename="qLp-([1-9][0-9]{0,3})\.jpg"$/;
 
-function freePort() {
+export function chromiumOnPath() {
+    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+        for (const name of ['chromium', 'chromium-browser']) {
+            const candidate = path.join(dir, name);
+            try {
+                fs.accessSync(candidate, fs.constants.X_OK);
+                return candidate;
+            } catch {
+                // not here
+            }
+        }
+    }
+    throw new Error('chromium not found on PATH (scripts/install-deps.sh test installs it)');
+}
+
+export const chromiumArgs = ['--disable-gpu', '--disable-background-networking',
+                             '--disable-dev-shm-usage', '--disable-extensions', '--no-first-run',
+                             '--disable-sync'];
+
+export function freePort() {
     return new Promise((resolve, reject) => {
         const server = net.createServer();
         server.once('error', reject);
@@ -166,8 +185,9 @@ function canConnect(port) {
 
 // Starts `php -S` on a free loopback port serving root; `user` runs it as that uid/gid through
 // setpriv (used when the tests run as root, so that file permissions apply to the server).
-export async function startPhpServer(t, root, { user } = {}) {
-    const settings = [];
+// `settings` are php -d options, such as ['memory_limit=32M'].
+export async function startPhpServer(t, root, { user, settings: given = [] } = {}) {
+    const settings = given.flatMap((setting) => ['-d', setting]);
     if (user !== undefined) {
         // PHP's own lock and temporary files go where that user may write.
         const scratch = tempDir(t, 'php-scratch');
