@@ -259,6 +259,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                "on the web server (php.ini or .htaccess), or pack with --large, whose installer "
                "works within any memory_limit.\n";
     }
+    if (options.large && ExceedsDefaultPhpMemoryLarge(script.Size())) {
+        err << "quillpack-cli: warning: the installer script is " << script.Size() / (1024 * 1024)
+            << " MiB; PHP 7.4 and later read a script whole before they run it, so it needs "
+               "about "
+            << EstimatedLargePhpPeakBytes(script.Size()) / (1024 * 1024)
+            << " MiB, more than the default memory_limit of 128M. Raise memory_limit on the "
+               "web server to more than that.\n";
+    }
     return kExitWritten;
 }
 
