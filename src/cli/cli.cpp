@@ -11,6 +11,7 @@
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
 #include "packaging/installer_format.h"
+#include "packaging/large_layout.h"
 #include "packaging/memory_estimate.h"
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
@@ -29,7 +30,7 @@ constexpr int kExitBadInput = 2;
 
 const char kUsage[] =
     "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE [--lang CODE]\n"
-    "                     [--keep-installer]\n"
+    "                     [--keep-installer] [--large]\n"
     "       quillpack-cli --help | --version\n";
 
 const char kHelp[] =
@@ -44,6 +45,9 @@ const char kHelp[] =
     "                      it, the language the desktop program last stored\n"
     "  --keep-installer    the installer stays on the server after installing; without\n"
     "                      it, it deletes itself once every file is written\n"
+    "  --large             the layout for projects of any size: the installer reads its\n"
+    "                      data a few lines at a time and installs in steps of a few\n"
+    "                      seconds, within PHP's time limit\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -55,6 +59,7 @@ struct Options {
     std::optional<std::string> name;
     std::optional<std::string> firstFile;
     std::optional<std::string> lang;
+    bool large = false;
     bool keepInstaller = false;
     bool help = false;
     bool version = false;
@@ -83,6 +88,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--large") {
+            options.large = true;
         } else if (arg == "--keep-installer") {
             options.keepInstaller = true;
         } else if (matches("--name")) {
@@ -193,11 +200,20 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     ScriptBuffer script;
     std::vector<std::string> fileList;
     TextBlock content;
-    const std::string header = localisation::TranslatedScriptHeader(translator);
-    const std::string codeBlock = localisation::TranslatedCodeBlock(
-        translator,
-        options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller);
-    CompileStores stores{script, fileList, content, header, codeBlock};
+    std::string header = localisation::TranslatedScriptHeader(translator);
+    const AfterInstall afterInstall =
+        options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller;
+    const std::string codeBlock = localisation::TranslatedCodeBlock(translator, afterInstall);
+    ChecksummingFileSystem checksummed(fs);
+    LargeLayout largeLayout(checksummed);
+    if (options.large) {
+        header = LargeScriptStart(header, inputs.projectName,
+                                  RelativeName(inputs.indexFile, inputs.projectDir, fs.Separator()),
+                                  localisation::TranslatedLines(LargeProgramLines(), translator),
+                                  afterInstall);
+    }
+    CompileStores stores{script, fileList,  content,
+                         header, codeBlock, options.large ? &largeLayout : nullptr};
 
     class Printer final : public CompileObserver {
       public:
@@ -221,7 +237,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } printer(translator, out, err);
 
     WatchInterrupts();
-    const CompileResult result = RunCompile(inputs, stores, printer, fs);
+    const CompileResult result = RunCompile(
+        inputs, stores, printer, options.large ? checksummed : static_cast<FileSystem&>(fs));
     // The run has cleaned up; the process ends as the signal asked, with its status.
     if (const int signal = PendingInterrupt())
         return 128 + signal;
@@ -235,13 +252,21 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             break;
     }
     out << "Installer: " << platform::NativeToUtf8(result.outputPath) << std::endl;
-    if (ExceedsDefaultPhpMemory(script.Size(), fileList.size())) {
+    if (!options.large && ExceedsDefaultPhpMemory(script.Size(), fileList.size())) {
         err << "quillpack-cli: warning: the installer script is " << script.Size() / (1024 * 1024)
             << " MiB; PHP needs about "
             << EstimatedPhpPeakBytes(script.Size(), fileList.size()) / (1024 * 1024)
             << " MiB to load it, more than its default memory_limit of 128M. Raise memory_limit "
-               "on the web server (php.ini or .htaccess), or split the project into smaller "
-               "installers.\n";
+               "on the web server (php.ini or .htaccess), or pack with --large, whose installer "
+               "works within any memory_limit.\n";
+    }
+    if (options.large && ExceedsDefaultPhpMemoryLarge(script.Size())) {
+        err << "quillpack-cli: warning: the installer script is " << script.Size() / (1024 * 1024)
+            << " MiB; PHP 7.4 and later read a script whole before they run it, so it needs "
+               "about "
+            << EstimatedLargePhpPeakBytes(script.Size()) / (1024 * 1024)
+            << " MiB, more than the default memory_limit of 128M. Raise memory_limit on the "
+               "web server to more than that.\n";
     }
     return kExitWritten;
 }

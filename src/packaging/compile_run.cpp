@@ -388,6 +388,12 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             if (stores.content.size() != length) {
                 throw FileError(FileError::Kind::CannotRead, temporaries.back());
             }
+            if (stores.layout) {
+                stores.layout->AppendEntry(stores.script, relative, path,
+                                           std::move(stores.content));
+                stores.content.clear();
+                continue;
+            }
             stores.script.Append(kCrLf);
             stores.script.Append(FileEntryHead(relative));
             stores.script.Append(std::move(stores.content));
@@ -395,14 +401,19 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             stores.script.Append(kFileEntryTail);
         }
 
-        stores.script.Append(kCrLf);
-        stores.script.Append(ProjectNameLine(inputs.projectName));
-        stores.script.Append(kCrLf);
-        stores.script.Append(
-            FirstFileLine(RelativeName(inputs.indexFile, inputs.projectDir, separator)));
-        report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
-        stores.script.Append(kCrLf);
-        stores.script.Append(stores.codeBlock);
+        if (stores.layout) {
+            report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
+            stores.layout->AppendEnd(stores.script, stores.fileList.size());
+        } else {
+            stores.script.Append(kCrLf);
+            stores.script.Append(ProjectNameLine(inputs.projectName));
+            stores.script.Append(kCrLf);
+            stores.script.Append(
+                FirstFileLine(RelativeName(inputs.indexFile, inputs.projectDir, separator)));
+            report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
+            stores.script.Append(kCrLf);
+            stores.script.Append(stores.codeBlock);
+        }
 
         checkStop();
         WriteScript(fs, stores.script, result.outputPath, checkStop);

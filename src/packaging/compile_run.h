@@ -8,6 +8,7 @@
 #include "packaging/file_system.h"
 #include "packaging/fill_in.h"
 #include "packaging/script_buffer.h"
+#include "packaging/script_layout.h"
 
 namespace quillpack::packaging {
 
@@ -34,6 +35,7 @@ struct CompileStores {
     TextBlock& content;                  // one file's Base64 text while it is appended
     const std::string& scriptHeader;     // header as last set, translated
     const std::string& codeBlock;        // code block text as last set, translated
+    ScriptLayout* layout = nullptr;      // entries and end; none: the ordinary layout
 };
 
 // The stages a run reports, in the order they come.

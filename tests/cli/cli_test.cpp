@@ -160,7 +160,12 @@ TEST_F(CliTest, WarnsWhenPhpCannotLoadTheScriptByDefault) {
     const Outcome large = Cli(Dir() + " --name large --first-file index.php");
     EXPECT_EQ(large.status, 0);
     EXPECT_NE(large.err.find("memory_limit"), std::string::npos);
-    EXPECT_NE(large.err.find("split the project"), std::string::npos);
+    EXPECT_NE(large.err.find("--large"), std::string::npos);
+    // The large layout needs about its own size: the same project loads under 128M.
+    const Outcome steps = Cli(Dir() + " --name large --first-file index.php --large");
+    EXPECT_EQ(steps.status, 0);
+    EXPECT_EQ(steps.err, "");
+    EXPECT_LT(fsys::file_size(dir / "large_qLp.php"), 60u << 20);
 }
 
 TEST_F(CliTest, MissingFirstFileIsAWarningOnly) {
