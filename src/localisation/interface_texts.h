@@ -68,6 +68,7 @@ using packaging::texts::kLogAddingCode;
 using packaging::texts::kLogDeleting;
 using packaging::texts::kLogDone;
 using packaging::texts::kLogEncoding;
+using packaging::texts::kLogExcluded;
 using packaging::texts::kLogFound;
 using packaging::texts::kLogLoading;
 using packaging::texts::kLogSearching;

@@ -1,10 +1,12 @@
 #include "packaging/compile_run.h"
 
+#include <algorithm>
 #include <new>
 #include <set>
 
 #include "packaging/base64_lines.h"
 #include "packaging/buffered_stream.h"
+#include "packaging/exclusion.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
 #include "packaging/run_texts.h"
@@ -27,8 +29,29 @@ std::string FolderPrefix(std::string_view folder, char separator) {
     return prefix;
 }
 
+// The command line's choices for the collection, and what they left out.
+struct Selection {
+    std::string_view projectDir;
+    Exclusion exclusion;
+    EntryOrder order = EntryOrder::Listing;
+    std::size_t filesLeftOut = 0;
+    std::size_t foldersLeftOut = 0;
+
+    bool LeavesOut(FileSystem& fs, const std::string& path) {
+        if (exclusion.Empty() ||
+            !exclusion.LeavesOut(RelativeName(path, projectDir, fs.Separator())))
+            return false;
+        if (fs.IsFolder(path)) {
+            ++foldersLeftOut;
+        } else if (fs.IsFile(path)) {
+            ++filesLeftOut;
+        }
+        return true;
+    }
+};
+
 void Collect(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList,
-             std::set<std::string>& visited) {
+             std::set<std::string>& visited, Selection& selection) {
     // A folder reached twice, through a link that leads back, is listed only the first time.
     std::optional<std::string> identity = fs.FolderIdentity(folder);
     if (identity && !visited.insert(*identity).second)
@@ -37,13 +60,19 @@ void Collect(FileSystem& fs, const std::string& folder, std::vector<std::string>
     std::vector<FolderEntry> entries;
     if (!fs.ListFolder(folder, entries))
         return;
+    if (selection.order == EntryOrder::ByName) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    }
     const char separator = fs.Separator();
     for (const FolderEntry& entry : entries) {
         if (entry.name == "." || entry.name == "..")
             continue;
         const std::string path = JoinPath(folder, entry.name, separator);
+        if (selection.LeavesOut(fs, path))
+            continue;
         if (entry.attributes == kAttrDirectory) {
-            Collect(fs, path, fileList, visited);
+            Collect(fs, path, fileList, visited, selection);
             continue;
         }
         if (entry.attributes != kAttrArchive)
@@ -51,7 +80,7 @@ void Collect(FileSystem& fs, const std::string& folder, std::vector<std::string>
         if (fs.IsFile(path)) {
             fileList.push_back(path);
         } else if (fs.IsFolder(path)) {
-            Collect(fs, path, fileList, visited);
+            Collect(fs, path, fileList, visited, selection);
         }
     }
 }
@@ -184,7 +213,8 @@ std::string ErrorBoxText(std::string message) {
 
 void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList) {
     std::set<std::string> visited;
-    Collect(fs, folder, fileList, visited);
+    Selection everything;
+    Collect(fs, folder, fileList, visited, everything);
 }
 
 CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
@@ -203,7 +233,9 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     }
 
     const char separator = fs.Separator();
-    result.outputPath = JoinPath(inputs.projectDir, inputs.projectName + "_qLp.php", separator);
+    const std::string& outputFolder =
+        inputs.outputFolder.empty() ? inputs.projectDir : inputs.outputFolder;
+    result.outputPath = JoinPath(outputFolder, inputs.projectName + "_qLp.php", separator);
     std::vector<std::string> temporaries;
 
     observer.SetCompileAvailable(false);
@@ -211,9 +243,16 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         stores.script.SetText(stores.scriptHeader);
         stores.fileList.clear();
         report(CompileStep::Searching, tr(texts::kLogSearching));
-        CollectFiles(fs, inputs.projectDir, stores.fileList);
+        Selection selection{inputs.projectDir, Exclusion(inputs.excludePatterns), inputs.order};
+        std::set<std::string> visited;
+        Collect(fs, inputs.projectDir, stores.fileList, visited, selection);
         report(CompileStep::Found,
                FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
+        if (!selection.exclusion.Empty()) {
+            report(CompileStep::LeftOut,
+                   FillIn(FillIn(tr(texts::kLogExcluded), std::to_string(selection.filesLeftOut)),
+                          std::to_string(selection.foldersLeftOut)));
+        }
 
         for (std::size_t index = 0; index < stores.fileList.size(); ++index) {
             const std::string& path = stores.fileList[index];
