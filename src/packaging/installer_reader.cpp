@@ -137,13 +137,19 @@ std::string InstallerReader::HeaderLine() {
 }
 
 void InstallerReader::ReadHeader() {
-    if (HeaderLine() != "<?php")
-        Fail("not an installer script written by Quillpack: it does not begin with \"<?php\"");
+    if (HeaderLine() != "<?php") {
+        throw InstallerFormatError(
+            1, "not an installer script written by Quillpack: it does not begin with \"<?php\"");
+    }
     // Lines 2, 3 and 5 are interface texts that a catalog may translate.
     HeaderLine();
     HeaderLine();
-    if (!HeaderLine().empty())
-        Fail("not an installer script written by Quillpack: the header's fourth line is not empty");
+    if (!HeaderLine().empty()) {
+        throw InstallerFormatError(
+            4,
+            "not an installer script written by Quillpack: the header's fourth line is not "
+            "empty");
+    }
     HeaderLine();
 }
 
