@@ -32,7 +32,7 @@ std::string Shown(std::string_view native) {
     const std::string text = platform::NativeToUtf8(native);
     for (char c : text) {
         if (platform::IsControlByte(static_cast<unsigned char>(c)))
-            return "\"" + platform::CQuoted(text, platform::ControlEscape::Hex) + "\"";
+            return platform::CQuoted(text, platform::ControlEscape::Hex);
     }
     return text;
 }

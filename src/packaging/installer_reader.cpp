@@ -127,30 +127,28 @@ std::string InstallerReader::HeaderLine() {
         if (c == -1)
             Fail("the script ends inside its header");
         if (c == '\r' || c == '\n')
-            break;
+            return text;
         if (text.size() == kMaxHeaderLine)
             Fail("not an installer script written by Quillpack: a header line of over 64 KiB");
         text += Take();
     }
-    LineEnd("in the header");
-    return text;
 }
 
 void InstallerReader::ReadHeader() {
     if (HeaderLine() != "<?php") {
-        throw InstallerFormatError(
-            1, "not an installer script written by Quillpack: it does not begin with \"<?php\"");
+        Fail("not an installer script written by Quillpack: it does not begin with \"<?php\"");
     }
+    LineEnd("in the header");
     // Lines 2, 3 and 5 are interface texts that a catalog may translate.
-    HeaderLine();
-    HeaderLine();
-    if (!HeaderLine().empty()) {
-        throw InstallerFormatError(
-            4,
-            "not an installer script written by Quillpack: the header's fourth line is not "
-            "empty");
+    for (int line = 2; line <= 5; ++line) {
+        const std::string text = HeaderLine();
+        if (line == 4 && !text.empty()) {
+            Fail(
+                "not an installer script written by Quillpack: the header's fourth line is not "
+                "empty");
+        }
+        LineEnd("in the header");
     }
-    HeaderLine();
 }
 
 std::string InstallerReader::Literal(const char* what) {
