@@ -151,5 +151,14 @@ TEST_F(CliTest, SortedGivesTheSameBytesForATreeCreatedInTwoOrders) {
         EXPECT_NE(unsorted[0], unsorted[1]) << "the listing orders were meant to differ";
 }
 
+TEST_F(CliTest, HelpShowsEachOptionWithAnExample) {
+    const Outcome help = Cli("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* example :
+         {"--exclude '*.log'", "--exclude-vcs", "--output dist", "--sorted",
+          "--list dist/site_qLp.php", "--verify dist/site_qLp.php site --exclude-vcs"})
+        EXPECT_NE(help.out.find(example), std::string::npos) << example;
+}
+
 }  // namespace
 }  // namespace quillpack
