@@ -42,7 +42,8 @@ struct CompileStores {
 enum class CompileStep {
     Searching,    // collection starts
     Found,        // collection ended; fileCount is set
-    LeftOut,      // a file below the folder that is not packed; file is its relative name
+    LeftOut,      // a file below the folder that is not packed; file is its relative name,
+                  // or empty for the count of what the exclusions left out
     EmptyFolder,  // a folder with nothing to pack, which the installer will not re-create
     NameWarning,  // the file fileIndex has a name that a Windows server cannot install
     Encoding,     // file fileIndex of fileCount is being encoded

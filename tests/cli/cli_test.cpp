@@ -6,41 +6,18 @@
 
 #include <filesystem>
 
-#include "support/temp_dir.h"
+#include "cli/cli_fixture.h"
 
 namespace quillpack {
 namespace {
 
 namespace fsys = std::filesystem;
+using test::CliTest;
+using test::Outcome;
 using test::ReadFile;
 using test::ShellQuote;
 using test::TempDir;
 using test::WriteFile;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class CliTest : public ::testing::Test {
-  protected:
-    TempDir dir;
-    TempDir scratch;
-
-    // Every run reads the stored language from a settings folder of the test's own.
-    Outcome Cli(const std::string& args) {
-        const std::string errPath = scratch / "stderr";
-        Outcome outcome;
-        outcome.out = test::RunCommand("XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " +
-                                           std::string(QUILLPACK_CLI) + " " + args + " 2>" +
-                                           ShellQuote(errPath),
-                                       &outcome.status);
-        outcome.err = ReadFile(errPath);
-        return outcome;
-    }
-    std::string Dir() const { return ShellQuote(dir.str()); }
-};
 
 TEST_F(CliTest, PacksAProjectAndLogsEachStage) {
     WriteFile(dir / "index.php", "<?php echo 'hi';");
