@@ -106,6 +106,8 @@ TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& se
     // The client area is fixed; the menu bar adds its own height above it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     FormCreate(settings);
+    ensurePolished();
+    layout()->activate();
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
