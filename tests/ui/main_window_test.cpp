@@ -167,18 +167,18 @@ TEST(MainWindow, TabOrderAndAccessibleNamesServeTheKeyboardAndScreenReaders) {
     WindowHarness h;
     TForm1& w = *h.window;
     w.show();
+    QApplication::setActiveWindow(&w);
+    w.ProjectDir()->setFocus();
     QStringList order;
-    QWidget* start = w.ProjectDir();
-    QWidget* at = start;
-    do {
-        if ((at->focusPolicy() & Qt::TabFocus) && at->isVisible() &&
-            w.centralWidget()->isAncestorOf(at))
-            order.append(at->objectName());
-        at = at->nextInFocusChain();
-    } while (at != start);
-    EXPECT_EQ(order,
-              QStringList({Q("ProjectDir"), Q("TntButton1"), Q("ProjectName"), Q("IndexFile"),
-                           Q("TntButton2"), Q("TntButton3"), Q("TntMemo1"), Q("acURLLabel1")}));
+    for (int step = 0; step < 9; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        order.append(focused->objectName());
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, QStringList({Q("ProjectDir"), Q("TntButton1"), Q("ProjectName"),
+                                  Q("IndexFile"), Q("TntButton2"), Q("TntButton3"), Q("TntMemo1"),
+                                  Q("acURLLabel1"), Q("ProjectDir")}));
 
     const struct {
         const char* name;

@@ -16,6 +16,13 @@
 #include "ui/Unit1.h"
 #include "ui/desktop.h"
 
+#include <ostream>
+
+// Readable failures for Qt's text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace quillpack::ui::test {
 
 class RecordingDesktop final : public Desktop {
