@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 #include "localisation/interface_texts.h"
 #include "localisation/language_step.h"
@@ -44,9 +45,13 @@ Widget* Place(Widget* widget, const char* name, int left, int top, int width, in
     return widget;
 }
 
+// The place a label was drawn at, before it fitted itself to its text.
+constexpr char kDrawnPlace[] = "quillpackDrawnPlace";
+
 QLabel* FieldLabel(QWidget* client, const char* name, int left, int top, int width,
                    const char* caption, const char* hint) {
     auto* label = Place(new QLabel(Text(caption), client), name, left, top, width, 13);
+    label->setProperty(kDrawnPlace, QRect(left, top, width, 13));
     if (hint != nullptr)
         label->setToolTip(Text(hint));
     return label;
@@ -64,6 +69,22 @@ QPushButton* Button(QWidget* client, const char* name, int left, int top, int wi
     auto* button = Place(new QPushButton(Text(caption), client), name, left, top, width, 25);
     button->setToolTip(Text(hint));
     return button;
+}
+
+// Where Tahoma and MS Sans Serif are missing, the closest faces in width come first, so the
+// captions keep to the places drawn for them.
+void PreferNarrowSubstitutes() {
+    static const bool done = [] {
+        const QStringList narrow = {QStringLiteral("DejaVu Sans Condensed"),
+                                    QStringLiteral("Liberation Sans Narrow"),
+                                    QStringLiteral("Arial Narrow"),
+                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
+        QFont::insertSubstitutions(Text(texts::kWindowFont), narrow);
+        QFont::insertSubstitutions(Text(texts::kLinkFont),
+                                   QStringList{QStringLiteral("Microsoft Sans Serif")} + narrow);
+        return true;
+    }();
+    (void)done;
 }
 
 // Marks the end of a Compile whichever way the run leaves.
@@ -95,6 +116,7 @@ TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& se
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    PreferNarrowSubstitutes();
     setFont(QFont(Text(texts::kWindowFont), 8));
     scriptHeader_ = packaging::JoinLines(packaging::ScriptHeaderLines());
     codeBlock_ = packaging::JoinLines(packaging::CodeBlockLines());
@@ -245,7 +267,25 @@ void TForm1::FormCreate(platform::SettingsStore& settings) {
     PlaceHelpAtRightEdge();
 }
 
+void TForm1::FitCaptions() {
+    // Labels size themselves to their text, as the designer's did: the drawn width is the
+    // least, a wider font or a longer translation widens them, a right-aligned one leftwards.
+    for (QLabel* label : centralWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant drawn = label->property(kDrawnPlace);
+        if (!drawn.isValid())
+            continue;
+        QRect place = drawn.toRect();
+        const int wanted = std::max(place.width(), label->sizeHint().width());
+        if (label->alignment() & Qt::AlignRight)
+            place.setLeft(std::max(0, place.right() + 1 - wanted));
+        else
+            place.setWidth(wanted);
+        label->setGeometry(place);
+    }
+}
+
 void TForm1::ApplyVersionStep() {
+    FitCaptions();
     QString caption = windowTitle();
     const QString placeholder = Text(texts::kVersionPlaceholder);
     const qsizetype at = caption.indexOf(placeholder, 0, Qt::CaseSensitive);

@@ -59,7 +59,7 @@ class TForm1 final : public QMainWindow {
     void SetDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 
     // The version step: the first "%ver" of the caption, letter case counting, becomes the
-    // version. Run after every (re)translation of the caption.
+    // version; the labels fit themselves to their new texts. Run after every (re)translation.
     void ApplyVersionStep();
     bool IsCompileRunning() const { return compileRunning_; }
 
@@ -100,6 +100,7 @@ class TForm1 final : public QMainWindow {
     void RegisterStores();
     void FormCreate(platform::SettingsStore& settings);
     void PlaceHelpAtRightEdge();
+    void FitCaptions();
     void SetScriptHeader(std::string header);
     void SetCodeBlock(std::string code);
 

@@ -82,7 +82,20 @@ TEST(MainWindow, ControlsStandWhereTheyBelongWithTheirTextsAndHints) {
         auto* widget = h.Find<QWidget>(c.name);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->parentWidget(), client);
-        EXPECT_EQ(widget->geometry(), c.place);
+        if (auto* label = qobject_cast<QLabel*>(widget); label && c.text) {
+            // A caption fits its text: the drawn width at least, a right-aligned one keeps
+            // its right edge.
+            const QRect at = widget->geometry();
+            EXPECT_EQ(at.top(), c.place.top());
+            EXPECT_EQ(at.height(), c.place.height());
+            EXPECT_EQ(at.width(), std::max(c.place.width(), label->sizeHint().width()));
+            if (label->alignment() & Qt::AlignRight)
+                EXPECT_EQ(at.right(), c.place.right());
+            else
+                EXPECT_EQ(at.left(), c.place.left());
+        } else {
+            EXPECT_EQ(widget->geometry(), c.place);
+        }
         EXPECT_TRUE(widget->isVisible());
         if (c.text != nullptr) {
             EXPECT_EQ(TextOf(widget), Q(c.text));
