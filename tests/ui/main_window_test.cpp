@@ -232,6 +232,16 @@ TEST(MainWindow, CreationTranslatesBeforeTheVersionStepAndKeepsTheDrawnLink) {
     EXPECT_EQ(dir->text(QAccessible::Name), Q("Projektordner:"));
 }
 
+TEST(MainWindow, StoredLanguageThatIsNoTextIsReportedOnceTheWindowIsUp) {
+    WindowHarness h("\"broken");  // a quoted value that does not decode
+    EXPECT_EQ(h.window->windowTitle(), Q("Quillpack 1.0"));
+    EXPECT_EQ(h.Find<QMenu>("Help1")->title(), Q("Help"));
+    EXPECT_TRUE(h.desktop.errors.isEmpty());
+    h.window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.desktop.errors, QList<QString>({Q("Invalid data type for 'Language'")}));
+}
+
 TEST(MainWindow, EachStartDrawsItsLinkFromTheFourAddresses) {
     QSet<QString> seen;
     for (int start = 0; start < 40 && seen.size() < 2; ++start) {
