@@ -7,7 +7,9 @@ namespace quillpack::ui {
 
 namespace {
 
-void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
+void ShowBox(QWidget* owner, QMessageBox::Icon icon, QString text) {
+    // Translations carry CR LF line ends; a Qt label breaks lines at LF alone.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok, owner);
     box.exec();
 }
