@@ -1,5 +1,7 @@
 #include "packaging/large_layout.h"
 
+#include <stdexcept>
+
 #include <cstdio>
 
 #include "packaging/base64_lines.h"
@@ -59,6 +61,21 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with)
         text.replace(at, what.size(), with);
 }
 
+// A function of the ordinary code block, from its "function NAME(" line to the "}" that
+// closes it.
+std::vector<std::string> FunctionLines(std::string_view name) {
+    const std::string opening = "function " + std::string(name) + "(";
+    std::vector<std::string> lines;
+    for (const std::string& line : CodeBlockLines()) {
+        if (lines.empty() && line.rfind(opening, 0) != 0)
+            continue;
+        lines.push_back(line);
+        if (line == "}")
+            return lines;
+    }
+    throw std::logic_error("the code block has no function " + std::string(name));
+}
+
 std::vector<std::string> BuildProgram() {
     // The pictures as the ordinary code block carries them: its lines up to the first empty one.
     std::vector<std::string> images;
@@ -77,6 +94,14 @@ std::vector<std::string> BuildProgram() {
         }
         if (line == "/*@IMAGES@*/") {
             lines.insert(lines.end(), images.begin(), images.end());
+            continue;
+        }
+        constexpr std::string_view kFunction = "/*@FUNCTION ";
+        if (line.rfind(kFunction, 0) == 0) {
+            const std::vector<std::string> shared =
+                FunctionLines(line.substr(kFunction.size(), line.size() - kFunction.size() - 3));
+            lines.insert(lines.end(), shared.begin(), shared.end());
+            lines.emplace_back();
             continue;
         }
         ReplaceAll(line, "@PRODUCT_PAGE@", kProductPageAddress);

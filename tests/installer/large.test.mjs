@@ -158,6 +158,16 @@ test('refused names stop the run before anything is written', async (t) => {
     }
 });
 
+test('a project file of the installer\'s own name stops the run and leaves the installer', async (t) => {
+    const text = pack(t, { 'index.php': 'home', 'install.php': 'the project\'s own page' }).text;
+    const root = site(t, text);
+    const { base } = await startPhpServer(t, root, { ini: limits });
+    const { progress } = await runInstallation(t, base);
+    assert.match(progress, /Extracting install\.php\.\.\. \[ NOT OK - ABORTING \]\nRename this installation script/);
+    assert.equal(fs.readFileSync(path.join(root, 'install.php'), 'latin1'), text);
+    assert.deepEqual(leftovers(root), []);
+});
+
 // php -S on a fixed port, so that a new server can take over from a killed one.
 async function phpOnPort(root, port, settings) {
     const child = spawn(phpBinary, [...settings.flatMap((s) => ['-d', s]), '-S',

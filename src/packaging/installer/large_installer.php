@@ -1,50 +1,13 @@
 <?php
 /*@IMAGES@*/
 
-function HtmlForm($text) {
-	return htmlspecialchars($text, ENT_QUOTES, 'ISO-8859-1');
-}
-
-function ScriptForm($text) {
-	return strtr($text, array('\\' => '\\\\', "'" => "\\'", '"' => '\\"', "\r" => '\\r', "\n" => '\\n', '<' => '\\x3C'));
-}
-
-function ForceDirectories($path) {
-	$dirs = explode('/',$path);
-	$numdirs = count($dirs);
-	for ($i = 1; $i <= $numdirs; $i++) {
-		$newpath = '';
-		for ($z = 0; $z <= $i-1; $z++) {
-			$newpath .= $dirs[$z] . '/';
-		}
-		@mkdir($newpath);
-	}
-	return is_dir($path);
-}
-
-function Image($img) {
-	global $images;
-	header('Content-type: image/jpeg');
-	header('Content-Disposition: inline; filename="qLp-'.rand(1,9999).'.jpg"');
-	die(base64_decode($images[$img]));
-}
-
-// Only names below this folder: never absolute, never "..", and on a server whose separator
-// is "\" neither "\" nor ":" (a drive, or a stream of another file).
-function NameIsSafe($name) {
-	if ($name === '' || $name[0] === '/' || strpos($name, "\0") !== false) {
-		return false;
-	}
-	if (DIRECTORY_SEPARATOR === '\\' && strpbrk($name, '\\:') !== false) {
-		return false;
-	}
-	foreach (explode('/', $name) as $part) {
-		if ($part === '..') {
-			return false;
-		}
-	}
-	return true;
-}
+// The ordinary installer's own functions, put in here by the build.
+/*@FUNCTION HtmlForm@*/
+/*@FUNCTION ScriptForm@*/
+/*@FUNCTION ForceDirectories@*/
+/*@FUNCTION Image@*/
+/*@FUNCTION UnsafeName@*/
+/*@FUNCTION SameFile@*/
 
 // All 32 bits set, whatever the size of PHP's integers.
 function Mask32() {
@@ -238,8 +201,13 @@ function InstallStep() {
 			}
 		}
 		list($name, $size, $want) = $entry;
-		if (!NameIsSafe($name)) {
+		if (UnsafeName($name, DIRECTORY_SEPARATOR)) {
 			Abort('');
+		}
+		// A file of the installer's own name would take its place, and the next step would run
+		// the project's file instead.
+		if (SameFile($name, __FILE__)) {
+			die(" [ NOT OK - ABORTING ]<!--QP-ABORT-->\nRename this installation script, then run it again: the project has a file of its name.");
 		}
 		$info = pathinfo($name);
 		ForceDirectories($info['dirname']);
