@@ -25,10 +25,10 @@ _quillpack_cli() {
     if [[ $cur == --*=* ]]; then
         option=${cur%%=*}
         value=${cur#*=}
-    elif [[ $cur == = && $COMP_CWORD -ge 2 ]]; then
-        option=${COMP_WORDS[COMP_CWORD - 2]} value=""
-    elif [[ $prev == = && $COMP_CWORD -ge 3 ]]; then
-        option=${COMP_WORDS[COMP_CWORD - 3]}
+    elif [[ $cur == = ]]; then
+        option=$prev value=""
+    elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
+        option=${COMP_WORDS[COMP_CWORD - 2]}
     elif [[ $prev == --* ]]; then
         option=$prev
     fi
