@@ -68,6 +68,10 @@ grep -q 'Searching for files in given directory' "$work/en.log" ||
     problem "without --lang the command line is not English: $(cat "$work/en.log")"
 [ "$(run_cli --version)" = "quillpack-cli 1.0" ] || problem "version: $(run_cli --version)"
 
+# The installed completion finds lang.lst at its installed place.
+bash "$(dirname "$0")/completion-test.sh" "$root/usr/share/bash-completion/completions/quillpack-cli" \
+    "$root/usr/bin" || problem "the installed completion"
+
 # The window's part, when it was built.
 if [ -x "$root/usr/bin/quillpack" ]; then
     depends_on libqt6widgets6
