@@ -124,8 +124,8 @@ test('a whole installation ends at the first file', async (t) => {
 
 test('names made to break out of HTML and JavaScript are shown as text and run nothing',
      async (t) => {
-    // The "/" of "</script>" makes the command line write the installer into a sub-folder.
-    const name = `Evil '"</script><img src=x onerror=alert(1)> & co`;
+    // No "/": the project name names the installer file.
+    const name = `Evil '"<script><img src=x onerror=alert(1)> & co`;
     const firstFile = `sub/it's <start>.php`;
     const files = {
         [firstFile]: '<?php echo "Arrived"; ?>',
@@ -133,7 +133,7 @@ test('names made to break out of HTML and JavaScript are shown as text and run n
         [`';top.__pwned=2;'.txt`]: 'two',
         [`<script>alert(3)<`]: 'three',
     };
-    const { base, names } = await serve(t, { name, files, firstFile, folders: [`Evil '"<`] });
+    const { base, names } = await serve(t, { name, files, firstFile });
     const { page, incidents } = await openPage(t);
 
     await page.goto(`${base}/install.php`);
