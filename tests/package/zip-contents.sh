@@ -1,15 +1,16 @@
 #!/bin/sh
-# zip-contents.sh WORK CPACK_CONFIG EMULATOR...
+# zip-contents.sh WORK CPACK CPACK_CONFIG EMULATOR...
 # Makes the Windows zip, unpacks it, checks that the program has its catalogs and lang.lst
 # beside it, and runs the unpacked program (under EMULATOR) on a small project with --lang de.
 set -eu
 work=$1
-config=$2
-shift 2
+cpack=$2
+config=$3
+shift 3
 
 rm -rf "$work"
 mkdir -p "$work/unpacked"
-cpack -G ZIP -B "$work" --config "$config" >"$work/cpack.log" || { cat "$work/cpack.log" >&2; exit 1; }
+"$cpack" -G ZIP -B "$work" --config "$config" >"$work/cpack.log" || { cat "$work/cpack.log" >&2; exit 1; }
 zip=$(ls "$work"/quillpack-cli-*-windows-x86_64.zip)
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
 folder=$work/unpacked/$(basename "$zip" .zip)
