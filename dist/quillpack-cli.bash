@@ -17,7 +17,7 @@ _quillpack_cli_languages() {
 
 _quillpack_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options="--name --first-file --lang --help --version"
+    local options="--name --first-file --lang --keep-installer --help --version"
     local IFS=$'\n'
 
     # --option=value is one word when '=' is not a word break, three when it is.

@@ -29,6 +29,7 @@ constexpr int kExitBadInput = 2;
 
 const char kUsage[] =
     "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE [--lang CODE]\n"
+    "                     [--keep-installer]\n"
     "       quillpack-cli --help | --version\n";
 
 const char kHelp[] =
@@ -41,6 +42,8 @@ const char kHelp[] =
     "                      absolute or relative to PROJECT_DIR; it must lie inside it\n"
     "  --lang CODE         the interface language for this run (for example de); without\n"
     "                      it, the language the desktop program last stored\n"
+    "  --keep-installer    the installer stays on the server after installing; without\n"
+    "                      it, it deletes itself once every file is written\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -52,6 +55,7 @@ struct Options {
     std::optional<std::string> name;
     std::optional<std::string> firstFile;
     std::optional<std::string> lang;
+    bool keepInstaller = false;
     bool help = false;
     bool version = false;
 };
@@ -79,6 +83,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--keep-installer") {
+            options.keepInstaller = true;
         } else if (matches("--name")) {
             if (auto error = takeValue("--name", options.name))
                 return error;
@@ -188,7 +194,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::vector<std::string> fileList;
     TextBlock content;
     const std::string header = localisation::TranslatedScriptHeader(translator);
-    const std::string codeBlock = localisation::TranslatedCodeBlock(translator);
+    const std::string codeBlock = localisation::TranslatedCodeBlock(
+        translator,
+        options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller);
     CompileStores stores{script, fileList, content, header, codeBlock};
 
     class Printer final : public CompileObserver {

@@ -139,8 +139,10 @@ std::vector<InterfaceText> InterfaceTexts() {
 
     for (const std::string& line : ScriptHeaderLines())
         add(line, TextKind::ScriptHeader, "installer script: header line");
-    for (const std::string& line : CodeBlockLines())
-        add(line, TextKind::CodeBlock, "installer script: program line");
+    for (AfterInstall after : {AfterInstall::DeleteInstaller, AfterInstall::KeepInstaller}) {
+        for (const std::string& line : CodeBlockLines(after))
+            add(line, TextKind::CodeBlock, "installer script: program line");
+    }
     return list;
 }
 

@@ -124,9 +124,23 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE"),
               std::string::npos);
+    EXPECT_NE(help.out.find("--keep-installer"), std::string::npos);
     const Outcome version = Cli("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quillpack-cli 1.0\n");
+}
+
+// By default the installer deletes itself after installing; --keep-installer keeps it.
+TEST_F(CliTest, KeepInstallerChoosesWhatTheInstallerDoesAfterwards) {
+    WriteFile(dir / "index.php", "i");
+    for (const auto& [flag, line] :
+         {std::pair{"", "\r\n$AFTER_INSTALL = 'delete';\r\n"},
+          std::pair{" --keep-installer", "\r\n$AFTER_INSTALL = 'keep';\r\n"}}) {
+        fsys::remove(dir / "site_qLp.php");
+        const Outcome run = Cli(Dir() + " --name site --first-file index.php" + flag);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(ReadFile(dir / "site_qLp.php").find(line), std::string::npos) << flag;
+    }
 }
 
 TEST_F(CliTest, FileSystemFailureExitsWithOne) {

@@ -8,7 +8,7 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    entryNames, loadingImage, makeInstaller, startPhpServer, tempDir, writeTree,
+    closing, entryNames, loadingImage, makeInstaller, startPhpServer, tempDir, writeTree,
 } from './support.mjs';
 
 function chromiumOnPath() {
@@ -87,8 +87,7 @@ async function install(page, { name, names, firstFile }) {
     assert.equal(await pre.textContent(),
                  names.map((file) => `Extracting ${file}... [ ok ]\n`).join('') +
                      `\nDone. Now redirecting to ${firstFile}...`);
-    assert.equal(await frame.locator('p b').textContent(),
-                 'PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!');
+    assert.equal(await frame.locator('p b').textContent(), closing.deleted);
     return seen;
 }
 
@@ -151,6 +150,20 @@ test('names made to break out of HTML and JavaScript are shown as text and run n
 
     await expectRedirect(page, seen, firstFile, 'Arrived');
     assert.deepEqual(incidents, []);
+});
+
+test('the redirect reaches a first file whose name holds address characters', async (t) => {
+    for (const firstFile of ['#hash?.php', 'a b/c%d.php']) {
+        const { base, names } = await serve(t, {
+            name: 'site', files: { [firstFile]: '<?php echo "Arrived"; ?>', 'index.php': 'home' },
+            firstFile,
+        });
+        const { page, incidents } = await openPage(t);
+        await page.goto(`${base}/install.php`);
+        const seen = await install(page, { name: 'site', names, firstFile });
+        await expectRedirect(page, seen, firstFile, 'Arrived');
+        assert.deepEqual(incidents, [], firstFile);
+    }
 });
 
 test('an address with path info made to inject markup runs nothing', async (t) => {

@@ -40,7 +40,8 @@ expect() {
 
 expect quillpack-cli --l -- --lang
 expect quillpack-cli --f -- --first-file
-expect quillpack-cli - -- --name --first-file --lang --help --version
+expect quillpack-cli - -- --name --first-file --lang --keep-installer --help --version
+expect quillpack-cli site --k -- --keep-installer
 expect quillpack-cli si -- site sites
 expect quillpack-cli site --lang '' -- en_US de
 expect quillpack-cli site --lang d -- de
