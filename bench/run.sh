@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Times quillpack-cli against tar | base64 and base64 on three generated trees.
+# Times quillpack-cli against tar | base64 and base64 on three generated trees, and
+# quillpack-cli --verify of the first tree's installer against base64 -d of the same text.
 #   bench/run.sh [BUILD_DIR] [RUNS]
 # Builds its trees in a temporary folder (removed at the end) and prints, for each tree and
-# command, the median wall time, the ratio to each peer and the peak RSS.
+# command, the median wall time, the ratio to each peer and the peak RSS. BENCH_TREES="a"
+# (or any of a b c) limits the run to those trees.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
@@ -95,7 +97,7 @@ measure() {
 [[ -f $work/c/index.php ]] || make_trees
 
 printf '%-28s %10s %12s %12s %12s %12s\n' tree "seconds" "vs tar|b64" "vs base64" "peak MiB" "script MiB"
-for tree in a b c; do
+for tree in ${BENCH_TREES:-a b c}; do
     dir="$work/$tree"
     current=$tree
     read -r qt qm < <(measure "rm -f '$dir/bench_qLp.php'" "'$cli' '$dir' --name bench --first-file index.php")
@@ -117,5 +119,18 @@ for tree in a b c; do
     printf '%-28s %10s %12s %12s %12s\n' "  tar | base64 -w 76" "$tt" "" "" "$((tm / 1024))"
     if [[ $tree == a ]]; then
         printf '%-28s %10s %12s %12s %12s\n' "  base64 -w 76 FILE" "$bt" "" "" "$((bm / 1024))"
+
+        # Reading the installer back: --verify decodes every line, checks its layout and
+        # compares the bytes with the folder's file; base64 -d decodes the same text alone.
+        read -r vt vm < <(measure "" "'$cli' --verify '$dir/bench_qLp.php' '$dir'")
+        [[ -f $work/a.b64 ]] || base64 -w 76 "$dir/random.bin" > "$work/a.b64"
+        current=a.b64
+        read -r dt dm < <(measure "" "base64 -d '$work/a.b64' > /dev/null")
+        read -r ct cm < <(measure "" "base64 -d '$work/a.b64' | cmp - '$dir/random.bin'")
+        current=$tree
+        printf '%-28s %10s %12s %12s %12s\n' "(a) --verify INSTALLER DIR" "$vt" "" \
+            "$(awk -v a="$vt" -v b="$dt" 'BEGIN { printf "%.2f", a / b }')" "$((vm / 1024))"
+        printf '%-28s %10s %12s %12s %12s\n' "  base64 -d TEXT" "$dt" "" "" "$((dm / 1024))"
+        printf '%-28s %10s %12s %12s %12s\n' "  base64 -d TEXT | cmp" "$ct" "" "" "$((cm / 1024))"
     fi
 done

@@ -6,41 +6,18 @@
 
 #include <filesystem>
 
-#include "support/temp_dir.h"
+#include "cli/cli_fixture.h"
 
 namespace quillpack {
 namespace {
 
 namespace fsys = std::filesystem;
+using test::CliTest;
+using test::Outcome;
 using test::ReadFile;
 using test::ShellQuote;
 using test::TempDir;
 using test::WriteFile;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class CliTest : public ::testing::Test {
-  protected:
-    TempDir dir;
-    TempDir scratch;
-
-    // Every run reads the stored language from a settings folder of the test's own.
-    Outcome Cli(const std::string& args) {
-        const std::string errPath = scratch / "stderr";
-        Outcome outcome;
-        outcome.out = test::RunCommand("XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " +
-                                           std::string(QUILLPACK_CLI) + " " + args + " 2>" +
-                                           ShellQuote(errPath),
-                                       &outcome.status);
-        outcome.err = ReadFile(errPath);
-        return outcome;
-    }
-    std::string Dir() const { return ShellQuote(dir.str()); }
-};
 
 TEST_F(CliTest, PacksAProjectAndLogsEachStage) {
     WriteFile(dir / "index.php", "<?php echo 'hi';");
@@ -160,7 +137,12 @@ TEST_F(CliTest, WarnsWhenPhpCannotLoadTheScriptByDefault) {
     const Outcome large = Cli(Dir() + " --name large --first-file index.php");
     EXPECT_EQ(large.status, 0);
     EXPECT_NE(large.err.find("memory_limit"), std::string::npos);
-    EXPECT_NE(large.err.find("split the project"), std::string::npos);
+    EXPECT_NE(large.err.find("--large"), std::string::npos);
+    // The large layout needs about its own size: the same project loads under 128M.
+    const Outcome steps = Cli(Dir() + " --name large --first-file index.php --large");
+    EXPECT_EQ(steps.status, 0);
+    EXPECT_EQ(steps.err, "");
+    EXPECT_LT(fsys::file_size(dir / "large_qLp.php"), 60u << 20);
 }
 
 TEST_F(CliTest, MissingFirstFileIsAWarningOnly) {

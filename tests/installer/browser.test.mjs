@@ -8,30 +8,15 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    closing, entryNames, loadingImage, makeInstaller, startPhpServer, tempDir, writeTree,
+    chromiumArgs, chromiumOnPath, closing, entryNames, loadingImage, makeInstaller, startPhpServer,
+    tempDir, writeTree,
 } from './support.mjs';
-
-function chromiumOnPath() {
-    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-        for (const name of ['chromium', 'chromium-browser']) {
-            const candidate = path.join(dir, name);
-            try {
-                fs.accessSync(candidate, fs.constants.X_OK);
-                return candidate;
-            } catch {
-                // not here
-            }
-        }
-    }
-    throw new Error('chromium not found on PATH (scripts/install-deps.sh test installs it)');
-}
 
 let browser;
 before(async () => {
     browser = await chromium.launch({
         executablePath: chromiumOnPath(),
-        args: ['--disable-gpu', '--disable-background-networking', '--disable-dev-shm-usage',
-               '--disable-extensions', '--no-first-run', '--disable-sync'],
+        args: chromiumArgs,
     });
 });
 after(async () => browser?.close());

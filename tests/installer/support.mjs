@@ -60,7 +60,7 @@ export function pathExists(dir, name) {
 export function makeInstaller(projectDir, name, firstFile, { args = [] } = {}) {
     // Arguments reach the program as UTF-8: names and first files here are ASCII.
     const run = spawnSync(cli, [projectDir, '--name', name, '--first-file', firstFile, ...args],
-                          { encoding: 'latin1' });
+                          { encoding: 'latin1', maxBuffer: 1 << 30 });
     assert.equal(run.status, 0, `quillpack-cli failed: ${run.stderr}`);
     const installer = Buffer.concat([bytes(projectDir + '/'), bytes(name + '_qLp.php')]);
     const lint = spawnSync(phpBinary, ['-l', installer], { encoding: 'latin1' });
@@ -160,7 +160,26 @@ export function expectedInstall(names, firstFile, note = closing.deleted) {
 
 export const dispositionPattern = /^inline; filename="qLp-([1-9][0-9]{0,3})\.jpg"$/;
 
-function freePort() {
+export function chromiumOnPath() {
+    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+        for (const name of ['chromium', 'chromium-browser']) {
+            const candidate = path.join(dir, name);
+            try {
+                fs.accessSync(candidate, fs.constants.X_OK);
+                return candidate;
+            } catch {
+                // not here
+            }
+        }
+    }
+    throw new Error('chromium not found on PATH (scripts/install-deps.sh test installs it)');
+}
+
+export const chromiumArgs = ['--disable-gpu', '--disable-background-networking',
+                             '--disable-dev-shm-usage', '--disable-extensions', '--no-first-run',
+                             '--disable-sync'];
+
+export function freePort() {
     return new Promise((resolve, reject) => {
         const server = net.createServer();
         server.once('error', reject);

@@ -17,6 +17,7 @@ import {
 } from './support.mjs';
 
 const versions = [...SupportedPHPVersions, ...LegacyPHPVersions];
+const largeFile = crypto.randomBytes(200000);
 const projectName = `Tom's <b>"Blog" & more`;
 const firstFile = 'sub/start.php';
 const projectFiles = {
@@ -34,12 +35,20 @@ const projectFiles = {
 let projectDir;
 let installer;
 let largeInstaller;
+let steppedInstaller;
 before(() => {
     projectDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qp-wasm-'));
     writeTree(path.join(projectDir, 'large'), { 'large.bin': crypto.randomBytes(1600000) });
     largeInstaller = makeInstaller(path.join(projectDir, 'large'), 'large', 'large.bin');
-    writeTree(path.join(projectDir, 'site'), projectFiles);
-    installer = makeInstaller(path.join(projectDir, 'site'), projectName, firstFile);
+    const site = path.join(projectDir, 'site');
+    writeTree(site, projectFiles);
+    installer = makeInstaller(site, projectName, firstFile);
+    installer.bytes = fs.readFileSync(installer.path);
+    // Larger than one piece the stepped installer decodes at a time, so its checksum is carried
+    // from piece to piece in the runtime's own integers (32 bits in WebAssembly).
+    writeTree(site, { 'big/random.bin': largeFile });
+    steppedInstaller = makeInstaller(site, projectName, firstFile, { args: ['--large'] });
+    steppedInstaller.bytes = fs.readFileSync(steppedInstaller.path);
 });
 after(() => fs.rmSync(projectDir, { recursive: true, force: true }));
 
@@ -93,12 +102,12 @@ function request(php, query) {
     });
 }
 
-async function startRuntime(t, version) {
+async function startRuntime(t, version, script = installer) {
     // Each runtime needs a process id of its own for its file locks.
     const php = new PHP(await loadNodeRuntime(version, { emscriptenOptions: { processId: 1 } }));
     t.after(() => php.exit());
     php.mkdirTree(site);
-    php.writeFile(`${site}/${fileName}`, fs.readFileSync(installer.path));
+    php.writeFile(`${site}/${fileName}`, script.bytes);
     php.chdir(site);
     const probe = await php.run({ code: '<?php echo PHP_VERSION;' });
     assert.ok(probe.text.startsWith(`${version}.`), probe.text);
@@ -177,5 +186,34 @@ for (const version of versions) {
         for (const name of names.slice(2)) {
             assert.ok(!php.fileExists(`${site}/${name}`), `${name} must not be written`);
         }
+    });
+}
+
+for (const version of versions) {
+    test(`PHP ${version}: the large layout's page and a whole installation in steps`, async (t) => {
+        const php = await startRuntime(t, version, steppedInstaller);
+        assert.equal(text((await request(php, '')).bytes), expectedPage(projectName, self));
+        const image = await request(php, 'action=image&name=loading');
+        assert.ok(Buffer.from(image.bytes).length > 0);
+
+        let progress = '';
+        let query = 'action=step';
+        for (let step = 0; step < 50; ++step) {
+            const body = text((await request(php, query)).bytes);
+            const next = body.match(/<!--QP-NEXT:[^?]*\?(.*)-->$/);
+            progress += next ? body.slice(0, next.index) : body;
+            if (!next) break;
+            query = next[1];
+        }
+        assert.ok(progress.endsWith(`Done. Now redirecting to ${htmlForm(firstFile)}...</pre>` +
+                                    '<!--QP-END-->'), progress);
+        const all = { ...projectFiles, 'big/random.bin': largeFile };
+        assert.equal((progress.match(/\.\.\. \[ ok \]\n/g) || []).length,
+                     Object.keys(all).length);
+        for (const [name, content] of Object.entries(all)) {
+            const written = Buffer.from(php.readFileAsBuffer(`${site}/${bytes(name).toString()}`));
+            assert.ok(written.equals(Buffer.isBuffer(content) ? content : bytes(content)), name);
+        }
+        assert.ok(!php.fileExists(`${site}/${fileName}`), 'the installer deleted itself');
     });
 }
