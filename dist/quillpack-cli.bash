@@ -17,7 +17,8 @@ _quillpack_cli_languages() {
 
 _quillpack_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options="--name --first-file --lang --keep-installer --help --version"
+    local options="--name --first-file --lang --keep-installer --large --exclude --exclude-vcs
+        --output --sorted --list --verify --help --version"
     local IFS=$'\n'
 
     # --option=value is one word when '=' is not a word break, three when it is.
@@ -41,12 +42,20 @@ _quillpack_cli() {
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -f -- "$value"))
         ;;
-    --name)
+    --list | --verify)
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -d -- "$value") $(compgen -f -X '!*_qLp.php' -- "$value"))
+        ;;
+    --output)
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -d -- "$value"))
+        ;;
+    --name | --exclude)
         COMPREPLY=()
         ;;
     *)
         if [[ $cur == -* ]]; then
-            IFS=' '
+            IFS=$' \n'
             COMPREPLY=($(compgen -W "$options" -- "$cur"))
         else
             compopt -o filenames 2>/dev/null

@@ -13,6 +13,7 @@ source "$completion"
 mkdir -p "$work/site/css" "$work/sites"
 : >"$work/site/index.php"
 : >"$work/site/about.php"
+: >"$work/site/shop_qLp.php"
 cd "$work" || exit 1
 
 fail=0
@@ -38,9 +39,11 @@ expect() {
     fi
 }
 
-expect quillpack-cli --l -- --lang
+expect quillpack-cli --l -- --lang --large --list
 expect quillpack-cli --f -- --first-file
-expect quillpack-cli - -- --name --first-file --lang --keep-installer --help --version
+expect quillpack-cli - -- --name --first-file --lang --keep-installer --large --exclude \
+    --exclude-vcs --output --sorted --list --verify --help --version
+expect quillpack-cli --ex -- --exclude --exclude-vcs
 expect quillpack-cli site --k -- --keep-installer
 expect quillpack-cli si -- site sites
 expect quillpack-cli site --lang '' -- en_US de
@@ -51,4 +54,9 @@ expect quillpack-cli site --lang = -- en_US de
 expect quillpack-cli site --lang=e -- --lang=en_US
 expect quillpack-cli site --first-file site/a -- site/about.php
 expect quillpack-cli site --name '' --
+expect quillpack-cli site --exclude '' --
+expect quillpack-cli site --output s -- site sites
+# An installer to list or verify: folders on the way, and installers.
+expect quillpack-cli --list site/ -- site/css site/shop_qLp.php
+expect quillpack-cli --verify=s -- --verify=site --verify=sites
 exit $fail
