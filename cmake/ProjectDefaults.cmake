@@ -14,6 +14,14 @@ target_compile_definitions(quillpack_defaults INTERFACE
     QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_FOREACH
     QT_STRICT_ITERATORS QT_USE_QSTRINGBUILDER)
 
+# The hardening Debian's own packages get: checked string and memory calls, and a read-only
+# relocation table resolved at start.
+if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_definitions(quillpack_defaults INTERFACE
+        $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+    target_link_options(quillpack_defaults INTERFACE LINKER:-z,relro,-z,now)
+endif()
+
 option(QUILLPACK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(QUILLPACK_SANITIZE)
     target_compile_options(quillpack_defaults INTERFACE -fsanitize=address,undefined

@@ -3,7 +3,8 @@
 #   loading.gif   32 x 32 animated spinner, 9 frames, 256-colour global palette, endless loop
 #   qLp-Logo.jpg  148 x 32 logo of the installation page (baseline JFIF, 3 components)
 #   banner.jpg    450 x 200 banner of the main window
-# Needs Debian's imagemagick and fonts-dejavu-core. The results are committed; rerun this only
+#   icon/quillpack.svg and icon/quillpack-<size>.png   the program's icon for the desktop
+# Needs Debian's imagemagick, fonts-dejavu-core and librsvg2-bin (ImageMagick's SVG reader). The results are committed; rerun this only
 # to change the artwork (the installer's code block follows the pictures' sizes at build time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -72,4 +73,34 @@ mv "$work/logo.jpg" assets/qLp-Logo.jpg
     "$work/banner.jpg"
 mv "$work/banner.jpg" assets/banner.jpg
 
-ls -l assets/loading.gif assets/qLp-Logo.jpg assets/banner.jpg
+# Icon: a written page and a quill on the ink-blue tile of the logo. The SVG is the artwork;
+# the PNG sizes are drawn from it for desktops that want bitmaps.
+command -v rsvg-convert >/dev/null ||
+    { echo "make-artwork.sh: ImageMagick reads SVG through rsvg-convert (librsvg2-bin)" >&2; exit 1; }
+mkdir -p assets/icon
+cat >assets/icon/quillpack.svg <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <defs>
+    <linearGradient id="ink" x1="0" y1="0" x2="1" y2="1">
+      <stop offset="0" stop-color="#2f90cf"/>
+      <stop offset="1" stop-color="#0b3d91"/>
+    </linearGradient>
+  </defs>
+  <rect x="8" y="8" width="240" height="240" rx="44" fill="url(#ink)"/>
+  <path d="M64 44h92l36 36v132H64z" fill="#ffffff"/>
+  <path d="M156 44v36h36z" fill="#b9def4"/>
+  <path d="M84 120h64M84 144h80M84 168h52" stroke="#93cced" stroke-width="10"
+        stroke-linecap="round"/>
+  <path d="M92 212C112 150 160 86 226 30C212 104 168 170 104 204z" fill="#dcedf9"
+        stroke="#06214d" stroke-width="6" stroke-linejoin="round"/>
+  <path d="M92 212L196 68" stroke="#06214d" stroke-width="6" stroke-linecap="round"/>
+</svg>
+SVG
+icon_sizes=(16 22 24 32 48 64 128 256)
+for size in "${icon_sizes[@]}"; do
+    "$convert" -background none -density 384 assets/icon/quillpack.svg -resize "${size}x${size}" \
+        -strip "PNG32:$work/icon.png"
+    mv "$work/icon.png" "assets/icon/quillpack-$size.png"
+done
+
+ls -l assets/loading.gif assets/qLp-Logo.jpg assets/banner.jpg assets/icon

@@ -42,3 +42,7 @@ if ! "$wine" wineboot -i >"$prefix/wineboot.log" 2>&1; then
     exit 1
 fi
 ctest --test-dir build-win --output-on-failure -j "$jobs"
+
+# The zip for Windows users: quillpack-cli.exe with locale/ and lang.lst beside it.
+(cd build-win && cpack -G ZIP)
+echo "The Windows zip: $(ls "$PWD"/build-win/quillpack-cli-*-windows-x86_64.zip)"

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include "app/single_instance.h"
 #include "localisation/qt/catalog_translator.h"
@@ -23,6 +24,10 @@ int Run(QApplication& application) {
     // The title keys the single running copy, so it comes before the test.
     const QString title = QString::fromUtf8(ui::kApplicationTitle);
     QApplication::setApplicationName(title);
+    // A Wayland desktop matches the window to its menu entry by this name; on X11 the icon
+    // comes from the theme the package installs it into.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLPACK_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUILLPACK_APP_ID)));
 
     SingleInstanceGuard guard(title);
     if (!guard.IsFirstCopy()) {

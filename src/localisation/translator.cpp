@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "localisation/data_folder.h"
 #include "localisation/system_locale.h"
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
@@ -16,9 +17,7 @@ namespace {
 std::string DefaultLocaleFolder(char separator) {
     if (const char* folder = std::getenv("QUILLPACK_LOCALE_DIR"); folder && folder[0] != '\0')
         return folder;
-    std::string base = ExecutableFolder();
-    if (base.empty())
-        base = ".";
+    std::string base = ProgramDataFolder();
     if (base.back() != separator)
         base += separator;
     return base + "locale";

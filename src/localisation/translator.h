@@ -22,7 +22,7 @@ class Translator {
     Translator();
 
     // The folder holding the catalogs. Empty restores the default: $QUILLPACK_LOCALE_DIR
-    // when set, else "locale" in the executable's folder.
+    // when set, else "locale" in the program's data folder (ProgramDataFolder()).
     void SetLocaleFolder(std::string folder);
     const std::string& LocaleFolder() const { return localeFolder_; }
 

@@ -1,0 +1,71 @@
+# bash completion for quillpack-cli
+
+# The codes of lang.lst, found where the program finds it: beside the executable, else in
+# share/quillpack above the executable's folder.
+_quillpack_cli_languages() {
+    local program folder
+    program=$(type -P quillpack-cli) || return
+    program=$(readlink -f -- "$program") || return
+    folder=${program%/*}
+    for list in "$folder/lang.lst" "$folder/../share/quillpack/lang.lst"; do
+        if [[ -r $list ]]; then
+            tr -d '\r' <"$list"
+            return
+        fi
+    done
+}
+
+_quillpack_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local options="--name --first-file --lang --keep-installer --large --exclude --exclude-vcs
+        --output --sorted --list --verify --help --version"
+    local IFS=$'\n'
+
+    # --option=value is one word when '=' is not a word break, three when it is.
+    local option="" value=$cur
+    if [[ $cur == --*=* ]]; then
+        option=${cur%%=*}
+        value=${cur#*=}
+    elif [[ $cur == = ]]; then
+        option=$prev value=""
+    elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
+        option=${COMP_WORDS[COMP_CWORD - 2]}
+    elif [[ $prev == --* ]]; then
+        option=$prev
+    fi
+
+    case $option in
+    --lang)
+        COMPREPLY=($(compgen -W "$(_quillpack_cli_languages)" -- "$value"))
+        ;;
+    --first-file)
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -f -- "$value"))
+        ;;
+    --list | --verify)
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -d -- "$value") $(compgen -f -X '!*_qLp.php' -- "$value"))
+        ;;
+    --output)
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -d -- "$value"))
+        ;;
+    --name | --exclude)
+        COMPREPLY=()
+        ;;
+    *)
+        if [[ $cur == -* ]]; then
+            IFS=$' \n'
+            COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        else
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -d -- "$cur"))
+        fi
+        ;;
+    esac
+    # A value after "--option=" as one word keeps its option in front.
+    if [[ $cur == --*=* ]]; then
+        COMPREPLY=("${COMPREPLY[@]/#/$option=}")
+    fi
+}
+complete -F _quillpack_cli quillpack-cli

@@ -1,0 +1,34 @@
+#!/bin/sh
+# zip-contents.sh WORK CPACK CPACK_CONFIG EMULATOR...
+# Makes the Windows zip, unpacks it, checks that the program has its catalogs and lang.lst
+# beside it, and runs the unpacked program (under EMULATOR) on a small project with --lang de.
+set -eu
+work=$1
+cpack=$2
+config=$3
+shift 3
+
+rm -rf "$work"
+mkdir -p "$work/unpacked"
+"$cpack" -G ZIP -B "$work" --config "$config" >"$work/cpack.log" || { cat "$work/cpack.log" >&2; exit 1; }
+zip=$(ls "$work"/quillpack-cli-*-windows-x86_64.zip)
+(cd "$work/unpacked" && cmake -E tar xf "$zip")
+folder=$work/unpacked/$(basename "$zip" .zip)
+
+fail=0
+for file in quillpack-cli.exe lang.lst locale/de/LC_MESSAGES/default.mo; do
+    [ -f "$folder/$file" ] || { echo "the zip lacks $file" >&2; fail=1; }
+done
+listed=$(cd "$folder" && find . -type f | sort | tr '\n' ' ')
+[ "$listed" = "./lang.lst ./locale/de/LC_MESSAGES/default.mo ./quillpack-cli.exe " ] ||
+    { echo "the zip holds: $listed" >&2; fail=1; }
+
+mkdir -p "$work/project/css"
+printf '<?php echo "hi";\r\n' >"$work/project/index.php"
+printf 'body {}\r\n' >"$work/project/css/site.css"
+(cd "$work/project" && env -u QUILLPACK_LOCALE_DIR "$@" "$folder/quillpack-cli.exe" . --name try \
+    --first-file index.php --lang de) >"$work/de.log" 2>&1 || { cat "$work/de.log" >&2; fail=1; }
+grep -q 'Dateien im angegebenen Ordner werden gesucht' "$work/de.log" ||
+    { echo "the unpacked program did not speak German: $(cat "$work/de.log")" >&2; fail=1; }
+[ -f "$work/project/try_qLp.php" ] || { echo "no installer was written" >&2; fail=1; }
+exit $fail
