@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "localisation/interface_texts.h"
 #include "localisation/qt/window_translation.h"
@@ -64,6 +65,21 @@ TForm2::TForm2(QLineEdit* projectDir, QWidget* parent)
 
 void TForm2::FormCreate() {
     localisation::TranslateComponent(this);
+    FitLabel();
+}
+
+void TForm2::FitLabel() {
+    // The label grows with its text, as a translation or another font may need.
+    const QSize needed = TntLabel1->sizeHint();
+    TntLabel1->resize(std::clamp(needed.width(), 123, width() - TntLabel1->x()),
+                      std::max(needed.height(), 13));
+}
+
+bool TForm2::event(QEvent* event) {
+    // A new text asks the dialog for a new layout.
+    if (event->type() == QEvent::LayoutRequest)
+        FitLabel();
+    return QDialog::event(event);
 }
 
 void TForm2::DriveComboBox1Change() {
@@ -84,6 +100,7 @@ void TForm2::TntButton2Click() {
 void TForm2::showEvent(QShowEvent* event) {
     // Folders made or removed since the last use show up.
     DirectoryListBox1->Refresh();
+    FitLabel();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

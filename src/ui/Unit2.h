@@ -30,10 +30,12 @@ class TForm2 : public QDialog {
     void TntButton2Click();
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
     void FormCreate();
+    void FitLabel();
 
     QPointer<QLineEdit> projectDir_;
     QLabel* TntLabel1;

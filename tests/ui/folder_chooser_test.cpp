@@ -115,7 +115,13 @@ TEST_F(FolderChooser, LaidOutAsDesigned) {
     for (const auto& c : controls) {
         auto* widget = form->findChild<QWidget*>(QString::fromUtf8(c.name));
         ASSERT_NE(widget, nullptr) << c.name;
-        EXPECT_EQ(widget->geometry(), c.place) << c.name;
+        if (qobject_cast<QLabel*>(widget)) {
+            // A label grows with its text: the designed font may be missing here.
+            EXPECT_EQ(widget->pos(), c.place.topLeft());
+            EXPECT_GE(widget->width(), std::max(c.place.width(), widget->sizeHint().width()));
+        } else {
+            EXPECT_EQ(widget->geometry(), c.place) << c.name;
+        }
         if (c.text) {
             EXPECT_EQ(widget->property("text").toString(), QString::fromUtf8(c.text)) << c.name;
         }
@@ -226,7 +232,9 @@ TEST_F(FolderChooser, TranslatesItselfInTheActiveLanguage) {
     TForm2 german(&projectDir);
     localisation::DefaultTranslator().SelectLanguage("en");
     EXPECT_EQ(german.windowTitle(), u"Ordner wählen"_qs);
-    EXPECT_EQ(german.findChild<QLabel*>(u"TntLabel1"_qs)->text(), u"Projektordner wählen:"_qs);
+    const auto* label = german.findChild<QLabel*>(u"TntLabel1"_qs);
+    EXPECT_EQ(label->text(), u"Projektordner wählen:"_qs);
+    EXPECT_GE(label->width(), label->sizeHint().width());
     EXPECT_EQ(german.findChild<QPushButton*>(u"TntButton1"_qs)->text(), u"Abbrechen"_qs);
     EXPECT_EQ(german.findChild<QPushButton*>(u"TntButton2"_qs)->text(), u"Wählen"_qs);
 }
