@@ -164,14 +164,16 @@ bool FolderList::EnterOnDrive(const std::string& folder, const std::string& driv
     if (folder.empty())
         return false;
     std::error_code error;
+    const std::filesystem::path before = std::filesystem::current_path(error);
     std::filesystem::current_path(folder, error);
     if (error)
         return false;
     std::string entered = platform::FolderText(std::filesystem::current_path(error).string());
-    if (error || entered.empty())
-        entered = platform::FolderText(folder);
-    if (entered.empty())
+    if (entered.empty()) {
+        // Gone the moment it was entered: the process goes back where it was.
+        std::filesystem::current_path(before, error);
         return false;
+    }
     current_ = std::move(entered);
     // A link may lead onto another volume; the rows then start at that volume's root.
     drive_ = WayDown(drive, current_, Separator()) ? drive : DriveOf(current_);
