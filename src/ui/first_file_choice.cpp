@@ -111,15 +111,19 @@ FirstFileChoice::FirstFileChoice(QWidget* owner, QLineEdit* projectDir, QLineEdi
     : owner_(owner),
       projectDir_(projectDir),
       indexFile_(indexFile),
-      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtFirstFileDialogs>()),
       title_(QString::fromUtf8(texts::kOpenDialogTitle)),
       filterText_(QString::fromUtf8(texts::kOpenDialogFilter)) {
+    SetDialogs(std::move(dialogs));
     using localisation::TextStore;
     localisation::RegisterTextStore(owner, {TextStore::Form::WholeText, [this] { return title_; },
                                             [this](const QString& text) { title_ = text; }});
     localisation::RegisterTextStore(owner,
                                     {TextStore::Form::WholeText, [this] { return filterText_; },
                                      [this](const QString& text) { filterText_ = text; }});
+}
+
+void FirstFileChoice::SetDialogs(std::unique_ptr<FirstFileDialogs> dialogs) {
+    dialogs_ = dialogs ? std::move(dialogs) : std::make_unique<QtFirstFileDialogs>();
 }
 
 OpenDialogSettings FirstFileChoice::Settings() const {

@@ -70,8 +70,13 @@ class FirstFileChoice {
   public:
     FirstFileChoice(QWidget* owner, QLineEdit* projectDir, QLineEdit* indexFile,
                     std::unique_ptr<FirstFileDialogs> dialogs = nullptr);
+    // The owner's translation holds on to this object.
+    FirstFileChoice(const FirstFileChoice&) = delete;
+    FirstFileChoice& operator=(const FirstFileChoice&) = delete;
 
     void Run();
+    // Puts other dialogs in place of the real ones, as tests of the owner window do.
+    void SetDialogs(std::unique_ptr<FirstFileDialogs> dialogs);
 
     // What the dialog opens with next time.
     OpenDialogSettings Settings() const;
