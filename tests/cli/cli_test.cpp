@@ -162,7 +162,7 @@ TEST_F(CliTest, SpeaksTheStoredLanguageOrTheOneAskedFor) {
     fsys::remove(dir / "site_qLp.php");
 
     // A language without a catalog, for this run only: English, and the stored one stays.
-    const Outcome english = Cli(Dir() + " --name site --first-file index.php --lang fr_FR");
+    const Outcome english = Cli(Dir() + " --name site --first-file index.php --lang it_IT");
     EXPECT_EQ(english.out.substr(0, english.out.find('\n')),
               "Searching for files in given directory...");
     EXPECT_EQ(ReadFile(scratch / "config/Tallowmere/Quillpack.conf"),
