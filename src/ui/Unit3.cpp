@@ -90,6 +90,12 @@ TForm3::TForm3(QWidget* parent, localisation::Translator& translator)
 
 void TForm3::FormCreate() {
     localisation::TranslateComponent(this, translator_);
+    FitLabel();
+}
+
+void TForm3::FitLabel() {
+    // The label grows with its text, as a translation or another font may need.
+    TntLabel1->resize(std::max(133, TntLabel1->sizeHint().width()), 13);
 }
 
 void TForm3::SetRetranslatedWindows(std::vector<QWidget*> windows,
@@ -164,6 +170,7 @@ void TForm3::RetranslateWindows() {
     }
     if (!listed)
         localisation::RetranslateComponent(this, translator_);
+    FitLabel();
     // Qt's own dialogs and buttons ask the catalog again.
     localisation::CatalogTranslator::AnnounceLanguageChange();
     if (versionStep_)

@@ -50,6 +50,7 @@ class TForm3 : public QDialog {
 
   private:
     void FormCreate();
+    void FitLabel();
     void RetranslateWindows();
     void ShowError(const std::string& message);
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -189,7 +190,11 @@ TEST_F(LanguageChooserTest, IsTheDialogOfFixedSizeWithItsThreeControls) {
     const Qt::WindowFlags flags = form3->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    EXPECT_EQ(form3->findChild<QLabel*>(Q("TntLabel1"))->geometry(), QRect(8, 8, 133, 13));
+    // At its place, at least as wide as designed and as its text.
+    const QLabel* label = form3->findChild<QLabel*>(Q("TntLabel1"));
+    EXPECT_EQ(label->pos(), QPoint(8, 8));
+    EXPECT_EQ(label->height(), 13);
+    EXPECT_GE(label->width(), std::max(133, label->sizeHint().width()));
     QListWidget* list = form3->findChild<QListWidget*>(Q("TntListBox1"));
     EXPECT_EQ(list->geometry(), QRect(8, 24, 137, 129));
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
@@ -294,6 +299,7 @@ TEST_F(LanguageChooserTest, SwitchingRetranslatesEveryWindowAndKeepsTheUsersText
         ClickTranslate();
         EXPECT_EQ(VisibleTexts(), step.texts) << step.row;
         EXPECT_EQ(main.script, Q(kHeader)) << step.row;
+        EXPECT_GE(form3->TntLabel1->width(), form3->TntLabel1->sizeHint().width()) << step.row;
         EXPECT_EQ(main.ProjectName->text(), Q("Übersetzen"));
         EXPECT_EQ(main.TntMemo1->toPlainText(), Q("Datei wird kodiert: index.php\nFile"));
     }
