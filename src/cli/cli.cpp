@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "cli/interrupts.h"
 #include "localisation/interface_texts.h"
 #include "localisation/language_step.h"
 #include "localisation/script_texts.h"
@@ -112,6 +113,22 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
     return std::nullopt;
 }
 
+// The first file in the folder text's form. The folder text is the resolved path, so a first
+// file named through a link to the folder (or below it) is resolved too before it is compared.
+std::string FirstFileInFolder(const std::string& given, const std::string& projectDir,
+                              char separator) {
+    const std::string lexical = platform::AbsolutePath(given, projectDir);
+    if (LiesInFolder(lexical, projectDir, separator))
+        return lexical;
+    const std::size_t cut = lexical.rfind(separator);
+    if (cut == std::string::npos)
+        return lexical;
+    const std::string folder = platform::FolderText(lexical.substr(0, cut == 0 ? 1 : cut));
+    if (folder.empty())
+        return lexical;
+    return JoinPath(folder, lexical.substr(cut + 1), separator);
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -156,7 +173,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
     }
     if (!options.firstFile->empty() && !inputs.projectDir.empty()) {
-        inputs.indexFile = platform::AbsolutePath(*options.firstFile, inputs.projectDir);
+        inputs.indexFile = FirstFileInFolder(*options.firstFile, inputs.projectDir, fs.Separator());
         if (!LiesInFolder(inputs.indexFile, inputs.projectDir, fs.Separator())) {
             err << translate(localisation::texts::kFirstFileOutside) << "\n";
             return kExitBadInput;
@@ -187,6 +204,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         void OnEvent(const CompileEvent& event) override { out_ << event.logLine << std::endl; }
         void ShowMessage(const std::string& text) override { err_ << text << "\n"; }
         void ShowError(const std::string& text) override { err_ << text << "\n"; }
+        bool StopRequested() override { return PendingInterrupt() != 0; }
 
       private:
         localisation::Translator& translator_;
@@ -194,7 +212,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         std::ostream& err_;
     } printer(translator, out, err);
 
+    WatchInterrupts();
     const CompileResult result = RunCompile(inputs, stores, printer, fs);
+    // The run has cleaned up; the process ends as the signal asked, with its status.
+    if (const int signal = PendingInterrupt())
+        return 128 + signal;
     switch (result.outcome) {
         case CompileOutcome::Rejected:
             return kExitBadInput;

@@ -78,6 +78,11 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLogDeleting, ui, "progress log");
     add(kLogDone, ui, "progress log");
     add(kNotEnoughMemory, ui, "error box");
+    add(kNameNotAFileName, ui, "message box: the project name names the installer file");
+    add(kNameTooLong, ui, "message box");
+    add(kLogTemporaryLeftOut, ui, "progress log; %s becomes a file name");
+    add(kLogEmptyFolder, ui, "progress log; %s becomes a folder name");
+    add(kLogWindowsName, ui, "progress log; %s becomes a file name");
 
     const TextKind framework = TextKind::Framework;
     add(kOk, framework, "message box button");
@@ -85,6 +90,9 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kCannotCreateFile, framework, "error box; %s becomes a path");
     add(kCannotReadFile, framework, "error box; %s becomes a path");
     add(kCannotWriteFile, framework, "error box; %s becomes a path");
+    add(kCannotOpenFolder, ui, "error box; %s becomes a path");
+    add(kFileChanged, ui, "error box; %s becomes a path");
+    add(kPathTooLong, ui, "error box; %s becomes a path");
     add(kListIndexOutOfBounds, framework, "error box; %d becomes a number");
     add(kFailedToSetData, framework, "error box; %s becomes the name of a setting");
     add(kInvalidDataType, framework, "error box; %s becomes the name of a setting");

@@ -78,6 +78,11 @@ inline constexpr char kWarningCaption[] = "Warning!";
 inline constexpr char kFirstFileOutside[] =
     "First file of the script MUST be located in project directory!";
 using packaging::texts::kNotEnoughMemory;
+using packaging::texts::kNameNotAFileName;
+using packaging::texts::kNameTooLong;
+using packaging::texts::kLogTemporaryLeftOut;
+using packaging::texts::kLogEmptyFolder;
+using packaging::texts::kLogWindowsName;
 
 // The framework's messages.
 inline constexpr char kOk[] = "OK";
@@ -85,6 +90,9 @@ using packaging::texts::kCannotCreateFile;
 using packaging::texts::kCannotOpenFile;
 using packaging::texts::kCannotReadFile;
 using packaging::texts::kCannotWriteFile;
+using packaging::texts::kCannotOpenFolder;
+using packaging::texts::kFileChanged;
+using packaging::texts::kPathTooLong;
 inline constexpr char kListIndexOutOfBounds[] = "List index out of bounds (%d)";
 inline constexpr char kFailedToSetData[] = "Failed to set data for '%s'";
 inline constexpr char kInvalidDataType[] = "Invalid data type for '%s'";

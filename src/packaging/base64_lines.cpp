@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "packaging/buffered_stream.h"
+#include "packaging/file_error.h"
 
 namespace quillpack::packaging {
 
@@ -113,16 +114,23 @@ void EncodeTail(const unsigned char* input, std::size_t n, char* output) {
     }
 }
 
-std::uint64_t EncodeStreamToStream(ByteSource& source, ByteSink& target) {
+std::uint64_t EncodeStreamToStream(ByteSource& source, ByteSink& target,
+                                   const EncodeProgress& progress) {
+    constexpr unsigned kBlocksPerProgress = 128;  // 350 KB of input
     std::array<unsigned char, kBlockBytes> input;
     std::array<char, kBlockOutput> output;
     std::uint64_t written = 0;
+    unsigned blocks = 0;
 
     std::size_t n = source.Read(input.data(), kBlockBytes);
     while (n == kBlockBytes) {
         EncodeWholeLines(input.data(), n, output.data());
         target.Write(output.data(), kBlockOutput);
         written += kBlockOutput;
+        if (progress && ++blocks == kBlocksPerProgress) {
+            blocks = 0;
+            progress();
+        }
         n = source.Read(input.data(), kBlockBytes);
     }
     EncodeWholeLines(input.data(), n, output.data());
@@ -134,8 +142,28 @@ std::uint64_t EncodeStreamToStream(ByteSource& source, ByteSink& target) {
     return written + last;
 }
 
+namespace {
+
+// Counts what passes, so the encoder can tell whether it read the whole file.
+class CountingSource final : public ByteSource {
+  public:
+    explicit CountingSource(ByteSource& source) : source_(source) {}
+    std::size_t Read(void* buffer, std::size_t n) override {
+        const std::size_t got = source_.Read(buffer, n);
+        count_ += got;
+        return got;
+    }
+    std::uint64_t count() const { return count_; }
+
+  private:
+    ByteSource& source_;
+    std::uint64_t count_ = 0;
+};
+
+}  // namespace
+
 std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const std::string& target,
-                               CreateMode mode) {
+                               CreateMode mode, const EncodeProgress& progress) {
     // Kept from file to file: a fresh pair of large buffers for each of many small files
     // costs more than the files themselves.
     constexpr std::size_t kIoBuffer = std::size_t{1} << 20;
@@ -143,11 +171,16 @@ std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const 
     thread_local const std::unique_ptr<char[]> outBuffer(new char[kIoBuffer]);
 
     std::unique_ptr<ByteSource> in = fs.OpenRead(source);
+    const std::optional<FileStamp> before = in->Stamp();
     std::unique_ptr<ByteSink> out = fs.Create(target, mode);
-    BufferedSource bufferedIn(*in, inBuffer.get(), kIoBuffer);
+    CountingSource counted(*in);
+    BufferedSource bufferedIn(counted, inBuffer.get(), kIoBuffer);
     BufferedSink bufferedOut(*out, outBuffer.get(), kIoBuffer);
-    const std::uint64_t written = EncodeStreamToStream(bufferedIn, bufferedOut);
+    const std::uint64_t written = EncodeStreamToStream(bufferedIn, bufferedOut, progress);
     bufferedOut.Close();
+    // A file cut short or grown while it was read would be packed half, or mixed.
+    if (before && (in->Stamp() != before || counted.count() != before->size))
+        throw FileError(FileError::Kind::Changed, source);
     return written;
 }
 

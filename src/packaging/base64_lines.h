@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "packaging/file_system.h"
@@ -24,13 +25,20 @@ void EncodeWholeLines(const unsigned char* input, std::size_t n, char* output);
 // Base64 of n bytes with pads and no line end.
 void EncodeTail(const unsigned char* input, std::size_t n, char* output);
 
+// Called every few hundred kilobytes of input, so that a long encoding can let events through
+// or be stopped (by throwing).
+using EncodeProgress = std::function<void()>;
+
 // Reads the source to its end and writes its text to the target. Returns the number of
 // bytes written.
-std::uint64_t EncodeStreamToStream(ByteSource& source, ByteSink& target);
+std::uint64_t EncodeStreamToStream(ByteSource& source, ByteSink& target,
+                                   const EncodeProgress& progress = {});
 
 // Encodes a file into a newly created target file and returns the length of the text.
-// Failures are raised as FileError.
+// Failures are raised as FileError; a source whose size or time of change moved while it
+// was read, or that gave other than the bytes it held at opening, as FileError(Changed).
 std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const std::string& target,
-                               CreateMode mode = CreateMode::Replace);
+                               CreateMode mode = CreateMode::Replace,
+                               const EncodeProgress& progress = {});
 
 }  // namespace quillpack::packaging

@@ -1,7 +1,8 @@
 #include "packaging/compile_run.h"
 
+#include <chrono>
+#include <functional>
 #include <new>
-#include <set>
 
 #include "packaging/base64_lines.h"
 #include "packaging/buffered_stream.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::string_view kTemporarySuffix = ".~tmp";
 constexpr int kMaxNameTries = 1000;
+constexpr std::string_view kScriptSuffix = "_qLp.php";
 
 bool EndsWith(std::string_view text, char c) {
     return !text.empty() && text.back() == c;
@@ -27,39 +29,126 @@ std::string FolderPrefix(std::string_view folder, char separator) {
     return prefix;
 }
 
-void Collect(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList,
-             std::set<std::string>& visited) {
-    // A folder reached twice, through a link that leads back, is listed only the first time.
-    std::optional<std::string> identity = fs.FolderIdentity(folder);
-    if (identity && !visited.insert(*identity).second)
-        return;
-
-    std::vector<FolderEntry> entries;
-    if (!fs.ListFolder(folder, entries))
-        return;
-    const char separator = fs.Separator();
-    for (const FolderEntry& entry : entries) {
-        if (entry.name == "." || entry.name == "..")
-            continue;
-        const std::string path = JoinPath(folder, entry.name, separator);
-        if (entry.attributes == kAttrDirectory) {
-            Collect(fs, path, fileList, visited);
-            continue;
-        }
-        if (entry.attributes != kAttrArchive)
-            fs.SetAttributes(path, kAttrArchive);
-        if (fs.IsFile(path)) {
-            fileList.push_back(path);
-        } else if (fs.IsFolder(path)) {
-            Collect(fs, path, fileList, visited);
-        }
-    }
+bool IsTemporaryName(std::string_view path) {
+    return path.size() >= kTemporarySuffix.size() &&
+           path.substr(path.size() - kTemporarySuffix.size()) == kTemporarySuffix;
 }
 
-std::string CandidateName(const std::string& base, int attempt) {
-    if (attempt == 0)
-        return base + std::string(kTemporarySuffix);
-    return base + "." + std::to_string(attempt) + std::string(kTemporarySuffix);
+// What the collection learns besides the files, for the log.
+struct CollectNote {
+    CompileStep step;
+    std::string path;
+};
+
+class Collection {
+  public:
+    Collection(FileSystem& fs, std::vector<std::string>& fileList, std::string outputPath)
+        : fs_(fs), fileList_(fileList), outputPath_(std::move(outputPath)) {}
+
+    std::vector<CollectNote>& notes() { return notes_; }
+
+    // The folders above the project count as already on the way down: a link to one of them
+    // would pack everything beside the project.
+    void Run(const std::string& root) {
+        std::string above = root;
+        for (int depth = 0; depth < 4096; ++depth) {
+            std::optional<std::string> identity = fs_.FolderIdentity(above);
+            if (!identity || IsOnTheWayDown(*identity))
+                break;
+            ancestors_.push_back(*identity);
+            above = JoinPath(above, "..", fs_.Separator());
+            if (above.size() > fs_.MaxPathLength())
+                break;
+        }
+        // The project folder itself goes on the chain when it is entered.
+        if (!ancestors_.empty())
+            ancestors_.erase(ancestors_.begin());
+        Folder(root, true);
+    }
+
+  private:
+    bool IsOnTheWayDown(const std::string& identity) const {
+        for (const std::string& seen : ancestors_) {
+            if (seen == identity)
+                return true;
+        }
+        return false;
+    }
+
+    void Folder(const std::string& folder, bool isRoot = false) {
+        // A folder already on the way down is a loop: it is entered only the first time.
+        std::optional<std::string> identity = fs_.FolderIdentity(folder);
+        if (identity && IsOnTheWayDown(*identity))
+            return;
+        if (identity)
+            ancestors_.push_back(*identity);
+
+        std::vector<FolderEntry> entries;
+        if (!fs_.ListFolder(folder, entries))
+            throw FileError(FileError::Kind::CannotOpenFolder, folder);
+        const char separator = fs_.Separator();
+        // Whether the installer re-creates this folder, or a note about a folder below it
+        // already tells the user.
+        bool covered = false;
+        for (const FolderEntry& entry : entries) {
+            if (entry.name == "." || entry.name == "..")
+                continue;
+            const std::string path = JoinPath(folder, entry.name, separator);
+            if (path.size() > fs_.MaxPathLength())
+                throw FileError(FileError::Kind::PathTooLong, path);
+            if (entry.attributes == kAttrDirectory) {
+                Folder(path);
+                covered = true;
+                continue;
+            }
+            if (entry.attributes != kAttrArchive)
+                fs_.SetAttributes(path, kAttrArchive);
+            if (fs_.IsFile(path)) {
+                covered |= File(path);
+            } else if (fs_.IsFolder(path)) {
+                Folder(path);
+                covered = true;
+            }
+        }
+        if (identity)
+            ancestors_.pop_back();
+        if (!covered && !isRoot)
+            notes_.push_back({CompileStep::EmptyFolder, folder});
+    }
+
+    bool File(const std::string& path) {
+        // The installer the run writes is output, not project; the tool's own temporary files
+        // would serve a Base64 copy of a file to anyone.
+        if (path == outputPath_)
+            return false;
+        if (IsTemporaryName(path)) {
+            notes_.push_back({CompileStep::LeftOut, path});
+            return false;
+        }
+        fileList_.push_back(path);
+        return true;
+    }
+
+    FileSystem& fs_;
+    std::vector<std::string>& fileList_;
+    std::string outputPath_;
+    std::vector<std::string> ancestors_;
+    std::vector<CollectNote> notes_;
+};
+
+// "X.~tmp", then "X.1.~tmp" and on; where such a name would be longer than the system takes, a
+// short name in the same folder.
+std::string CandidateName(const FileSystem& fs, const std::string& base, int attempt) {
+    std::string name = base;
+    if (attempt > 0)
+        name += "." + std::to_string(attempt);
+    name += kTemporarySuffix;
+    const std::size_t cut = base.rfind(fs.Separator());
+    const std::size_t nameLength = name.size() - (cut == std::string::npos ? 0 : cut + 1);
+    if (nameLength <= fs.MaxNameLength() && name.size() <= fs.MaxPathLength())
+        return name;
+    const std::string folder = cut == std::string::npos ? std::string() : base.substr(0, cut + 1);
+    return folder + "~qp" + std::to_string(attempt) + std::string(kTemporarySuffix);
 }
 
 // Runs `attempt` on the names beside `base` until one is free. A name that is taken, by a
@@ -68,7 +157,9 @@ std::string CandidateName(const std::string& base, int attempt) {
 template <class Attempt>
 auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
     for (int tries = 0; tries < kMaxNameTries; ++tries) {
-        const std::string name = CandidateName(base, tries);
+        const std::string name = CandidateName(fs, base, tries);
+        if (name.size() > fs.MaxPathLength())
+            throw FileError(FileError::Kind::PathTooLong, name);
         try {
             return attempt(name);
         } catch (const FileError& error) {
@@ -76,17 +167,18 @@ auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
                 throw;
         }
     }
-    throw FileError(FileError::Kind::CannotCreate, CandidateName(base, 0));
+    throw FileError(FileError::Kind::CannotCreate, CandidateName(fs, base, 0));
 }
 
 // Encodes one project file into a temporary file of its own and returns the text's length;
 // `temporaries` learns the name as soon as the file exists.
 std::uint64_t EncodeToTemporary(FileSystem& fs, const std::string& path,
-                                std::vector<std::string>& temporaries) {
+                                std::vector<std::string>& temporaries,
+                                const EncodeProgress& progress) {
     return OnFreeName(fs, path, [&](const std::string& name) {
         temporaries.push_back(name);
         try {
-            return EncodeFileToFile(fs, path, name, CreateMode::Exclusive);
+            return EncodeFileToFile(fs, path, name, CreateMode::Exclusive, progress);
         } catch (const FileError& error) {
             // Neither an unopenable source nor a refused creation leaves a file of ours.
             if (error.kind() == FileError::Kind::CannotOpen ||
@@ -100,7 +192,8 @@ std::uint64_t EncodeToTemporary(FileSystem& fs, const std::string& path,
 
 // Writes the script beside the output and moves it into place once complete, so a failure
 // never leaves a truncated script where a good one stood.
-void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& outputPath) {
+void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& outputPath,
+                 const std::function<void()>& checkStop) {
     std::string partName;
     std::unique_ptr<ByteSink> sink;
     try {
@@ -113,13 +206,19 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
     }
     try {
         BufferedSink buffered(*sink);
-        for (const TextBlock& piece : script.Pieces())
+        for (const TextBlock& piece : script.Pieces()) {
+            checkStop();
             buffered.Write(piece.data(), piece.size());
+        }
         buffered.Close();
     } catch (const FileError&) {
         sink.reset();
         fs.Remove(partName);
         throw FileError(FileError::Kind::CannotWrite, outputPath);
+    } catch (...) {
+        sink.reset();
+        fs.Remove(partName);
+        throw;
     }
     sink.reset();
     if (!fs.Rename(partName, outputPath)) {
@@ -140,15 +239,41 @@ bool TrimmedIsEmpty(std::string_view text) {
     return true;
 }
 
-const char* FirstFailedCheck(const CompileInputs& inputs) {
+// Characters that no file name can hold: on Windows also those its file systems reserve.
+bool HoldsForbiddenCharacter(std::string_view name, char separator) {
+    constexpr std::string_view kWindowsReserved = "\\/:*?\"<>|";
+    for (char c : name) {
+        if (c == '/' || c == '\0')
+            return true;
+        if (separator == '\\' && (kWindowsReserved.find(c) != std::string_view::npos ||
+                                  static_cast<unsigned char>(c) < 32))
+            return true;
+    }
+    return false;
+}
+
+const char* FirstFailedCheck(const CompileInputs& inputs, const FileSystem& fs) {
     if (inputs.projectDir.empty())
         return texts::kNoProjectFolder;
     if (TrimmedIsEmpty(inputs.projectName))
         return texts::kNoProjectName;
     if (inputs.indexFile.empty())
         return texts::kNoFirstFile;
+    // The name names the installer file: a separator in it would write elsewhere.
+    if (HoldsForbiddenCharacter(inputs.projectName, fs.Separator()))
+        return texts::kNameNotAFileName;
+    if (inputs.projectName.size() + kScriptSuffix.size() > fs.MaxNameLength())
+        return texts::kNameTooLong;
     return nullptr;
 }
+
+// Names that a Windows server reads as a path of their own, or as a stream of a file.
+bool TroublesWindows(std::string_view relativeName) {
+    return relativeName.find_first_of("\\:") != std::string_view::npos;
+}
+
+// Thrown through the encoder when the caller asks the run to stop.
+struct StopRequest {};
 
 }  // namespace
 
@@ -160,9 +285,10 @@ std::string JoinPath(std::string_view folder, std::string_view name, char separa
 
 std::string RelativeName(std::string_view path, std::string_view projectDir, char separator) {
     std::string name(path);
-    const std::string prefix = FolderPrefix(projectDir, separator);
-    if (auto at = name.find(prefix); at != std::string::npos)
-        name.erase(at, prefix.size());
+    // Only a leading folder text is the project's: the same text further in is a path of
+    // its own, which stays whole.
+    if (LiesInFolder(path, projectDir, separator))
+        name.erase(0, FolderPrefix(projectDir, separator).size());
     if (separator != '/') {
         for (char& c : name) {
             if (c == separator)
@@ -173,7 +299,8 @@ std::string RelativeName(std::string_view path, std::string_view projectDir, cha
 }
 
 bool LiesInFolder(std::string_view path, std::string_view projectDir, char separator) {
-    return path.find(FolderPrefix(projectDir, separator)) != std::string_view::npos;
+    const std::string prefix = FolderPrefix(projectDir, separator);
+    return path.size() > prefix.size() && path.substr(0, prefix.size()) == prefix;
 }
 
 std::string ErrorBoxText(std::string message) {
@@ -182,9 +309,12 @@ std::string ErrorBoxText(std::string message) {
     return message;
 }
 
+std::string OutputPath(const CompileInputs& inputs, char separator) {
+    return JoinPath(inputs.projectDir, inputs.projectName + std::string(kScriptSuffix), separator);
+}
+
 void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList) {
-    std::set<std::string> visited;
-    Collect(fs, folder, fileList, visited);
+    Collection(fs, fileList, std::string()).Run(folder);
 }
 
 CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
@@ -194,34 +324,63 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                       std::size_t index = 0) {
         observer.OnEvent({step, std::move(line), file, index, stores.fileList.size()});
     };
+    auto checkStop = [&] {
+        if (observer.StopRequested())
+            throw StopRequest{};
+    };
+    // A long encoding lets events through about every 100 ms, between whole blocks.
+    auto lastOpening = std::chrono::steady_clock::now();
+    const EncodeProgress progress = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastOpening < std::chrono::milliseconds(100))
+            return;
+        lastOpening = now;
+        observer.LetEventsThrough();
+        checkStop();
+    };
 
     CompileResult result;
-    if (const char* problem = FirstFailedCheck(inputs)) {
+    if (const char* problem = FirstFailedCheck(inputs, fs)) {
         result.message = tr(problem);
         observer.ShowMessage(result.message);
         return result;
     }
 
     const char separator = fs.Separator();
-    result.outputPath = JoinPath(inputs.projectDir, inputs.projectName + "_qLp.php", separator);
+    result.outputPath = OutputPath(inputs, separator);
     std::vector<std::string> temporaries;
+    bool stopped = false;
 
     observer.SetCompileAvailable(false);
     try {
         stores.script.SetText(stores.scriptHeader);
         stores.fileList.clear();
         report(CompileStep::Searching, tr(texts::kLogSearching));
-        CollectFiles(fs, inputs.projectDir, stores.fileList);
+        Collection collection(fs, stores.fileList, result.outputPath);
+        collection.Run(inputs.projectDir);
+        for (const CollectNote& note : collection.notes()) {
+            const std::string relative = RelativeName(note.path, inputs.projectDir, separator);
+            const char* line = note.step == CompileStep::LeftOut ? texts::kLogTemporaryLeftOut
+                                                                 : texts::kLogEmptyFolder;
+            report(note.step, FillIn(tr(line), observer.ToDisplay(relative)), relative);
+        }
         report(CompileStep::Found,
                FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
 
         for (std::size_t index = 0; index < stores.fileList.size(); ++index) {
             const std::string& path = stores.fileList[index];
             observer.LetEventsThrough();
+            checkStop();
+            lastOpening = std::chrono::steady_clock::now();
             const std::string relative = RelativeName(path, inputs.projectDir, separator);
+            if (separator == '/' && TroublesWindows(relative)) {
+                report(CompileStep::NameWarning,
+                       FillIn(tr(texts::kLogWindowsName), observer.ToDisplay(relative)), relative,
+                       index);
+            }
             report(CompileStep::Encoding, tr(texts::kLogEncoding) + observer.ToDisplay(relative),
                    relative, index);
-            const std::uint64_t length = EncodeToTemporary(fs, path, temporaries);
+            const std::uint64_t length = EncodeToTemporary(fs, path, temporaries, progress);
             report(CompileStep::Loading, tr(texts::kLogLoading) + observer.ToDisplay(relative),
                    relative, index);
             stores.content = fs.ReadAll(temporaries.back());
@@ -245,23 +404,28 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         stores.script.Append(kCrLf);
         stores.script.Append(stores.codeBlock);
 
-        WriteScript(fs, stores.script, result.outputPath);
+        checkStop();
+        WriteScript(fs, stores.script, result.outputPath, checkStop);
     } catch (const FileError& error) {
         result.message =
             ErrorBoxText(FillIn(tr(error.messageTemplate()), observer.ToDisplay(error.path())));
     } catch (const std::bad_alloc&) {
         result.message = ErrorBoxText(tr(texts::kNotEnoughMemory));
+    } catch (const StopRequest&) {
+        stopped = true;
     }
 
-    if (!result.message.empty()) {
-        result.outcome = CompileOutcome::Failed;
-        observer.ShowError(result.message);
+    if (stopped || !result.message.empty()) {
+        result.outcome = stopped ? CompileOutcome::Stopped : CompileOutcome::Failed;
+        if (!stopped)
+            observer.ShowError(result.message);
         for (const std::string& temporary : temporaries)
             fs.Remove(temporary);
         observer.SetCompileAvailable(true);
         return result;
     }
 
+    // The script is in place: the temporary files go whatever is asked meanwhile.
     report(CompileStep::Deleting, tr(texts::kLogDeleting));
     for (const std::string& temporary : temporaries) {
         observer.LetEventsThrough();

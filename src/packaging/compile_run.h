@@ -42,6 +42,7 @@ enum class CompileStep {
     Found,        // collection ended; fileCount is set
     LeftOut,      // a file below the folder that is not packed; file is its relative name
     EmptyFolder,  // a folder with nothing to pack, which the installer will not re-create
+    NameWarning,  // the file fileIndex has a name that a Windows server cannot install
     Encoding,     // file fileIndex of fileCount is being encoded
     Loading,      // its text is read back and appended
     AddingCode,   // the project variables and the code block are appended
@@ -93,15 +94,21 @@ struct CompileResult {
 // Path of an entry of a folder; a root folder already ends with the separator.
 std::string JoinPath(std::string_view folder, std::string_view name, char separator);
 // The name under which a file is stored: the folder text and the separator behind it taken
-// out at their first occurrence, every other separator turned into "/".
+// off its start, every other separator turned into "/". A path outside the folder stays
+// whole.
 std::string RelativeName(std::string_view path, std::string_view projectDir, char separator);
-// Whether the first file passes the first-file test: the folder text and a separator occur
-// in its path.
+// Whether a path lies below the folder: it begins with the folder text and a separator,
+// compared exactly. The first-file choice and the command line take this one rule.
 bool LiesInFolder(std::string_view path, std::string_view projectDir, char separator);
 // The error box's text: a full stop is added when the last character sorts after ".".
 std::string ErrorBoxText(std::string message);
 
-// Appends every file below the folder, depth first in listing order, each real folder once.
+// Where the installer script goes.
+std::string OutputPath(const CompileInputs& inputs, char separator);
+
+// Appends every file below the folder, depth first in listing order. A folder already on the
+// way down (a link back to it or to a folder above the project) is not entered again; a
+// folder that cannot be listed throws FileError(CannotOpenFolder).
 void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList);
 
 CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,

@@ -18,6 +18,12 @@ const char* FileError::Template(Kind kind) {
             return texts::kCannotReadFile;
         case Kind::CannotWrite:
             return texts::kCannotWriteFile;
+        case Kind::CannotOpenFolder:
+            return texts::kCannotOpenFolder;
+        case Kind::Changed:
+            return texts::kFileChanged;
+        case Kind::PathTooLong:
+            return texts::kPathTooLong;
     }
     return "%s";
 }

@@ -9,7 +9,15 @@ namespace quillpack::packaging {
 // "%s" standing for the path, so the front end can translate it before filling the path in.
 class FileError : public std::runtime_error {
   public:
-    enum class Kind { CannotOpen, CannotCreate, CannotRead, CannotWrite };
+    enum class Kind {
+        CannotOpen,
+        CannotCreate,
+        CannotRead,
+        CannotWrite,
+        CannotOpenFolder,
+        Changed,      // the file changed while it was read
+        PathTooLong,  // longer than the system accepts
+    };
 
     FileError(Kind kind, std::string path);
 

@@ -24,12 +24,21 @@ struct FolderEntry {
     std::uint32_t attributes = 0;
 };
 
+// What tells that a file changed: its size and its time of last change.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the system's own unit
+    bool operator==(const FileStamp&) const = default;
+};
+
 // Reads bytes. Read() fills up to n bytes and returns fewer only at the end of the data;
 // a failing read throws FileError(CannotRead) instead of being taken for the end.
 class ByteSource {
   public:
     virtual ~ByteSource() = default;
     virtual std::size_t Read(void* buffer, std::size_t n) = 0;
+    // The file's stamp now; nullopt where the source cannot tell.
+    virtual std::optional<FileStamp> Stamp() { return std::nullopt; }
 };
 
 // Writes bytes. Write() stores all n bytes or throws FileError(CannotWrite); Close() flushes
@@ -53,9 +62,12 @@ class FileSystem {
     virtual ~FileSystem() = default;
 
     virtual char Separator() const = 0;
+    // The longest path and the longest single name the system accepts, in bytes.
+    virtual std::size_t MaxPathLength() const = 0;
+    virtual std::size_t MaxNameLength() const = 0;
 
     // Entries in the order the system lists them, "." and ".." included where the system
-    // gives them. False when the folder cannot be listed.
+    // gives them. False when the folder cannot be listed, or read to its end.
     virtual bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
     // Best effort; failures pass silently.
     virtual void SetAttributes(const std::string& path, std::uint32_t attributes) = 0;

@@ -17,6 +17,15 @@ inline constexpr char kLogAddingCode[] = "Adding application code...";
 inline constexpr char kLogDeleting[] = "Deleting temporary files...";
 inline constexpr char kLogDone[] = "Done! Check out project folder for *_qLp.php file!";
 
+inline constexpr char kNameNotAFileName[] =
+    "Please specify a project name without \"/\" or other characters that a file name cannot hold!";
+inline constexpr char kNameTooLong[] = "The project name is too long for a file name!";
+
+// Lines of the progress log about what the run does not pack, or packs with a warning.
+inline constexpr char kLogTemporaryLeftOut[] = "Temporary file not packed: %s";
+inline constexpr char kLogEmptyFolder[] = "Empty folder not packed: %s";
+inline constexpr char kLogWindowsName[] = "Warning: a Windows server cannot install this name: %s";
+
 inline constexpr char kNotEnoughMemory[] = "Not enough memory to assemble the installer script";
 
 // The framework's messages for file-system failures; "%s" is the path.
@@ -24,5 +33,8 @@ inline constexpr char kCannotOpenFile[] = "Cannot open file %s";
 inline constexpr char kCannotCreateFile[] = "Cannot create file %s";
 inline constexpr char kCannotReadFile[] = "Cannot read file %s";
 inline constexpr char kCannotWriteFile[] = "Cannot write file %s";
+inline constexpr char kCannotOpenFolder[] = "Cannot open folder %s";
+inline constexpr char kFileChanged[] = "File changed while it was read: %s";
+inline constexpr char kPathTooLong[] = "Path too long for this system: %s";
 
 }  // namespace quillpack::packaging::texts

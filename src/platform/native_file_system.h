@@ -8,6 +8,8 @@ namespace quillpack::platform {
 class NativeFileSystem final : public packaging::FileSystem {
   public:
     char Separator() const override;
+    std::size_t MaxPathLength() const override;
+    std::size_t MaxNameLength() const override;
     bool ListFolder(const std::string& folder,
                     std::vector<packaging::FolderEntry>& entries) override;
     void SetAttributes(const std::string& path, std::uint32_t attributes) override;

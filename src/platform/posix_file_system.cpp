@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
@@ -62,6 +63,13 @@ class FdSource final : public ByteSource {
     std::size_t Read(void* buffer, std::size_t n) override {
         return ReadFully(fd_, static_cast<char*>(buffer), n, path_);
     }
+    std::optional<FileStamp> Stamp() override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0)
+            return std::nullopt;
+        return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                         std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+    }
 
   private:
     int fd_;
@@ -105,11 +113,21 @@ char NativeFileSystem::Separator() const {
     return '/';
 }
 
+std::size_t NativeFileSystem::MaxPathLength() const {
+    return PATH_MAX - 1;  // PATH_MAX counts the terminating NUL
+}
+
+std::size_t NativeFileSystem::MaxNameLength() const {
+    return NAME_MAX;
+}
+
 bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
         return false;
     const int dirFd = ::dirfd(dir);
+    // readdir() reports a failure only through errno; a listing cut short is no listing.
+    errno = 0;
     while (const struct dirent* entry = ::readdir(dir)) {
         FolderEntry item;
         item.name = entry->d_name;
@@ -117,9 +135,11 @@ bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderE
         if (::fstatat(dirFd, entry->d_name, &st, 0) == 0)
             item.attributes = AttributeWord(st);
         entries.push_back(std::move(item));
+        errno = 0;
     }
+    const bool complete = errno == 0;
     ::closedir(dir);
-    return true;
+    return complete;
 }
 
 void NativeFileSystem::SetAttributes(const std::string&, std::uint32_t) {

@@ -81,6 +81,15 @@ class HandleSource final : public ByteSource {
     std::size_t Read(void* buffer, std::size_t n) override {
         return ReadFully(file_.get(), static_cast<char*>(buffer), n, path_);
     }
+    std::optional<FileStamp> Stamp() override {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!::GetFileInformationByHandle(file_.get(), &info))
+            return std::nullopt;
+        const auto wide = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+        return FileStamp{wide(info.nFileSizeHigh, info.nFileSizeLow),
+                         static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime,
+                                                        info.ftLastWriteTime.dwLowDateTime))};
+    }
 
   private:
     Handle file_;
@@ -126,6 +135,14 @@ std::string ListingPattern(const std::string& folder) {
 
 char NativeFileSystem::Separator() const {
     return '\\';
+}
+
+std::size_t NativeFileSystem::MaxPathLength() const {
+    return MAX_PATH - 1;  // the 8-bit calls take no longer path, NUL included
+}
+
+std::size_t NativeFileSystem::MaxNameLength() const {
+    return 255;
 }
 
 bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {

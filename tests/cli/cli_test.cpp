@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -62,7 +66,8 @@ TEST_F(CliTest, FolderAndFirstFileTakeTheChoosersForm) {
     fsys::create_directory_symlink(dir / "web", dir / "link");
     // A trailing separator and a link: the folder text is the real path without the separator;
     // an absolute first file and a relative one give the same name.
-    for (const std::string& first : {std::string("admin/start.php"), dir / "web/admin/start.php"}) {
+    for (const std::string& first : {std::string("admin/start.php"), dir / "web/admin/start.php",
+                                     dir / "link/admin/start.php"}) {
         const Outcome run =
             Cli(ShellQuote(dir / "link/") + " --name=s --first-file " + ShellQuote(first));
         ASSERT_EQ(run.status, 0) << run.err;
@@ -90,6 +95,13 @@ TEST_F(CliTest, BadInputIsRefusedWithNothingWritten) {
         {Dir() + " --name s --first-file ''", "Please specify first file of your script!\n"},
         {Dir() + " --name s --first-file ../quillpack-outside.php",
          "First file of the script MUST be located in project directory!\n"},
+        {Dir() + " --name s --first-file " +
+             ShellQuote((dir.path().parent_path() / "x").string() + dir.str() + "/index.php"),
+         "First file of the script MUST be located in project directory!\n"},
+        {Dir() + " --name ../escaped --first-file index.php",
+         "Please specify a project name without \"/\" or other characters"},
+        {Dir() + " --name a/b --first-file index.php",
+         "Please specify a project name without \"/\" or other characters"},
         {ShellQuote(dir / "missing") + " --name s --first-file i",
          "quillpack-cli: " + (dir / "missing") +
              ": no such folder; give the project folder as "
@@ -162,12 +174,74 @@ TEST_F(CliTest, SpeaksTheStoredLanguageOrTheOneAskedFor) {
     fsys::remove(dir / "site_qLp.php");
 
     // A language without a catalog, for this run only: English, and the stored one stays.
-    const Outcome english = Cli(Dir() + " --name site --first-file index.php --lang it_IT");
+    const Outcome english = Cli(Dir() + " --name site --first-file index.php --lang xx_XX");
     EXPECT_EQ(english.out.substr(0, english.out.find('\n')),
               "Searching for files in given directory...");
     EXPECT_EQ(ReadFile(scratch / "config/Tallowmere/Quillpack.conf"),
               "[General]\nLanguage=de_AT\n");
     EXPECT_TRUE(ReadFile(dir / "site_qLp.php") == germanScript);
+}
+
+// Started as a child, stopped by a signal once it reports the big file's encoding.
+TEST_F(CliTest, ASignalRemovesTemporaryFilesAndThePartWrittenScript) {
+    WriteFile(dir / "index.php", "i");
+    fsys::resize_file(dir / "index.php", 256 << 20);  // sparse: big to encode, cheap to make
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+            ::execl(QUILLPACK_CLI, QUILLPACK_CLI, dir.str().c_str(), "--name", "site",
+                    "--first-file", "index.php", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string seen;
+        char c;
+        while (seen.find("Encoding file: index.php\n") == std::string::npos &&
+               ::read(out[0], &c, 1) == 1)
+            seen += c;
+        ::kill(child, signal);
+        while (::read(out[0], &c, 1) == 1) {
+        }
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(std::distance(fsys::directory_iterator(dir.path()), fsys::directory_iterator()),
+                  1);  // index.php alone
+    }
+}
+
+// Root lists every folder; as another user, a folder without read permission cannot be.
+TEST_F(CliTest, AFolderThatCannotBeListedStopsTheRun) {
+    if (::geteuid() != 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    WriteFile(dir / "index.php", "i");
+    WriteFile(dir / "private/notes.txt", "n");
+    fsys::permissions(dir.path(), fsys::perms::all);
+    fsys::permissions(dir / "private", fsys::perms::owner_write | fsys::perms::owner_exec |
+                                           fsys::perms::others_exec | fsys::perms::others_write);
+    const std::string asOther =
+        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    int status = -1;
+    const std::string errPath = scratch / "stderr";
+    fsys::permissions(scratch.path(), fsys::perms::all);
+    test::RunCommand("XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " + asOther +
+                         QUILLPACK_CLI + " " + Dir() + " --name site --first-file index.php 2>" +
+                         ShellQuote(errPath) + " >/dev/null",
+                     &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ReadFile(errPath), "Cannot open folder " + (dir / "private") + ".\n");
+    EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
+    EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
+    fsys::permissions(dir / "private", fsys::perms::all);
 }
 
 }  // namespace

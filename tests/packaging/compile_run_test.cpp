@@ -1,5 +1,6 @@
 #include "packaging/compile_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,7 @@ TEST(RelativeName, StripsTheFolderAndTurnsSeparators) {
         {"/srv/site/a\\b.php", "/srv/site", '/', "a\\b.php"},
         {"/index.php", "/", '/', "index.php"},
         {"/srv/Site/index.php", "/srv/site", '/', "/srv/Site/index.php"},
+        {"/srv/x/srv/site/evil.php", "/srv/site", '/', "/srv/x/srv/site/evil.php"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RelativeName(c.path, c.dir, c.separator), c.name) << c.path;
@@ -56,6 +58,8 @@ TEST(LiesInFolder, NeedsTheFolderAndASeparator) {
     EXPECT_FALSE(LiesInFolder("d:\\Web\\index.php", "D:\\web", '\\'));
     EXPECT_TRUE(LiesInFolder("C:\\index.php", "C:\\", '\\'));
     EXPECT_TRUE(LiesInFolder("/var/www/index.php", "/", '/'));
+    EXPECT_FALSE(LiesInFolder("/srv/x/srv/site/evil.php", "/srv/site", '/'));
+    EXPECT_FALSE(LiesInFolder("/srv/site/", "/srv/site", '/'));
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersBeyondIt) {
@@ -117,6 +121,9 @@ TEST_F(CompileRunTest, LogsEveryStageAndCleansUp) {
 }
 
 TEST_F(CompileRunTest, ChecksRefuseEmptyInputsBeforeAnythingHappens) {
+    const std::string kNotAFileName =
+        "Please specify a project name without \"/\" or other characters that a file name "
+        "cannot hold!";
     struct Case {
         std::string dir, name, index, message;
     };
@@ -125,6 +132,10 @@ TEST_F(CompileRunTest, ChecksRefuseEmptyInputsBeforeAnythingHappens) {
         {dir.str(), "", dir / "index.php", "Please specify project name!"},
         {dir.str(), " \t\r\n ", dir / "index.php", "Please specify project name!"},
         {dir.str(), "site", "", "Please specify first file of your script!"},
+        {dir.str(), "../escaped", dir / "index.php", kNotAFileName},
+        {dir.str(), "a/b", dir / "index.php", kNotAFileName},
+        {dir.str(), std::string(250, 'n'), dir / "index.php",
+         "The project name is too long for a file name!"},
     };
     for (const Case& c : cases) {
         test::CompileFixture run;
@@ -155,17 +166,43 @@ TEST_F(CompileRunTest, NamesAndSpacesOfTheProjectNameAreKept) {
     EXPECT_NE(ReadFile(result.outputPath).find("$PROJ_NAME = '  my $site  ';"), std::string::npos);
 }
 
+TEST_F(CompileRunTest, LeavesOutItsOwnInstallerAndTemporaryFiles) {
+    WriteFile(dir / "index.php", "x");
+    WriteFile(dir / "config.php.~tmp", "left by a run that was killed");
+    WriteFile(dir / "cache/page.html.~tmp", "another");
+    fsys::create_directories(dir / "uploads/2026");
+    WriteFile(dir / "a\\b:c.txt", "a name that troubles Windows");
+    std::vector<std::string> installers;
+    for (int run = 0; run < 3; ++run) {
+        fixture.log.clear();
+        const CompileResult result = Compile(native);
+        ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
+        installers.push_back(ReadFile(result.outputPath));
+        std::set<std::string> packed(fixture.fileList.begin(), fixture.fileList.end());
+        EXPECT_EQ(packed, (std::set<std::string>{dir / "index.php", dir / "a\\b:c.txt"}));
+    }
+    EXPECT_EQ(installers[1], installers[0]);
+    EXPECT_EQ(installers[2], installers[0]);
+    const std::set<std::string> log(fixture.log.begin(), fixture.log.end());
+    for (const char* line :
+         {"Temporary file not packed: config.php.~tmp",
+          "Temporary file not packed: cache/page.html.~tmp", "Empty folder not packed: cache",
+          "Empty folder not packed: uploads/2026",
+          "Warning: a Windows server cannot install this name: a\\b:c.txt"}) {
+        EXPECT_EQ(log.count(line), 1u) << line;
+    }
+    EXPECT_EQ(log.count("Empty folder not packed: uploads"), 0u);  // its sub-folder says it
+    EXPECT_EQ(installers[0].find("config.php.~tmp"), std::string::npos);
+}
+
 TEST_F(CompileRunTest, CompilingTwiceStartsAfreshEachTime) {
     WriteFile(dir / "index.php", "x");
     fixture.codeBlock.clear();
     Compile(native, "first");
     const std::string once = fixture.script.Text();
     Compile(native, "first");
-    // The second run also packs the first run's script, and nothing of the first run's buffer.
-    EXPECT_EQ(fixture.fileList.size(), 2u);
-    EXPECT_EQ(fixture.script.Text().rfind(fixture.header, 0), 0u);
-    EXPECT_EQ(fixture.script.Text().find(fixture.header, 1), std::string::npos);
-    EXPECT_GT(fixture.script.Size(), once.size());
+    EXPECT_EQ(fixture.fileList.size(), 1u);
+    EXPECT_EQ(fixture.script.Text(), once);
 }
 
 // Failures provoked where the run lets window messages through, just before a file's step.
@@ -223,32 +260,43 @@ TEST_F(CompileRunTest, ATemporaryFileThatCannotBeDeletedStays) {
 
 TEST_F(CompileRunTest, TemporaryNamesNeverTakeAnotherFilesPlace) {
     WriteFile(dir / "a.txt", "the file");
-    WriteFile(dir / "a.txt.~tmp", "a project file of that name");
+    WriteFile(dir / "a.txt.~tmp", "a file of that name");
     WriteFile(dir / "b.txt", "another file");
+    const std::string longName(251, 'n');  // its temporary name would be too long
+    WriteFile(dir / longName, "long");
     fixture.codeBlock.clear();
-    test::OrderedFileSystem fs(native, {{"a.txt", 0}, {"a.txt.~tmp", 1}, {"b.txt", 2}});
+    test::OrderedFileSystem fs(native,
+                               {{"a.txt", 0}, {"a.txt.~tmp", 1}, {"b.txt", 2}, {longName, 3}});
     // A folder appears at b.txt's temporary name while the run goes on.
-    fixture.onMessages = [&] { fsys::create_directories(dir / "b.txt.~tmp"); };
+    std::set<std::string> temporaries;
+    fixture.onMessages = [&] {
+        fsys::create_directories(dir / "b.txt.~tmp");
+        for (const std::string& name : TreeOf(dir.str()))
+            temporaries.insert(name);
+    };
     const CompileResult result = Compile(fs, "site", "a.txt");
 
     ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
-    EXPECT_EQ(ReadFile(dir / "a.txt.~tmp"), "a project file of that name");
+    EXPECT_EQ(ReadFile(dir / "a.txt.~tmp"), "a file of that name");
     EXPECT_TRUE(fsys::is_directory(dir / "b.txt.~tmp"));
+    EXPECT_TRUE(temporaries.count("a.txt.1.~tmp") && temporaries.count("b.txt.1.~tmp"));
+    EXPECT_TRUE(temporaries.count("~qp0.~tmp"));
     EXPECT_EQ(TreeOf(dir.str()), (std::set<std::string>{"a.txt", "a.txt.~tmp", "b.txt",
-                                                        "b.txt.~tmp", "site_qLp.php"}));
+                                                        "b.txt.~tmp", longName, "site_qLp.php"}));
     const std::string text = ReadFile(result.outputPath);
     EXPECT_NE(text.find("$files['a.txt'] = 'dGhlIGZpbGU=';"), std::string::npos);
-    EXPECT_NE(text.find("$files['a.txt.~tmp'] = 'YSBwcm9qZWN0IGZpbGUgb2YgdGhhdCBuYW1l';"),
-              std::string::npos);
     EXPECT_NE(text.find("$files['b.txt'] = 'YW5vdGhlciBmaWxl';"), std::string::npos);
+    EXPECT_NE(text.find("$files['" + longName + "'] = 'bG9uZw==';"), std::string::npos);
 }
 
 // Failures that root cannot provoke on a real disk, injected into one call.
 class FailingFileSystem : public test::ForwardingFileSystem {
   public:
     using ForwardingFileSystem::ForwardingFileSystem;
-    std::string failCreate;      // Create() refuses this path
-    std::size_t writeLimit = 0;  // writes beyond this many bytes fail, when non-zero
+    std::string failCreate;       // Create() refuses this path
+    std::string failList;         // ListFolder() cannot list this folder
+    std::string shrinkWhileRead;  // this file is cut short while it is read
+    std::size_t writeLimit = 0;   // writes beyond this many bytes fail, when non-zero
     bool truncateReadBack = false;
 
     std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
@@ -259,6 +307,15 @@ class FailingFileSystem : public test::ForwardingFileSystem {
             return sink;
         return std::make_unique<LimitedSink>(std::move(sink), writeLimit, path);
     }
+    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+        return folder != failList && inner_.ListFolder(folder, entries);
+    }
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
+        auto source = inner_.OpenRead(path);
+        if (path != shrinkWhileRead)
+            return source;
+        return std::make_unique<ShrinkingSource>(std::move(source), path);
+    }
     TextBlock ReadAll(const std::string& path) override {
         TextBlock text = inner_.ReadAll(path);
         if (truncateReadBack && !text.empty())
@@ -267,6 +324,23 @@ class FailingFileSystem : public test::ForwardingFileSystem {
     }
 
   private:
+    // Another program truncates the file after the first read.
+    class ShrinkingSource final : public ByteSource {
+      public:
+        ShrinkingSource(std::unique_ptr<ByteSource> inner, std::string path)
+            : inner_(std::move(inner)), path_(std::move(path)) {}
+        std::size_t Read(void* buffer, std::size_t n) override {
+            const std::size_t got = inner_->Read(buffer, n);
+            fsys::resize_file(path_, 10);
+            return got;
+        }
+        std::optional<FileStamp> Stamp() override { return inner_->Stamp(); }
+
+      private:
+        std::unique_ptr<ByteSource> inner_;
+        std::string path_;
+    };
+
     class LimitedSink final : public ByteSink {
       public:
         LimitedSink(std::unique_ptr<ByteSink> inner, std::size_t limit, std::string path)
@@ -305,6 +379,12 @@ TEST_F(CompileRunTest, FailuresOfCreationWritingAndReadingBack) {
              fs.writeLimit = 100;
          },
          [](const TempDir& d) { return "Cannot write file " + (d / "site_qLp.php") + "."; }},
+        {"folder cannot be listed",
+         [](FailingFileSystem& fs, const TempDir& d) { fs.failList = d / "sub"; },
+         [](const TempDir& d) { return "Cannot open folder " + (d / "sub") + "."; }},
+        {"file cut short while it is read",
+         [](FailingFileSystem& fs, const TempDir& d) { fs.shrinkWhileRead = d / "a.php"; },
+         [](const TempDir& d) { return "File changed while it was read: " + (d / "a.php") + "."; }},
         {"temporary file changed before it was read back",
          [](FailingFileSystem& fs, const TempDir&) { fs.truncateReadBack = true; },
          [](const TempDir& d) { return "Cannot read file " + (d / "a.php.~tmp") + "."; }},
@@ -314,7 +394,8 @@ TEST_F(CompileRunTest, FailuresOfCreationWritingAndReadingBack) {
         TempDir tree;
         WriteFile(tree / "a.php", std::string(5000, 'a'));
         WriteFile(tree / "b.php", "b");
-        test::OrderedFileSystem ordered(native, {{"a.php", 0}, {"b.php", 1}});
+        WriteFile(tree / "sub/c.php", "c");
+        test::OrderedFileSystem ordered(native, {{"a.php", 0}, {"b.php", 1}, {"sub", 2}});
         FailingFileSystem fs(ordered);
         c.arrange(fs, tree);
         const auto before = TreeOf(tree.str());
@@ -380,22 +461,79 @@ TEST_F(CompileRunTest, AProjectAtTheRootGivesPlainRelativeNames) {
     EXPECT_NE(text.find("$PROJ_INDEX = 'index.php';"), std::string::npos);
 }
 
-TEST_F(CompileRunTest, FolderLinksAreFollowedOnceAndLoopsEnd) {
+TEST_F(CompileRunTest, FolderLinksAreFollowedUnlessTheyLeadUpTheWay) {
+    // The project lies beside a secret; a link to the folder above must not reach it.
     TempDir outside;
     WriteFile(outside / "shared.txt", "s");
-    WriteFile(dir / "index.php", "i");
-    WriteFile(dir / "sub/a.txt", "a");
-    fsys::create_directory_symlink("..", dir / "sub/up");  // leads back to the project
-    fsys::create_directory_symlink(dir.path(), dir / "sub/self");
-    fsys::create_directory_symlink(outside.path(), dir / "lib");   // a folder elsewhere
-    fsys::create_directory_symlink(outside.path(), dir / "lib2");  // the same folder again
-    Compile(native);
-    std::multiset<std::string> names;
+    const std::string site = dir / "site";
+    WriteFile(dir / "secret.txt", "s");
+    WriteFile(site + "/index.php", "i");
+    WriteFile(site + "/sub/a.txt", "a");
+    fsys::create_directory_symlink("..", site + "/sub/up");         // leads back to the project
+    fsys::create_directory_symlink("../..", site + "/sub/parent");  // the folder above it
+    fsys::create_directory_symlink("/", site + "/root");
+    fsys::create_directory_symlink(outside.path(), site + "/lib");   // a folder elsewhere
+    fsys::create_directory_symlink(outside.path(), site + "/lib2");  // the same folder again
+    const CompileResult result = fixture.Run(native, site, "site", site + "/index.php");
+    ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
+    std::set<std::string> names;
     for (const std::string& path : fixture.fileList)
-        names.insert(RelativeName(path, dir.str(), '/'));
-    EXPECT_EQ(names.count("index.php"), 1u);
-    EXPECT_EQ(names.count("sub/a.txt"), 1u);
-    EXPECT_EQ(names.size(), 3u);  // and shared.txt once, through one of the two links
+        names.insert(RelativeName(path, site, '/'));
+    EXPECT_EQ(names, (std::set<std::string>{"index.php", "sub/a.txt", "lib/shared.txt",
+                                            "lib2/shared.txt"}));
+}
+
+TEST_F(CompileRunTest, APathLongerThanTheSystemTakesStopsTheRun) {
+    // Made step by step, each step relative to the last, as no single path could name it.
+    const std::string name(200, 'd');
+    int fd = ::open(dir.str().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int depth = 0; depth < 22; ++depth) {
+        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    const int file = ::openat(fd, "deep.php", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(fd);
+    WriteFile(dir / "index.php", "i");
+
+    const CompileResult result = Compile(native);
+    EXPECT_EQ(result.outcome, CompileOutcome::Failed);
+    ASSERT_EQ(fixture.errors.size(), 1u);
+    EXPECT_EQ(fixture.errors[0].rfind("Path too long for this system: " + dir.str() + "/ddd", 0),
+              0u);
+    EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
+    // Removing what no path can name, from the bottom up.
+    EXPECT_EQ(test::RunCommand("rm -rf " + test::ShellQuote(dir / name) + " 2>&1"), "");
+}
+
+TEST_F(CompileRunTest, AStopRequestEndsTheRunWithNothingLeftBehind) {
+    for (const char* name : {"a.php", "b.php", "c.php"})
+        WriteFile(dir / name, std::string(100, 'x'));
+    WriteFile(dir / "site_qLp.php", "an earlier good script");
+    const auto before = TreeOf(dir.str());
+    struct Stopper final : CompileObserver {
+        int openings = 0;
+        void LetEventsThrough() override { ++openings; }
+        bool StopRequested() override { return openings == 2; }
+    } stopper;
+    std::vector<std::string> fileList;
+    ScriptBuffer script;
+    TextBlock content;
+    const std::string header = "<?php\r\n", code = "?>\r\n";
+    CompileStores stores{script, fileList, content, header, code};
+    CompileInputs inputs;
+    inputs.projectDir = dir.str();
+    inputs.projectName = "site";
+    inputs.indexFile = dir / "a.php";
+    const CompileResult result = RunCompile(inputs, stores, stopper, native);
+    EXPECT_EQ(result.outcome, CompileOutcome::Stopped);
+    EXPECT_EQ(TreeOf(dir.str()), before);
+    EXPECT_EQ(ReadFile(dir / "site_qLp.php"), "an earlier good script");
 }
 
 TEST_F(CompileRunTest, OnlyRegularFilesAreOpened) {

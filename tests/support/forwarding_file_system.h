@@ -13,6 +13,8 @@ class ForwardingFileSystem : public FileSystem {
   public:
     explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
     char Separator() const override { return inner_.Separator(); }
+    std::size_t MaxPathLength() const override { return inner_.MaxPathLength(); }
+    std::size_t MaxNameLength() const override { return inner_.MaxNameLength(); }
     bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
         return inner_.ListFolder(folder, entries);
     }
