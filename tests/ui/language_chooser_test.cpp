@@ -372,8 +372,8 @@ TEST_F(LanguageChooserTest, AKeyThatCannotBeCreatedLeavesTheNewLanguageActiveBut
     EXPECT_EQ(test::ReadFile(config / "Tallowmere"), "not a folder");
 }
 
-// Permissions hold only for a user without privileges; as root, ui_tests_unprivileged runs
-// these again as nobody.
+// Permissions hold only for a user without privileges; as root, the test
+// language_chooser_tests_unprivileged runs these again as nobody.
 TEST_F(LanguageChooserTest, UnprivilegedAFolderThatCannotBeWrittenLeavesTheStoreAsItWas) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes any folder";
