@@ -1,7 +1,6 @@
 #include "ui/Unit1.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -121,7 +120,6 @@ TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& se
     scriptHeader_ = packaging::JoinLines(packaging::ScriptHeaderLines());
     codeBlock_ = packaging::JoinLines(packaging::CodeBlockLines());
     scriptBuffer_.SetText(scriptHeader_);
-    openDialogFilter_ = Text(texts::kOpenDialogFilter);
     CreateControls();
     CreateMenu();
     RegisterStores();
@@ -198,9 +196,9 @@ void TForm1::CreateControls() {
     setTabOrder(compile_, log_);
     setTabOrder(log_, link_);
 
-    openDialog_ = new QFileDialog(this);
-    openDialog_->setObjectName(QStringLiteral("TntOpenDialog1"));
-    openDialog_->setWindowTitle(Text(texts::kOpenDialogTitle));
+    // Its title and filter are texts of this window: made before the window is translated.
+    firstFile_ =
+        std::make_unique<FirstFileChoice>(this, projectDir_, indexFile_, nullptr, translator_);
 
     connect(browseFolder_, &QPushButton::clicked, this, &TForm1::TntButton1Click);
     connect(browseFirstFile_, &QPushButton::clicked, this, &TForm1::TntButton2Click);
@@ -243,9 +241,6 @@ void TForm1::RegisterStores() {
     localisation::RegisterLineStore(
         this, [this] { return FromNative(codeBlock_); },
         [this](const QString& text) { SetCodeBlock(ToNative(text)); });
-    localisation::RegisterTextStore(
-        this, {localisation::TextStore::Form::WholeText, [this] { return openDialogFilter_; },
-               [this](const QString& text) { openDialogFilter_ = text; }});
 }
 
 void TForm1::FormCreate(platform::SettingsStore& settings) {
@@ -328,8 +323,8 @@ void TForm1::TntButton1Click() {
 }
 
 void TForm1::TntButton2Click() {
-    if (!compileRunning_ && dialogs_.chooseFirstFile)
-        dialogs_.chooseFirstFile();
+    if (!compileRunning_)
+        firstFile_->Run();
 }
 
 void TForm1::Settings1Click() {

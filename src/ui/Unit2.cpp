@@ -16,14 +16,15 @@ namespace quillpack::ui {
 
 namespace texts = localisation::texts;
 
-TForm2::TForm2(QLineEdit* projectDir, QWidget* parent)
+TForm2::TForm2(QLineEdit* projectDir, QWidget* parent, localisation::Translator& translator)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      translator_(translator),
       projectDir_(projectDir) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QString::fromUtf8(texts::kFolderChooserCaption));
     setFixedSize(212, 265);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(QFont(QString::fromUtf8(texts::kWindowFont), 8));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
@@ -64,7 +65,7 @@ TForm2::TForm2(QLineEdit* projectDir, QWidget* parent)
 }
 
 void TForm2::FormCreate() {
-    localisation::TranslateComponent(this);
+    localisation::TranslateComponent(this, translator_);
     FitLabel();
 }
 

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include "localisation/translator.h"
+
 class QLabel;
 class QPushButton;
 
@@ -20,7 +22,8 @@ class TForm2 : public QDialog {
 
   public:
     // `projectDir` is the field that Choose writes.
-    explicit TForm2(QLineEdit* projectDir, QWidget* parent = nullptr);
+    explicit TForm2(QLineEdit* projectDir, QWidget* parent = nullptr,
+                    localisation::Translator& translator = localisation::DefaultTranslator());
 
     void SetProjectDirField(QLineEdit* projectDir) { projectDir_ = projectDir; }
 
@@ -37,6 +40,7 @@ class TForm2 : public QDialog {
     void FormCreate();
     void FitLabel();
 
+    localisation::Translator& translator_;
     QPointer<QLineEdit> projectDir_;
     QLabel* TntLabel1;
     DriveBox* DriveComboBox1;

@@ -1,9 +1,7 @@
 #include "ui/Unit3.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -21,6 +19,7 @@
 #include "packaging/fill_in.h"
 #include "platform/settings_store.h"
 #include "platform/text_encoding.h"
+#include "ui/desktop.h"
 
 namespace quillpack::ui {
 
@@ -183,9 +182,7 @@ void TForm3::ShowError(const std::string& message) {
         errorBox_(text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, this);
-    box.exec();
+    SystemDesktop().ShowError(this, text);
 }
 
 }  // namespace quillpack::ui

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -10,6 +9,7 @@
 #include "localisation/qt/window_translation.h"
 #include "packaging/compile_run.h"
 #include "platform/native_file_system.h"
+#include "ui/desktop.h"
 
 namespace quillpack::ui {
 
@@ -74,20 +74,19 @@ void ApplyOpenDialogSettings(QFileDialog& dialog, const OpenDialogSettings& sett
 
 std::unique_ptr<QMessageBox> MakeWarningBox(QWidget* owner, const QString& caption,
                                             const QString& text) {
-    return std::make_unique<QMessageBox>(QMessageBox::Critical, caption, text, QMessageBox::Ok,
-                                         owner);
+    return MakeMessageBox(owner, QMessageBox::Critical, caption, text);
 }
 
 std::unique_ptr<QMessageBox> MakePlainBox(QWidget* owner, const QString& text) {
-    return std::make_unique<QMessageBox>(QMessageBox::NoIcon,
-                                         QGuiApplication::applicationDisplayName(), text,
-                                         QMessageBox::Ok, owner);
+    return MakeMessageBox(owner, QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), text);
 }
 
 std::optional<OpenDialogChoice> QtFirstFileDialogs::ChooseFile(QWidget* owner,
                                                                const OpenDialogSettings& settings) {
-    if (!dialog_)
+    if (!dialog_) {
         dialog_ = new QFileDialog(owner);
+        dialog_->setObjectName(QStringLiteral("TntOpenDialog1"));
+    }
     ApplyOpenDialogSettings(*dialog_, settings);
     if (dialog_->exec() != QDialog::Accepted)
         return std::nullopt;
@@ -107,8 +106,10 @@ void QtFirstFileDialogs::Tell(QWidget* owner, const QString& text) {
 }
 
 FirstFileChoice::FirstFileChoice(QWidget* owner, QLineEdit* projectDir, QLineEdit* indexFile,
-                                 std::unique_ptr<FirstFileDialogs> dialogs)
+                                 std::unique_ptr<FirstFileDialogs> dialogs,
+                                 localisation::Translator& translator)
     : owner_(owner),
+      translator_(translator),
       projectDir_(projectDir),
       indexFile_(indexFile),
       title_(QString::fromUtf8(texts::kOpenDialogTitle)),
@@ -141,8 +142,8 @@ void FirstFileChoice::Run() {
         return;
     const QString projectDir = projectDir_->text();
     if (projectDir.isEmpty()) {
-        dialogs_->Tell(owner_,
-                       localisation::TranslateText(QString::fromUtf8(texts::kNoProjectFolder)));
+        dialogs_->Tell(owner_, localisation::TranslateText(
+                                   QString::fromUtf8(texts::kNoProjectFolder), translator_));
         return;
     }
     const std::optional<OpenDialogChoice> choice = dialogs_->ChooseFile(owner_, Settings());
@@ -157,9 +158,10 @@ void FirstFileChoice::Run() {
                                 platform::NativeFileSystem().Separator())) {
         indexFile_->setText(QString::fromLocal8Bit(path));
     } else {
-        dialogs_->Warn(owner_,
-                       localisation::TranslateText(QString::fromUtf8(texts::kWarningCaption)),
-                       localisation::TranslateText(QString::fromUtf8(texts::kFirstFileOutside)));
+        dialogs_->Warn(
+            owner_,
+            localisation::TranslateText(QString::fromUtf8(texts::kWarningCaption), translator_),
+            localisation::TranslateText(QString::fromUtf8(texts::kFirstFileOutside), translator_));
     }
 }
 

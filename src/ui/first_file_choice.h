@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "localisation/translator.h"
+
 class QFileDialog;
 class QMessageBox;
 class QWidget;
@@ -65,11 +67,13 @@ std::unique_ptr<QMessageBox> MakePlainBox(QWidget* owner, const QString& text);
 // The first-file choice of the main window: the file-open dialog, then the first-file test
 // against the project folder; a confirmed file inside the folder goes into the first-file
 // field. The dialog's title and filter text are texts of the owner window and follow its
-// translation; create the choice before the window is translated.
+// translation; create the choice before the window is translated. The messages speak the
+// language active in `translator` when they are shown.
 class FirstFileChoice {
   public:
     FirstFileChoice(QWidget* owner, QLineEdit* projectDir, QLineEdit* indexFile,
-                    std::unique_ptr<FirstFileDialogs> dialogs = nullptr);
+                    std::unique_ptr<FirstFileDialogs> dialogs = nullptr,
+                    localisation::Translator& translator = localisation::DefaultTranslator());
     // The owner's translation holds on to this object.
     FirstFileChoice(const FirstFileChoice&) = delete;
     FirstFileChoice& operator=(const FirstFileChoice&) = delete;
@@ -83,6 +87,7 @@ class FirstFileChoice {
 
   private:
     QWidget* owner_;
+    localisation::Translator& translator_;
     QPointer<QLineEdit> projectDir_;
     QPointer<QLineEdit> indexFile_;
     std::unique_ptr<FirstFileDialogs> dialogs_;

@@ -8,49 +8,20 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <deque>
 #include <filesystem>
 
 #include "localisation/interface_texts.h"
 #include "localisation/qt/window_translation.h"
 #include "localisation/system_locale.h"
 #include "localisation/translator.h"
-#include "ui_support.h"
+#include "ui/ui_support.h"
 
 namespace quillpack::ui {
 namespace {
 
 namespace fs = std::filesystem;
 namespace texts = localisation::texts;
-
-// Answers the dialogs from a script and notes what they were asked.
-class ScriptedDialogs final : public FirstFileDialogs {
-  public:
-    struct Log {
-        std::vector<OpenDialogSettings> opened;
-        std::vector<std::pair<QString, QString>> warnings;
-        std::vector<QString> told;
-        std::deque<std::optional<OpenDialogChoice>> answers;
-    };
-    explicit ScriptedDialogs(Log& log) : log_(log) {}
-
-    std::optional<OpenDialogChoice> ChooseFile(QWidget*,
-                                               const OpenDialogSettings& settings) override {
-        log_.opened.push_back(settings);
-        if (log_.answers.empty())
-            return std::nullopt;
-        auto answer = log_.answers.front();
-        log_.answers.pop_front();
-        return answer;
-    }
-    void Warn(QWidget*, const QString& caption, const QString& text) override {
-        log_.warnings.emplace_back(caption, text);
-    }
-    void Tell(QWidget*, const QString& text) override { log_.told.push_back(text); }
-
-  private:
-    Log& log_;
-};
+using test::ScriptedDialogs;
 
 class FirstFile : public ::testing::Test {
   protected:

@@ -11,7 +11,7 @@
 #include "ui/Unit2.h"
 #include "ui/drive_box.h"
 #include "ui/folder_list.h"
-#include "ui_support.h"
+#include "ui/ui_support.h"
 
 namespace quillpack::ui {
 namespace {

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 
 #include "support/temp_dir.h"
-#include "ui_support.h"
+#include "ui/ui_support.h"
 
 namespace quillpack::ui {
 namespace {

@@ -8,10 +8,15 @@
 #include <QListWidget>
 #include <QStringList>
 #include <QTest>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
+
+#include "ui/first_file_choice.h"
 
 // Failures show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -36,6 +41,35 @@ class CurrentFolderGuard {
 
   private:
     std::filesystem::path saved_;
+};
+
+// Answers the dialogs from a script and notes what they were asked.
+class ScriptedDialogs final : public ui::FirstFileDialogs {
+  public:
+    struct Log {
+        std::vector<ui::OpenDialogSettings> opened;
+        std::vector<std::pair<QString, QString>> warnings;
+        std::vector<QString> told;
+        std::deque<std::optional<ui::OpenDialogChoice>> answers;
+    };
+    explicit ScriptedDialogs(Log& log) : log_(log) {}
+
+    std::optional<ui::OpenDialogChoice> ChooseFile(
+        QWidget*, const ui::OpenDialogSettings& settings) override {
+        log_.opened.push_back(settings);
+        if (log_.answers.empty())
+            return std::nullopt;
+        auto answer = log_.answers.front();
+        log_.answers.pop_front();
+        return answer;
+    }
+    void Warn(QWidget*, const QString& caption, const QString& text) override {
+        log_.warnings.emplace_back(caption, text);
+    }
+    void Tell(QWidget*, const QString& text) override { log_.told.push_back(text); }
+
+  private:
+    Log& log_;
 };
 
 inline QStringList RowTexts(const QListWidget& list) {
