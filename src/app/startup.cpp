@@ -33,7 +33,6 @@ int Run(QApplication& application) {
     // The title keys the single running copy, so it comes before the test.
     const QString title = QString::fromUtf8(ui::kApplicationTitle);
     QApplication::setApplicationName(title);
-    QApplication::setApplicationDisplayName(title);
 
     SingleInstanceGuard guard(title);
     if (!guard.IsFirstCopy()) {

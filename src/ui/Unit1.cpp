@@ -46,6 +46,8 @@ Widget* Place(Widget* widget, const char* name, int left, int top, int width, in
 
 // The place a label was drawn at, before it fitted itself to its text.
 constexpr char kDrawnPlace[] = "quillpackDrawnPlace";
+// The place a label's buddy was drawn at, before a wide label moved it.
+constexpr char kBuddyDrawnPlace[] = "quillpackBuddyDrawnPlace";
 
 QLabel* FieldLabel(QWidget* client, const char* name, int left, int top, int width,
                    const char* caption, const char* hint) {
@@ -184,6 +186,7 @@ void TForm1::CreateControls() {
     QLabel* linkLabel = FieldLabel(client, "TntLabel5", 8, 424, 73, texts::kSponsoredLink, nullptr);
     linkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     link_ = Place(new LinkLabel(client), "acURLLabel1", 88, 424, 137, 13);
+    link_->setProperty(kBuddyDrawnPlace, QRect(88, 424, 137, 13));
     link_->setText(Text(texts::kSponsoredAddresses[0]));
     link_->SetOpener([this](const QUrl& address) { desktop_.OpenAddress(address); });
     linkLabel->setBuddy(link_);
@@ -271,10 +274,21 @@ void TForm1::FitCaptions() {
             continue;
         QRect place = drawn.toRect();
         const int wanted = std::max(place.width(), label->sizeHint().width());
-        if (label->alignment() & Qt::AlignRight)
-            place.setLeft(std::max(0, place.right() + 1 - wanted));
-        else
+        if (label->alignment() & Qt::AlignRight) {
+            // One too wide for the room on its left starts at the edge and moves what it
+            // names to the right, keeping the gap between them.
+            const int left = std::max(0, place.right() + 1 - wanted);
+            const int pushed = left + wanted - (place.right() + 1);
+            place.setLeft(left);
             place.setWidth(wanted);
+            if (QWidget* buddy = label->buddy()) {
+                const QRect buddyDrawn = buddy->property(kBuddyDrawnPlace).toRect();
+                if (buddyDrawn.isValid())
+                    buddy->move(buddyDrawn.x() + pushed, buddyDrawn.y());
+            }
+        } else {
+            place.setWidth(wanted);
+        }
         label->setGeometry(place);
     }
 }

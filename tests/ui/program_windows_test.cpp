@@ -192,6 +192,15 @@ void ExpectLanguage(ProgramWindows& w, const Faces& f) {
     EXPECT_FALSE(bar->actions().contains(help->menuAction()));
     EXPECT_GE(helpBar->geometry().right(), bar->width() - 8);
     EXPECT_GE(helpBar->width(), helpBar->fontMetrics().horizontalAdvance(help->title()));
+    // Every caption shows whole inside the window, the link's beside the link.
+    for (QLabel* label : w.form1.centralWidget()->findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        EXPECT_GE(label->x(), 0) << label->text().toStdString();
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    EXPECT_LT(Find<QLabel>(w.form1, "TntLabel5")->geometry().right(),
+              Find<QWidget>(w.form1, "acURLLabel1")->x());
 }
 
 constexpr Faces kGerman{
