@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Starts the desktop program on a virtual X display (Xvfb) and saves a picture of its real
-# window, menu bar included, as the README shows it.
-#   scripts/screenshot.sh [PROGRAM] [PICTURE]    defaults: build/bin/quillpack docs/main-window.png
+# window, menu bar included, as the README shows it, in the language stored for it.
+#   scripts/screenshot.sh [--lang CODE] [PROGRAM] [PICTURE]
+#   defaults: English (nothing stored), build/bin/quillpack, docs/main-window.png
 # Needs Debian's xvfb, x11-utils (xwininfo) and imagemagick (import).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+language=""
+if [[ ${1:-} == --lang ]]; then
+    language=${2:?"screenshot.sh: --lang needs a language code"}
+    shift 2
+fi
 program=${1:-build/bin/quillpack}
 picture=${2:-docs/main-window.png}
 [[ -x $program ]] || { echo "screenshot.sh: no $program; build first" >&2; exit 2; }
@@ -22,6 +28,11 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -m 700 "$work/run" "$work/config"
+if [[ -n $language ]]; then
+    # As the language chooser stores it.
+    mkdir -p "$work/config/Tallowmere"
+    printf '[General]\nLanguage=%s\n' "$language" >"$work/config/Tallowmere/Quillpack.conf"
+fi
 
 # Xvfb picks a free display number and writes it to the descriptor.
 exec {fd}<> <(:)
@@ -30,7 +41,7 @@ pids+=($!)
 read -r -t 10 number <&"$fd" || { cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$number
 
-# A first start: nothing stored, so English; its own runtime folder, so no running copy.
+# Its own settings (English when nothing is stored) and runtime folder, so no running copy.
 XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb "$program" &
 pids+=($!)
 window=""

@@ -7,7 +7,6 @@
 #include "localisation/qt/catalog_translator.h"
 #include "localisation/translator.h"
 #include "platform/settings_store.h"
-#include "ui/Unit1.h"
 #include "ui/desktop.h"
 
 namespace quillpack::app {
@@ -18,6 +17,17 @@ void BringForward(QWidget& window) {
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+ProgramWindows::ProgramWindows(localisation::Translator& translator,
+                               platform::SettingsStore& settings, ui::Desktop& desktop)
+    : form1(translator, settings, desktop),
+      form2(form1.ProjectDir(), &form1, translator),
+      form3(&form1, translator) {
+    form3.SetRetranslatedWindows({&form1, &form2, &form3}, [this] { form1.ApplyVersionStep(); });
+    form3.SetErrorBox([this, &desktop](const QString& text) { desktop.ShowError(&form3, text); });
+    // The main window asks only while no Compile runs; the result of either dialog is not used.
+    form1.SetDialogs({[this] { form2.exec(); }, [this] { form3.exec(); }});
 }
 
 int Run(QApplication& application) {
@@ -39,19 +49,13 @@ int Run(QApplication& application) {
     localisation::CatalogTranslator qtTexts;
     QApplication::installTranslator(&qtTexts);
 
-    localisation::Translator& translator = localisation::DefaultTranslator();
     platform::SettingsStore settings;
     ui::SystemDesktop desktop;
-    ui::TForm1 form1(translator, settings, desktop);
-    QObject::connect(&guard, &SingleInstanceGuard::ForwardRequested, &form1,
-                     [&form1] { BringForward(form1); });
+    ProgramWindows windows(localisation::DefaultTranslator(), settings, desktop);
+    QObject::connect(&guard, &SingleInstanceGuard::ForwardRequested, &windows.form1,
+                     [&windows] { BringForward(windows.form1); });
 
-    // The two dialogs come here, after TForm1, so that they translate themselves in the
-    // language its creation made active:
-    //   TForm2 (folder chooser) and TForm3 (language chooser), each created once, then
-    //   form1.SetDialogs({chooseFolder, chooseFirstFile, chooseLanguage}).
-
-    form1.show();
+    windows.form1.show();
     return application.exec();
 }
 

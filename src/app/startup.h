@@ -1,9 +1,28 @@
 #pragma once
 
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+
 class QApplication;
 class QWidget;
 
 namespace quillpack::app {
+
+// The program's three windows, created once each in their order: the main window first, whose
+// creation makes the stored language active, then the folder chooser and the language chooser,
+// which translate themselves in it. The dialogs stay hidden until the main window shows them.
+class ProgramWindows {
+  public:
+    ProgramWindows(localisation::Translator& translator, platform::SettingsStore& settings,
+                   ui::Desktop& desktop);
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    ui::TForm1 form1;
+    ui::TForm2 form2;
+    ui::TForm3 form3;
+};
 
 // The program's start: the application title, the single running copy, the three windows in
 // their order, the message loop. Returns the process's exit status; a second copy returns 0

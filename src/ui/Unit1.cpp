@@ -1,7 +1,6 @@
 #include "ui/Unit1.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -47,6 +46,8 @@ Widget* Place(Widget* widget, const char* name, int left, int top, int width, in
 
 // The place a label was drawn at, before it fitted itself to its text.
 constexpr char kDrawnPlace[] = "quillpackDrawnPlace";
+// The place a label's buddy was drawn at, before a wide label moved it.
+constexpr char kBuddyDrawnPlace[] = "quillpackBuddyDrawnPlace";
 
 QLabel* FieldLabel(QWidget* client, const char* name, int left, int top, int width,
                    const char* caption, const char* hint) {
@@ -121,7 +122,6 @@ TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& se
     scriptHeader_ = packaging::JoinLines(packaging::ScriptHeaderLines());
     codeBlock_ = packaging::JoinLines(packaging::CodeBlockLines());
     scriptBuffer_.SetText(scriptHeader_);
-    openDialogFilter_ = Text(texts::kOpenDialogFilter);
     CreateControls();
     CreateMenu();
     RegisterStores();
@@ -186,6 +186,7 @@ void TForm1::CreateControls() {
     QLabel* linkLabel = FieldLabel(client, "TntLabel5", 8, 424, 73, texts::kSponsoredLink, nullptr);
     linkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     link_ = Place(new LinkLabel(client), "acURLLabel1", 88, 424, 137, 13);
+    link_->setProperty(kBuddyDrawnPlace, QRect(88, 424, 137, 13));
     link_->setText(Text(texts::kSponsoredAddresses[0]));
     link_->SetOpener([this](const QUrl& address) { desktop_.OpenAddress(address); });
     linkLabel->setBuddy(link_);
@@ -198,9 +199,9 @@ void TForm1::CreateControls() {
     setTabOrder(compile_, log_);
     setTabOrder(log_, link_);
 
-    openDialog_ = new QFileDialog(this);
-    openDialog_->setObjectName(QStringLiteral("TntOpenDialog1"));
-    openDialog_->setWindowTitle(Text(texts::kOpenDialogTitle));
+    // Its title and filter are texts of this window: made before the window is translated.
+    firstFile_ =
+        std::make_unique<FirstFileChoice>(this, projectDir_, indexFile_, nullptr, translator_);
 
     connect(browseFolder_, &QPushButton::clicked, this, &TForm1::TntButton1Click);
     connect(browseFirstFile_, &QPushButton::clicked, this, &TForm1::TntButton2Click);
@@ -243,9 +244,6 @@ void TForm1::RegisterStores() {
     localisation::RegisterLineStore(
         this, [this] { return FromNative(codeBlock_); },
         [this](const QString& text) { SetCodeBlock(ToNative(text)); });
-    localisation::RegisterTextStore(
-        this, {localisation::TextStore::Form::WholeText, [this] { return openDialogFilter_; },
-               [this](const QString& text) { openDialogFilter_ = text; }});
 }
 
 void TForm1::FormCreate(platform::SettingsStore& settings) {
@@ -276,10 +274,21 @@ void TForm1::FitCaptions() {
             continue;
         QRect place = drawn.toRect();
         const int wanted = std::max(place.width(), label->sizeHint().width());
-        if (label->alignment() & Qt::AlignRight)
-            place.setLeft(std::max(0, place.right() + 1 - wanted));
-        else
+        if (label->alignment() & Qt::AlignRight) {
+            // One too wide for the room on its left starts at the edge and moves what it
+            // names to the right, keeping the gap between them.
+            const int left = std::max(0, place.right() + 1 - wanted);
+            const int pushed = left + wanted - (place.right() + 1);
+            place.setLeft(left);
             place.setWidth(wanted);
+            if (QWidget* buddy = label->buddy()) {
+                const QRect buddyDrawn = buddy->property(kBuddyDrawnPlace).toRect();
+                if (buddyDrawn.isValid())
+                    buddy->move(buddyDrawn.x() + pushed, buddyDrawn.y());
+            }
+        } else {
+            place.setWidth(wanted);
+        }
         label->setGeometry(place);
     }
 }
@@ -328,8 +337,8 @@ void TForm1::TntButton1Click() {
 }
 
 void TForm1::TntButton2Click() {
-    if (!compileRunning_ && dialogs_.chooseFirstFile)
-        dialogs_.chooseFirstFile();
+    if (!compileRunning_)
+        firstFile_->Run();
 }
 
 void TForm1::Settings1Click() {

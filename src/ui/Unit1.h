@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,9 +12,9 @@
 #include "packaging/text_block.h"
 #include "platform/settings_store.h"
 #include "ui/desktop.h"
+#include "ui/first_file_choice.h"
 
 class QAction;
-class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -41,12 +42,11 @@ class TForm1 final : public QMainWindow {
   public:
     // The work of the two dialogs, which live in their own units: the start-up class sets
     // these once TForm2 and TForm3 exist. Each is called only while no Compile runs; an
-    // empty one does nothing.
+    // empty one does nothing. The first-file choice is the window's own (TntButton2).
     struct Dialogs {
-        std::function<void()> chooseFolder;     // TntButton1: folder chooser, writes ProjectDir
-        std::function<void()> chooseFirstFile;  // TntButton2: first-file choice, writes IndexFile
-        std::function<void()> chooseLanguage;   // Settings1: language chooser; retranslates the
-                                                // windows and calls ApplyVersionStep()
+        std::function<void()> chooseFolder;    // TntButton1: folder chooser, writes ProjectDir
+        std::function<void()> chooseLanguage;  // Settings1: language chooser; retranslates the
+                                               // windows and calls ApplyVersionStep()
     };
 
     // Builds the controls, then runs window creation: the sponsored link drawn, the language
@@ -67,10 +67,9 @@ class TForm1 final : public QMainWindow {
     QLineEdit* ProjectDir() const { return projectDir_; }
     QLineEdit* IndexFile() const { return indexFile_; }
     QLineEdit* ProjectName() const { return projectName_; }
-    // The file-open dialog of the first-file choice and its filter text, translated, in the
-    // "label|patterns|..." form.
-    QFileDialog* OpenDialog() const { return openDialog_; }
-    const QString& OpenDialogFilter() const { return openDialogFilter_; }
+    // The first-file choice: its file-open dialog, its title and filter text (translated with
+    // the window) and the first-file test.
+    FirstFileChoice& FirstFile() const { return *firstFile_; }
     Desktop& DesktopServices() const { return desktop_; }
 
     // The stores, for reading.
@@ -119,8 +118,7 @@ class TForm1 final : public QMainWindow {
     LinkLabel* link_ = nullptr;
     QMenu* helpMenu_ = nullptr;
     QMenuBar* helpBar_ = nullptr;
-    QFileDialog* openDialog_ = nullptr;
-    QString openDialogFilter_;
+    std::unique_ptr<FirstFileChoice> firstFile_;  // TntOpenDialog1 and the first-file test
 
     packaging::ScriptBuffer scriptBuffer_;  // RichEdit1
     std::vector<std::string> fileList_;     // TntListBox1

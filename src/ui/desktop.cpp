@@ -1,20 +1,22 @@
 #include "ui/desktop.h"
 
 #include <QDesktopServices>
-#include <QMessageBox>
 
 namespace quillpack::ui {
 
 namespace {
 
-void ShowBox(QWidget* owner, QMessageBox::Icon icon, QString text) {
-    // Translations carry CR LF line ends; a Qt label breaks lines at LF alone.
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(icon, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok, owner);
-    box.exec();
+void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
+    MakeMessageBox(owner, icon, QString::fromUtf8(kApplicationTitle), text)->exec();
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, QMessageBox::Icon icon,
+                                            const QString& caption, QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return std::make_unique<QMessageBox>(icon, caption, text, QMessageBox::Ok, owner);
+}
 
 void SystemDesktop::ShowMessage(QWidget* owner, const QString& text) {
     ShowBox(owner, QMessageBox::NoIcon, text);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QUrl>
+#include <memory>
 
 class QWidget;
 
@@ -30,6 +32,11 @@ class SystemDesktop final : public Desktop {
     void ShowError(QWidget* owner, const QString& text) override;
     void OpenAddress(const QUrl& address) override;
 };
+
+// A message box with one OK, shown with exec(). Translations carry CR LF line ends; the box
+// breaks lines at LF alone.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, QMessageBox::Icon icon,
+                                            const QString& caption, QString text);
 
 // The application title: the dialogs' caption and the key of the single running copy.
 inline constexpr char kApplicationTitle[] = "Quillpack";

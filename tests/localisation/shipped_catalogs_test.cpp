@@ -5,6 +5,7 @@
 
 #include "catalog_support.h"
 #include "localisation/interface_texts.h"
+#include "localisation/language_list.h"
 #include "localisation/system_locale.h"
 #include "localisation/translator.h"
 
@@ -73,13 +74,23 @@ TEST(ShippedCatalogs, GermanReadsAsExpected) {
     EXPECT_EQ(translator.Translate(texts::kWindowFont), "Tahoma");
 }
 
+TEST(ShippedCatalogs, FrenchReadsAsExpected) {
+    Translator translator;
+    translator.SetLocaleFolder((kBin / "locale").string());
+    translator.SelectLanguage("fr_CA");  // served by the fr catalog
+    EXPECT_EQ(translator.Translate(texts::kMenuFile), "Fichier");
+    EXPECT_EQ(translator.Translate(texts::kTranslate), "Traduire");
+    EXPECT_EQ(translator.Translate(texts::kLogFound), "%s fichier(s) trouv\u00e9(s)\u00a0!");
+    EXPECT_EQ(translator.Translate(texts::kLogLoading), "Chargement du fichier\u00a0: ");
+    EXPECT_EQ(translator.Translate(texts::kMainCaption), "Quillpack %ver");
+    EXPECT_EQ(translator.Translate(texts::kLinkFont), "MS Sans Serif");
+}
+
 TEST(ShippedCatalogs, LanguageListNamesTheShippedLanguages) {
-    const std::string list = testing::ReadBytes(kBin / "lang.lst");
-    std::set<std::string> entries;
-    std::istringstream lines(list);
-    for (std::string line; std::getline(lines, line);)
-        entries.insert(line);
-    EXPECT_TRUE(entries.count("en_US"));
+    const std::vector<std::string> list = ReadLanguageList((kBin / "lang.lst").string());
+    const std::set<std::string> entries(list.begin(), list.end());
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front(), "en_US");  // what Translate picks with nothing selected
     for (const std::string& code : ShippedCodes())
         EXPECT_TRUE(entries.count(code)) << code << " has a catalog but is not listed";
 }

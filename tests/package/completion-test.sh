@@ -16,6 +16,11 @@ mkdir -p "$work/site/css" "$work/sites"
 : >"$work/site/shop_qLp.php"
 cd "$work" || exit 1
 
+# The codes the completion offers are those of the program's language list.
+list=$2/lang.lst
+[[ -f $list ]] || list=$2/../share/quillpack/lang.lst
+mapfile -t languages <"$list"
+
 fail=0
 # expect WORDS... -- REPLIES...: the words of the command line, the last one being completed.
 expect() {
@@ -46,11 +51,11 @@ expect quillpack-cli - -- --name --first-file --lang --keep-installer --large --
 expect quillpack-cli --ex -- --exclude --exclude-vcs
 expect quillpack-cli site --k -- --keep-installer
 expect quillpack-cli si -- site sites
-expect quillpack-cli site --lang '' -- en_US de
+expect quillpack-cli site --lang '' -- "${languages[@]}"
 expect quillpack-cli site --lang d -- de
 # With '=' among the word breaks bash splits "--lang=d" into three words; without, one.
 expect quillpack-cli site --lang = d -- de
-expect quillpack-cli site --lang = -- en_US de
+expect quillpack-cli site --lang = -- "${languages[@]}"
 expect quillpack-cli site --lang=e -- --lang=en_US
 expect quillpack-cli site --first-file site/a -- site/about.php
 expect quillpack-cli site --name '' --

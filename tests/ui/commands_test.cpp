@@ -168,7 +168,7 @@ TEST(MainWindowCommands, NothingChangesTheJobOrStartsAgainWhileACompileRuns) {
         EXPECT_FALSE(w.IndexFile()->text().isEmpty());
         EXPECT_EQ(w.FileList(), files);
         EXPECT_EQ(w.ScriptBuffer().Size(), scriptSize);
-        EXPECT_EQ(h.folderChoices + h.firstFileChoices + h.languageChoices, 0);
+        EXPECT_EQ(h.folderChoices + h.firstFile.opened.size() + h.languageChoices, 0u);
         // About and help stay usable.
         h.Find<QAction>("About1")->trigger();
         h.Find<QAction>("OnlineHelp1")->trigger();
@@ -193,7 +193,7 @@ TEST(MainWindowCommands, NothingChangesTheJobOrStartsAgainWhileACompileRuns) {
     QTest::mouseClick(h.Find<QPushButton>("TntButton2"), Qt::LeftButton);
     h.Find<QAction>("Settings1")->trigger();
     QTest::keyClicks(w.ProjectName(), QStringLiteral("x"));
-    EXPECT_EQ(h.folderChoices + h.firstFileChoices + h.languageChoices, 3);
+    EXPECT_EQ(h.folderChoices + h.firstFile.opened.size() + h.languageChoices, 3u);
     EXPECT_EQ(w.ProjectName()->text(), QStringLiteral("sitex"));
 }
 

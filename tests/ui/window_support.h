@@ -1,7 +1,8 @@
 #pragma once
 
 // A main window as the tests drive it: its own language and settings in temporary folders, a
-// desktop that records instead of showing dialogs, and the three dialogs counted.
+// desktop that records instead of showing dialogs, the two dialogs counted and the first-file
+// choice's dialogs scripted.
 
 #include <QLineEdit>
 #include <QList>
@@ -15,13 +16,7 @@
 #include "platform/settings_store.h"
 #include "ui/Unit1.h"
 #include "ui/desktop.h"
-
-#include <ostream>
-
-// Readable failures for Qt's text.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "ui/ui_support.h"
 
 namespace quillpack::ui::test {
 
@@ -51,8 +46,9 @@ class WindowHarness {
                                 std::string("[General]\nLanguage=") + language + "\n");
         }
         window = std::make_unique<TForm1>(translator, settings, desktop);
-        window->SetDialogs({[this] { ++folderChoices; }, [this] { ++firstFileChoices; },
-                            [this] { ++languageChoices; }});
+        window->SetDialogs({[this] { ++folderChoices; }, [this] { ++languageChoices; }});
+        window->FirstFile().SetDialogs(
+            std::make_unique<quillpack::test::ScriptedDialogs>(firstFile));
     }
 
     template <typename T>
@@ -68,7 +64,7 @@ class WindowHarness {
     RecordingDesktop desktop;
     std::unique_ptr<TForm1> window;
     int folderChoices = 0;
-    int firstFileChoices = 0;
+    quillpack::test::ScriptedDialogs::Log firstFile;  // the first-file choice's dialogs
     int languageChoices = 0;
 };
 

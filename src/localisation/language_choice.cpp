@@ -1,0 +1,56 @@
+#include "localisation/language_choice.h"
+
+#include "localisation/interface_texts.h"
+#include "localisation/language_step.h"
+#include "packaging/compile_run.h"
+#include "platform/text_encoding.h"
+
+namespace quillpack::localisation {
+
+namespace {
+
+std::string WithNumber(std::string text, std::size_t number) {
+    if (auto at = text.find("%d"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(number));
+    return text;
+}
+
+}  // namespace
+
+LanguageChoiceResult ApplyLanguageChoice(const std::vector<std::string>& entries,
+                                         std::optional<std::size_t> selected,
+                                         Translator& translator, platform::SettingsStore& store,
+                                         const std::function<void()>& retranslateWindows) {
+    LanguageChoiceResult result;
+    const std::size_t index = selected.value_or(0);
+    if (index >= entries.size()) {
+        result.outcome = LanguageChoiceResult::Outcome::EmptyList;
+        result.message = packaging::ErrorBoxText(
+            WithNumber(translator.Translate(texts::kListIndexOutOfBounds), index));
+        return result;
+    }
+    const std::string code = platform::Utf8ToNative(entries[index]);
+    translator.SelectLanguage(code);
+    if (retranslateWindows)
+        retranslateWindows();
+
+    std::optional<platform::SettingsError> failure;
+    if (store.Open(true)) {
+        try {
+            store.WriteText(platform::kLanguageValueName, code);
+        } catch (const platform::SettingsError& error) {
+            failure = error;
+        }
+        store.Close();
+    } else {
+        // A key that cannot be created is reported as the value that could not be set.
+        failure.emplace(platform::SettingsError::Kind::CannotSet, platform::kLanguageValueName);
+    }
+    if (failure) {
+        result.outcome = LanguageChoiceResult::Outcome::NotStored;
+        result.message = packaging::ErrorBoxText(TranslatedMessage(*failure, translator));
+    }
+    return result;
+}
+
+}  // namespace quillpack::localisation

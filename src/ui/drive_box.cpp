@@ -1,0 +1,108 @@
+#include "ui/drive_box.h"
+
+#include <QDir>
+#include <QStorageInfo>
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+namespace quillpack::ui {
+
+namespace {
+
+bool IsAtOrBelow(std::string_view path, std::string_view folder) {
+    return path == folder ||
+           (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
+std::string NativeRoot(const QString& root) {
+    QString text = QDir::toNativeSeparators(root);
+    // Qt gives mount points without a trailing separator, except the drive roots of Windows.
+    if (text.size() > 1 && text.endsWith(QDir::separator()) && !text.endsWith(u":\\"))
+        text.chop(1);
+    return text.toLocal8Bit().toStdString();
+}
+
+}  // namespace
+
+bool IsPseudoFileSystem(std::string_view type, std::string_view root) {
+    static constexpr std::array<std::string_view, 22> kTypes = {
+        "autofs",    "binfmt_misc", "bpf",      "cgroup",   "cgroup2",    "configfs",
+        "debugfs",   "devpts",      "devtmpfs", "efivarfs", "fusectl",    "hugetlbfs",
+        "mqueue",    "nsfs",        "proc",     "pstore",   "rpc_pipefs", "securityfs",
+        "selinuxfs", "sysfs",       "tracefs",  "rootfs"};
+    if (std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end())
+        return true;
+    if (IsAtOrBelow(root, "/proc") || IsAtOrBelow(root, "/sys") || IsAtOrBelow(root, "/dev"))
+        return true;
+    // The system's runtime areas; removable media mounted below /run/media stay.
+    return type == "tmpfs" && IsAtOrBelow(root, "/run");
+}
+
+std::vector<Drive> MountedDrives() {
+    std::vector<Drive> drives;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid())
+            continue;
+        const std::string root = NativeRoot(volume.rootPath());
+        if (IsPseudoFileSystem(volume.fileSystemType().toStdString(), root))
+            continue;
+        // Containers mount single files (/etc/hosts) as volumes of their own.
+        std::error_code error;
+        if (!std::filesystem::is_directory(root, error))
+            continue;
+        const bool seen = std::any_of(drives.begin(), drives.end(),
+                                      [&](const Drive& drive) { return drive.root == root; });
+        if (!seen)
+            drives.push_back({root, volume.name()});
+    }
+    std::sort(drives.begin(), drives.end(),
+              [](const Drive& a, const Drive& b) { return a.root < b.root; });
+    return drives;
+}
+
+std::string DriveOf(const std::string& folder) {
+    return NativeRoot(QStorageInfo(QString::fromLocal8Bit(folder)).rootPath());
+}
+
+bool SameDrive(std::string_view a, std::string_view b) {
+#ifdef _WIN32
+    return QString::fromLocal8Bit(a.data(), static_cast<qsizetype>(a.size()))
+               .compare(QString::fromLocal8Bit(b.data(), static_cast<qsizetype>(b.size())),
+                        Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
+DriveBox::DriveBox(QWidget* parent) : QComboBox(parent) {
+    SetDrives(MountedDrives());
+}
+
+void DriveBox::SetDrives(std::vector<Drive> drives) {
+    drives_ = std::move(drives);
+    clear();
+    for (const Drive& drive : drives_) {
+        QString text = QString::fromLocal8Bit(drive.root);
+        if (!drive.label.isEmpty())
+            text += u" [" + drive.label + u']';
+        addItem(text);
+    }
+    setCurrentIndex(-1);
+}
+
+void DriveBox::SelectDrive(const std::string& root) {
+    const auto found = std::find_if(drives_.begin(), drives_.end(), [&](const Drive& drive) {
+        return SameDrive(drive.root, root);
+    });
+    setCurrentIndex(found == drives_.end() ? -1 : static_cast<int>(found - drives_.begin()));
+}
+
+std::string DriveBox::SelectedDrive() const {
+    const int index = currentIndex();
+    if (index < 0 || index >= static_cast<int>(drives_.size()))
+        return {};
+    return drives_[static_cast<std::size_t>(index)].root;
+}
+
+}  // namespace quillpack::ui

@@ -1,0 +1,243 @@
+// The folder chooser driven as its user drives it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "localisation/translator.h"
+#include "support/temp_dir.h"
+#include "ui/Unit2.h"
+#include "ui/drive_box.h"
+#include "ui/folder_list.h"
+#include "ui/ui_support.h"
+
+namespace quillpack::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DriveBox, LeavesPseudoFileSystemsOut) {
+    const struct {
+        const char* type;
+        const char* root;
+        bool pseudo;
+    } cases[] = {
+        {"ext4", "/", false},
+        {"overlay", "/", false},
+        {"vfat", "/media/anna/STICK", false},
+        {"vfat", "/run/media/anna/STICK", false},
+        {"tmpfs", "/tmp", false},
+        {"nfs4", "/mnt/share", false},
+        {"proc", "/proc", true},
+        {"sysfs", "/sys", true},
+        {"cgroup2", "/sys/fs/cgroup", true},
+        {"tmpfs", "/sys/fs/cgroup", true},
+        {"devtmpfs", "/dev", true},
+        {"tmpfs", "/dev/shm", true},
+        {"tmpfs", "/run/user/1000", true},
+        {"binfmt_misc", "/proc/sys/fs/binfmt_misc", true},
+        {"ext4", "/devices", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPseudoFileSystem(c.type, c.root), c.pseudo) << c.type << " " << c.root;
+}
+
+TEST(DriveBox, ListsTheRootAndNamesTheDrives) {
+    DriveBox box;
+    const auto& drives = box.Drives();
+    ASSERT_FALSE(drives.empty());
+    EXPECT_TRUE(std::any_of(drives.begin(), drives.end(),
+                            [](const Drive& drive) { return drive.root == "/"; }));
+    for (const Drive& drive : drives)
+        EXPECT_FALSE(IsPseudoFileSystem("", drive.root)) << drive.root;
+
+    box.SetDrives({{"/", {}}, {"/media/stick", u"STICK"_qs}});
+    EXPECT_EQ(box.itemText(0), u"/"_qs);
+    EXPECT_EQ(box.itemText(1), u"/media/stick [STICK]"_qs);
+    box.SelectDrive("/media/stick");
+    EXPECT_EQ(box.SelectedDrive(), "/media/stick");
+    box.SelectDrive("//server/share");
+    EXPECT_EQ(box.currentIndex(), -1);
+    EXPECT_EQ(box.SelectedDrive(), "");
+}
+
+class FolderChooser : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* folder : {"web/admin", "web/img", "other"})
+            fs::create_directories(tree.path() / folder);
+        fs::current_path(tree.path() / "web");
+        projectDir.setText(u"unchanged"_qs);
+        form = std::make_unique<TForm2>(&projectDir);
+        list = form->findChild<FolderList*>(u"DirectoryListBox1"_qs);
+        drives = form->findChild<DriveBox*>(u"DriveComboBox1"_qs);
+        ASSERT_TRUE(list && drives);
+    }
+
+    void Show() {
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void Click(const char* button) {
+        auto* pushButton = form->findChild<QPushButton*>(QString::fromUtf8(button));
+        ASSERT_NE(pushButton, nullptr) << button;
+        QTest::mouseClick(pushButton, Qt::LeftButton);
+    }
+
+    test::CurrentFolderGuard folderGuard;
+    test::TempDir tree;
+    QLineEdit projectDir;
+    std::unique_ptr<TForm2> form;
+    FolderList* list = nullptr;
+    DriveBox* drives = nullptr;
+};
+
+TEST_F(FolderChooser, LaidOutAsDesigned) {
+    EXPECT_EQ(form->windowTitle(), u"Choose directory"_qs);
+    EXPECT_EQ(form->size(), QSize(212, 265));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_FALSE(form->windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
+    const struct {
+        const char* name;
+        QRect place;
+        const char* text;
+    } controls[] = {
+        {"TntLabel1", {8, 8, 123, 13}, "Choose project directory:"},
+        {"DriveComboBox1", {8, 32, 193, 19}, nullptr},
+        {"DirectoryListBox1", {8, 56, 193, 169}, nullptr},
+        {"TntButton1", {144, 232, 59, 25}, "Cancel"},
+        {"TntButton2", {64, 232, 67, 25}, "Choose"},
+    };
+    for (const auto& c : controls) {
+        auto* widget = form->findChild<QWidget*>(QString::fromUtf8(c.name));
+        ASSERT_NE(widget, nullptr) << c.name;
+        if (qobject_cast<QLabel*>(widget)) {
+            // A label grows with its text: the designed font may be missing here.
+            EXPECT_EQ(widget->pos(), c.place.topLeft());
+            EXPECT_GE(widget->width(), std::max(c.place.width(), widget->sizeHint().width()));
+        } else {
+            EXPECT_EQ(widget->geometry(), c.place) << c.name;
+        }
+        if (c.text) {
+            EXPECT_EQ(widget->property("text").toString(), QString::fromUtf8(c.text)) << c.name;
+        }
+    }
+
+    Show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    drives->setFocus();
+    for (const char* next : {"DirectoryListBox1", "TntButton1", "TntButton2", "DriveComboBox1"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromUtf8(next));
+    }
+    EXPECT_TRUE(form->findChild<QPushButton*>(u"TntButton2"_qs)->isDefault());
+    EXPECT_FALSE(form->findChild<QPushButton*>(u"TntButton1"_qs)->autoDefault());
+}
+
+TEST_F(FolderChooser, StartsAtTheProcesssFolderAndItsDrive) {
+    EXPECT_EQ(list->CurrentFolder(), tree / "web");
+    EXPECT_EQ(drives->SelectedDrive(), list->Drive());
+    EXPECT_EQ(test::RowTexts(*list).mid(test::RowTexts(*list).size() - 3),
+              (QStringList{u"web"_qs, u"admin"_qs, u"img"_qs}));
+}
+
+TEST_F(FolderChooser, ChooseTakesTheCurrentFolderNotTheHighlightedOne) {
+    Show();
+    test::ClickRow(*list, test::RowOf(*list, u"admin"_qs));
+    Click("TntButton2");
+    EXPECT_EQ(projectDir.text().toStdString(), tree / "web");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+TEST_F(FolderChooser, EnterChoosesTheFolderEntered) {
+    Show();
+    test::DoubleClickRow(*list, test::RowOf(*list, u"img"_qs));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(projectDir.text().toStdString(), tree / "web/img");
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(FolderChooser, CancelAndTheCloseBoxChangeNothing) {
+    for (const bool closeBox : {false, true}) {
+        Show();
+        test::DoubleClickRow(*list, test::RowOf(*list, u"web"_qs));
+        if (closeBox)
+            form->close();
+        else
+            Click("TntButton1");
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(projectDir.text(), u"unchanged"_qs) << closeBox;
+    }
+}
+
+TEST_F(FolderChooser, OpenedAgainItShowsTheLastFolder) {
+    Show();
+    test::DoubleClickRow(*list, test::RowOf(*list, u"admin"_qs));
+    Click("TntButton1");
+    fs::create_directory(tree.path() / "web/admin/new");
+    fs::current_path(tree.path());
+    Show();
+    EXPECT_EQ(list->CurrentFolder(), tree / "web/admin");
+    EXPECT_EQ(test::RowTexts(*list).last(), u"new"_qs);
+    Click("TntButton2");
+    EXPECT_EQ(projectDir.text().toStdString(), tree / "web/admin");
+}
+
+TEST_F(FolderChooser, TheRootIsChosenWithItsSeparator) {
+    drives->SetDrives({{"/", {}}, {tree.str(), {}}});
+    ASSERT_TRUE(list->SetDrive(tree.str()));
+    drives->SelectDrive(tree.str());
+    Show();
+    drives->setFocus();
+    QTest::keyClick(drives, Qt::Key_Up);  // another drive: its root is entered
+    ASSERT_EQ(drives->SelectedDrive(), "/");
+    EXPECT_EQ(list->CurrentFolder(), "/");
+    Click("TntButton2");
+    EXPECT_EQ(projectDir.text(), u"/"_qs);
+}
+
+TEST_F(FolderChooser, ADriveChangeEntersTheDriveUnlessItCannotBeEntered) {
+    const std::string stick = tree / "other";
+    const std::string gone = tree / "gone";
+    drives->SetDrives({{gone, u"NO MEDIUM"_qs}, {tree / "web", {}}, {stick, u"STICK"_qs}});
+    drives->SelectDrive(list->Drive());
+    Show();
+    drives->setFocus();
+
+    QTest::keyClick(drives, Qt::Key_End);
+    EXPECT_EQ(list->CurrentFolder(), stick);
+    EXPECT_EQ(test::RowTexts(*list), QStringList{QString::fromStdString(stick)});
+
+    QTest::keyClick(drives, Qt::Key_Home);
+    EXPECT_EQ(drives->SelectedDrive(), gone);
+    EXPECT_EQ(list->CurrentFolder(), stick);
+    EXPECT_EQ(fs::current_path(), fs::path(stick));
+
+    // Back on the list's own drive: it stays in the folder it shows.
+    drives->SelectDrive(stick);
+    QTest::keyClick(list, Qt::Key_Down);
+    emit drives->activated(drives->currentIndex());
+    EXPECT_EQ(list->CurrentFolder(), stick);
+}
+
+TEST_F(FolderChooser, TranslatesItselfInTheActiveLanguage) {
+    localisation::DefaultTranslator().SelectLanguage("de");
+    TForm2 german(&projectDir);
+    localisation::DefaultTranslator().SelectLanguage("en");
+    EXPECT_EQ(german.windowTitle(), u"Ordner wählen"_qs);
+    const auto* label = german.findChild<QLabel*>(u"TntLabel1"_qs);
+    EXPECT_EQ(label->text(), u"Projektordner wählen:"_qs);
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_EQ(german.findChild<QPushButton*>(u"TntButton1"_qs)->text(), u"Abbrechen"_qs);
+    EXPECT_EQ(german.findChild<QPushButton*>(u"TntButton2"_qs)->text(), u"Wählen"_qs);
+}
+
+}  // namespace
+}  // namespace quillpack::ui

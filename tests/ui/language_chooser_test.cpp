@@ -1,0 +1,408 @@
+// The language chooser on stand-ins for the main window and the folder chooser: what each
+// showing lists, what Translate applies, retranslates and stores, and its three failures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "localisation/interface_texts.h"
+#include "localisation/language_step.h"
+#include "localisation/qt/window_translation.h"
+#include "localisation/system_locale.h"
+#include "platform/settings_store.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "ui/Unit3.h"
+
+// Readable failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << ::testing::PrintToString(text.toStdString());
+}
+QT_END_NAMESPACE
+
+namespace quillpack::ui {
+namespace {
+
+namespace fs = std::filesystem;
+namespace texts = localisation::texts;
+using testing::ScopedEnv;
+
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+constexpr char kHeader[] = "<?php\r\n// made by Quillpack\r\n";
+
+// What the main window holds that a change of language reaches: a caption with "%ver", a
+// label and a hint, a menu-like button, the user's field and log, and the script buffer.
+class MainStandIn : public QMainWindow {
+  public:
+    MainStandIn() {
+        setWindowTitle(Q(texts::kMainCaption));
+        auto* central = new QWidget(this);
+        setCentralWidget(central);
+        label = new QLabel(Q(texts::kProjectDirectory), central);
+        label->setToolTip(Q(texts::kProjectDirectoryHint));
+        compile = new QPushButton(Q(texts::kCompileButton), central);
+        ProjectName = new QLineEdit(central);
+        ProjectName->setObjectName(Q("ProjectName"));
+        TntMemo1 = new QPlainTextEdit(central);
+        TntMemo1->setObjectName(Q("TntMemo1"));
+        localisation::RegisterLineStore(
+            this, [this] { return script; }, [this](const QString& text) { script = text; });
+    }
+    // The version step: the first "%ver" of the caption becomes "1.0".
+    void VersionStep() {
+        QString caption = windowTitle();
+        if (const auto at = caption.indexOf(Q(texts::kVersionPlaceholder)); at >= 0)
+            caption.replace(at, 4, Q("1.0"));
+        setWindowTitle(caption);
+    }
+
+    QLabel* label;
+    QPushButton* compile;
+    QLineEdit* ProjectName;
+    QPlainTextEdit* TntMemo1;
+    QString script = Q(kHeader);
+};
+
+class FolderStandIn : public QDialog {
+  public:
+    FolderStandIn() {
+        setWindowTitle(Q(texts::kFolderChooserCaption));
+        label = new QLabel(Q(texts::kFolderChooserLabel), this);
+        cancel = new QPushButton(Q(texts::kCancel), this);
+    }
+    QLabel* label;
+    QPushButton* cancel;
+};
+
+std::optional<std::string> StoredLanguage() {
+    platform::SettingsStore store;
+    if (!store.Open(false))
+        return std::nullopt;
+    return store.ReadText(platform::kLanguageValueName);
+}
+
+class LanguageChooserTest : public ::testing::Test {
+  protected:
+    LanguageChooserTest()
+        : config_("XDG_CONFIG_HOME", config.str()), locale_("LC_ALL", "fr_FR.UTF-8") {
+        translator.SetLocaleFolder(localisation::ExecutableFolder() + "/locale");
+    }
+    ~LanguageChooserTest() override { delete form3; }
+
+    // Start-up as the tool does it: the stored language, then the three windows in order.
+    void Start() {
+        platform::SettingsStore store;
+        localisation::RunLanguageStep(translator, store);
+        localisation::TranslateComponent(&main, translator);
+        main.VersionStep();
+        localisation::TranslateComponent(&folder, translator);
+        form3 = new TForm3(nullptr, translator);
+        form3->SetRetranslatedWindows({&main, &folder, form3}, [this] { main.VersionStep(); });
+        form3->SetLanguageListPath(listPath);
+        form3->SetErrorBox([this](const QString& text) { errors.push_back(text); });
+    }
+    void WriteList(const std::string& bytes) { test::WriteFile(listPath, bytes); }
+    void Store(const std::string& code) {
+        platform::SettingsStore store;
+        ASSERT_TRUE(store.Open(true));
+        store.WriteText(platform::kLanguageValueName, code);
+    }
+    void Show() {
+        form3->show();
+        ASSERT_TRUE(form3->isVisible());
+    }
+    void Choose(int row) { form3->TntListBox1->item(row)->setSelected(true); }
+    void ClickTranslate() { QTest::mouseClick(form3->TntButton1, Qt::LeftButton); }
+    QStringList Entries() const {
+        QStringList entries;
+        for (int row = 0; row < form3->TntListBox1->count(); ++row)
+            entries << form3->TntListBox1->item(row)->text();
+        return entries;
+    }
+    // Every text of the three windows that a language changes.
+    QStringList VisibleTexts() const {
+        return {main.windowTitle(),       main.label->text(),   main.label->toolTip(),
+                main.compile->text(),     folder.windowTitle(), folder.label->text(),
+                folder.cancel->text(),    form3->windowTitle(), form3->TntLabel1->text(),
+                form3->TntButton1->text()};
+    }
+
+    test::TempDir config;
+    test::TempDir files;
+    std::string listPath = files / "lang.lst";
+    localisation::Translator translator;
+    MainStandIn main;
+    FolderStandIn folder;
+    TForm3* form3 = nullptr;
+    std::vector<QString> errors;
+
+  private:
+    ScopedEnv config_;
+    ScopedEnv locale_;
+};
+
+const QStringList kGerman = {Q("Quillpack 1.0"),
+                             Q("Projektordner:"),
+                             Q("Geben Sie an, wo das Programm Ihre Skriptdateien findet."),
+                             Q("Kompilieren >"),
+                             Q("Ordner wählen"),
+                             Q("Projektordner wählen:"),
+                             Q("Abbrechen"),
+                             Q("Einstellungen..."),
+                             Q("Sprache der Oberfläche:"),
+                             Q("Übersetzen")};
+const QStringList kFrench = {Q("Quillpack 1.0"),
+                             Q("Dossier du projet\u00a0:"),
+                             Q("Indiquez où le programme trouve les fichiers de votre script."),
+                             Q("Compiler >"),
+                             Q("Choisir un dossier"),
+                             Q("Choisissez le dossier du projet\u00a0:"),
+                             Q("Annuler"),
+                             Q("Paramètres..."),
+                             Q("Langue de l'interface\u00a0:"),
+                             Q("Traduire")};
+const QStringList kEnglish = {
+    Q("Quillpack 1.0"),       Q(texts::kProjectDirectory),       Q(texts::kProjectDirectoryHint),
+    Q(texts::kCompileButton), Q(texts::kFolderChooserCaption),   Q(texts::kFolderChooserLabel),
+    Q(texts::kCancel),        Q(texts::kLanguageChooserCaption), Q(texts::kLanguageChooserLabel),
+    Q(texts::kTranslate)};
+
+TEST_F(LanguageChooserTest, IsTheDialogOfFixedSizeWithItsThreeControls) {
+    WriteList("en_US\nde\n");
+    Start();
+    Show();
+    EXPECT_EQ(form3->windowTitle(), Q(texts::kLanguageChooserCaption));
+    EXPECT_EQ(form3->size(), QSize(156, 193));
+    EXPECT_EQ(form3->minimumSize(), form3->maximumSize());
+    const Qt::WindowFlags flags = form3->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    // At its place, at least as wide as designed and as its text.
+    const QLabel* label = form3->findChild<QLabel*>(Q("TntLabel1"));
+    EXPECT_EQ(label->pos(), QPoint(8, 8));
+    EXPECT_EQ(label->height(), 13);
+    EXPECT_GE(label->width(), std::max(133, label->sizeHint().width()));
+    QListWidget* list = form3->findChild<QListWidget*>(Q("TntListBox1"));
+    EXPECT_EQ(list->geometry(), QRect(8, 24, 137, 129));
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list->visualItemRect(list->item(0)).height(), 13);
+    QPushButton* button = form3->findChild<QPushButton*>(Q("TntButton1"));
+    EXPECT_EQ(button->geometry(), QRect(40, 160, 75, 25));
+    EXPECT_FALSE(button->isDefault());
+    EXPECT_FALSE(button->autoDefault());
+}
+
+TEST_F(LanguageChooserTest, EachShowingListsTheFileAsItIsNowWithNothingSelected) {
+    Store("de");
+    WriteList("en_US\r\nTranslate\r\n de \r\n\r\nde\r\n");
+    Start();
+    Show();
+    // Never translated, even where the catalog has the text.
+    EXPECT_EQ(Entries(), QStringList({Q("en_US"), Q("Translate"), Q(" de "), Q(""), Q("de")}));
+    EXPECT_TRUE(form3->TntListBox1->selectedItems().isEmpty());
+    Choose(2);
+    form3->hide();
+    WriteList(
+        "\xEF\xBB\xBF"
+        "fr\xE2\x80\xA8"
+        "caf\xC3\xA9");
+    Show();
+    EXPECT_EQ(Entries(), QStringList({Q("fr"), Q("café")}));
+    EXPECT_TRUE(form3->TntListBox1->selectedItems().isEmpty());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(LanguageChooserTest, TranslateWithNothingSelectedAppliesAndStoresTheFirstEntry) {
+    WriteList("de\nfr\n");
+    Start();
+    Show();
+    ClickTranslate();
+    EXPECT_EQ(translator.ActiveLanguage(), "de");
+    EXPECT_EQ(StoredLanguage(), "de");
+    EXPECT_EQ(VisibleTexts(), kGerman);
+    EXPECT_FALSE(form3->isVisible());
+    EXPECT_EQ(form3->result(), QDialog::Accepted);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(LanguageChooserTest, TheSelectedEntryIsApplied) {
+    WriteList("en_US\nde\nfr\n");
+    Start();
+    Show();
+    Choose(2);
+    ClickTranslate();
+    EXPECT_EQ(StoredLanguage(), "fr");
+    EXPECT_EQ(VisibleTexts(), kFrench);
+}
+
+TEST_F(LanguageChooserTest, TheEmptyEntrySelectsTheSystemsLanguageAndIsStoredEmpty) {
+    WriteList("en_US\n\nde\n");
+    Start();
+    Show();
+    Choose(1);
+    ClickTranslate();
+    EXPECT_EQ(translator.ActiveLanguage(), "fr_FR");  // LC_ALL of the fixture
+    EXPECT_EQ(StoredLanguage(), "");
+    EXPECT_EQ(VisibleTexts(), kFrench);
+    // The next start reads the empty text and selects the system's language again.
+    localisation::Translator next;
+    platform::SettingsStore store;
+    const localisation::LanguageStepResult step = localisation::RunLanguageStep(next, store);
+    EXPECT_EQ(step.stored.code, "");
+    EXPECT_EQ(next.ActiveLanguage(), "fr_FR");
+}
+
+TEST_F(LanguageChooserTest, ChoosingTheActiveLanguageChangesNoTextButStoresIt) {
+    Store("de");
+    WriteList("en_US\nde\n");
+    Start();
+    ASSERT_EQ(VisibleTexts(), kGerman);
+    main.script = Q("<?php\r\n// a run's output\r\n");
+    fs::remove_all(config.path() / "Tallowmere");  // the key is created again
+    Show();
+    Choose(1);
+    ClickTranslate();
+    EXPECT_EQ(VisibleTexts(), kGerman);
+    EXPECT_EQ(main.script, Q("<?php\r\n// a run's output\r\n"));
+    EXPECT_EQ(StoredLanguage(), "de");
+    EXPECT_FALSE(form3->isVisible());
+}
+
+TEST_F(LanguageChooserTest, SwitchingRetranslatesEveryWindowAndKeepsTheUsersTexts) {
+    Store("de");
+    WriteList("en_US\nde\nfr\n");
+    Start();
+    ASSERT_EQ(VisibleTexts(), kGerman);
+    main.ProjectName->setText(Q("Übersetzen"));
+    main.TntMemo1->setPlainText(Q("Datei wird kodiert: index.php\nFile"));
+    const struct {
+        int row;
+        const QStringList& texts;
+    } steps[] = {{2, kFrench}, {0, kEnglish}, {1, kGerman}};
+    for (const auto& step : steps) {
+        main.script = Q("<?php\r\n// made by Quillpack\r\n$PROJ_NAME = 'x';\r\n");
+        Show();
+        Choose(step.row);
+        ClickTranslate();
+        EXPECT_EQ(VisibleTexts(), step.texts) << step.row;
+        EXPECT_EQ(main.script, Q(kHeader)) << step.row;
+        EXPECT_GE(form3->TntLabel1->width(), form3->TntLabel1->sizeHint().width()) << step.row;
+        EXPECT_EQ(main.ProjectName->text(), Q("Übersetzen"));
+        EXPECT_EQ(main.TntMemo1->toPlainText(), Q("Datei wird kodiert: index.php\nFile"));
+    }
+    EXPECT_EQ(StoredLanguage(), "de");
+}
+
+TEST_F(LanguageChooserTest, EnterDoubleClickAndTheCloseBoxApplyNothing) {
+    WriteList("de\nfr\n");
+    Start();
+    Show();
+    Choose(1);
+    form3->TntListBox1->setFocus();
+    QTest::keyClick(form3->TntListBox1, Qt::Key_Return);
+    QTest::keyClick(form3->TntListBox1, Qt::Key_Enter);
+    const QRect row = form3->TntListBox1->visualItemRect(form3->TntListBox1->item(1));
+    QTest::mouseDClick(form3->TntListBox1->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(form3->isVisible());
+    form3->close();
+    EXPECT_FALSE(form3->isVisible());
+    EXPECT_EQ(translator.ActiveLanguage(), "en_US");
+    EXPECT_EQ(VisibleTexts(), kEnglish);
+    EXPECT_FALSE(fs::exists(config.path() / "Tallowmere"));
+}
+
+TEST_F(LanguageChooserTest, AMissingListIsReportedWithItsPathAndTheListStaysAsItWas) {
+    Start();
+    Show();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], Q("Cannot open file ") + QString::fromStdString(listPath) + Q("."));
+    EXPECT_TRUE(form3->isVisible());
+    EXPECT_EQ(form3->TntListBox1->count(), 0);
+
+    form3->hide();
+    WriteList("de\nfr\n");
+    Show();
+    form3->hide();
+    fs::remove(listPath);
+    fs::create_directory(listPath);  // no file to read either
+    Show();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(Entries(), QStringList({Q("de"), Q("fr")}));
+}
+
+TEST_F(LanguageChooserTest, AnEmptyListChangesNothingAndKeepsTheDialogOpen) {
+    Store("de");
+    WriteList("");
+    Start();
+    Show();
+    ClickTranslate();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], Q("Listenindex außerhalb des gültigen Bereichs (0)"));
+    EXPECT_EQ(translator.ActiveLanguage(), "de");
+    EXPECT_EQ(VisibleTexts(), kGerman);
+    EXPECT_EQ(StoredLanguage(), "de");
+    EXPECT_TRUE(form3->isVisible());
+}
+
+// The settings folder cannot be created: a file stands where it would be.
+TEST_F(LanguageChooserTest, AKeyThatCannotBeCreatedLeavesTheNewLanguageActiveButUnstored) {
+    test::WriteFile(config / "Tallowmere", "not a folder");
+    WriteList("de\n");
+    Start();
+    Show();
+    ClickTranslate();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], Q("Die Daten für 'Language' konnten nicht gespeichert werden."));
+    EXPECT_EQ(translator.ActiveLanguage(), "de");
+    EXPECT_EQ(VisibleTexts(), kGerman);
+    EXPECT_TRUE(form3->isVisible());
+    EXPECT_EQ(test::ReadFile(config / "Tallowmere"), "not a folder");
+}
+
+// Permissions hold only for a user without privileges; as root, the test
+// language_chooser_tests_unprivileged runs these again as nobody.
+TEST_F(LanguageChooserTest, UnprivilegedAFolderThatCannotBeWrittenLeavesTheStoreAsItWas) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes any folder";
+    const fs::path settings = config.path() / "Tallowmere";
+    const struct {
+        const char* what;
+        bool withFile;
+    } cases[] = {{"no settings file yet", false}, {"a settings file", true}};
+    for (const auto& c : cases) {
+        fs::remove_all(settings);
+        if (c.withFile)
+            Store("en_US");
+        fs::create_directories(settings);
+        fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_exec);
+        WriteList("fr\n");
+        delete form3;
+        errors.clear();
+        Start();
+        Show();
+        ClickTranslate();
+        fs::permissions(settings, fs::perms::owner_all);
+        ASSERT_EQ(errors.size(), 1u) << c.what;
+        EXPECT_EQ(errors[0], Q("Impossible d'enregistrer les données de 'Language'")) << c.what;
+        EXPECT_EQ(VisibleTexts(), kFrench) << c.what;
+        EXPECT_TRUE(form3->isVisible()) << c.what;
+        EXPECT_EQ(StoredLanguage(), c.withFile ? std::optional<std::string>("en_US") : std::nullopt)
+            << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace quillpack::ui

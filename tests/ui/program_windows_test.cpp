@@ -1,0 +1,281 @@
+// The program's three real windows as the start-up makes them: the folder chooser and the
+// first-file choice filling the main window's fields, and a change of language reaching all
+// three windows at once and the next start.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/startup.h"
+#include "localisation/system_locale.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "ui/folder_list.h"
+#include "ui/window_support.h"
+
+namespace quillpack::app {
+namespace {
+
+using quillpack::test::ScriptedDialogs;
+using quillpack::test::TempDir;
+using ui::test::RecordingDesktop;
+
+QString Q(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+template <typename T>
+T* Find(QWidget& window, const char* name) {
+    auto* found = window.findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// Runs `act` once `dialog` is up as a modal dialog; `ran` tells whether it came up.
+void WhenShown(QDialog& dialog, std::function<void()> act, bool& ran) {
+    ran = false;
+    auto* poll = new QTimer(&dialog);
+    QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog, poll, act, &ran] {
+        if (!dialog.isVisible() || QApplication::activeModalWidget() != &dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        ran = true;
+        act();
+    });
+    poll->start(10);
+    // Whatever happens, the dialog does not stay open past the test.
+    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.reject(); });
+}
+
+// The program as a user starts it: settings and catalogs of its own, the shipped catalogs and
+// lang.lst beside the executable.
+class Program {
+  public:
+    explicit Program(const TempDir& config) : configEnv_("XDG_CONFIG_HOME", config.str()) {
+        translator.SetLocaleFolder(localisation::ExecutableFolder() + "/locale");
+        windows = std::make_unique<ProgramWindows>(translator, settings, desktop);
+        windows->form1.show();
+    }
+
+    // Program, Choose language..., the entry `code`, Translate.
+    void ChooseLanguage(const char* code) {
+        ui::TForm3& form3 = windows->form3;
+        bool ran = false;
+        WhenShown(
+            form3,
+            [&form3, code] {
+                auto* list = form3.findChild<QListWidget*>(QStringLiteral("TntListBox1"));
+                const int row = quillpack::test::RowOf(*list, QString::fromUtf8(code));
+                ASSERT_GE(row, 0) << code;
+                quillpack::test::ClickRow(*list, row);
+                QTest::mouseClick(form3.findChild<QPushButton*>(QStringLiteral("TntButton1")),
+                                  Qt::LeftButton);
+            },
+            ran);
+        Find<QAction>(windows->form1, "Settings1")->trigger();
+        EXPECT_TRUE(ran) << "the language chooser did not come up";
+        EXPECT_FALSE(form3.isVisible());
+    }
+
+    testing::ScopedEnv configEnv_;
+    localisation::Translator translator;
+    platform::SettingsStore settings;
+    RecordingDesktop desktop;
+    std::unique_ptr<ProgramWindows> windows;
+};
+
+TEST(ProgramWindows, TheFolderButtonOpensTheChooserWhoseChooseFillsTheProjectFolder) {
+    TempDir config, tree;
+    quillpack::test::WriteFile(tree / "site/index.php", "<?php echo 1;\n");
+    quillpack::test::WriteFile(tree / "site/admin/start.php", "<?php echo 2;\n");
+    quillpack::test::CurrentFolderGuard cwd;
+    std::filesystem::current_path(tree.str());
+    Program program(config);
+    ui::TForm1& form1 = program.windows->form1;
+    ui::TForm2& form2 = program.windows->form2;
+    EXPECT_FALSE(form2.isVisible());
+
+    bool ran = false;
+    WhenShown(
+        form2,
+        [&form2] {
+            auto* list = form2.findChild<ui::FolderList*>(QStringLiteral("DirectoryListBox1"));
+            const int row = quillpack::test::RowOf(*list, QStringLiteral("site"));
+            ASSERT_GE(row, 0);
+            quillpack::test::DoubleClickRow(*list, row);
+            QTest::mouseClick(form2.findChild<QPushButton*>(QStringLiteral("TntButton2")),
+                              Qt::LeftButton);
+        },
+        ran);
+    QTest::mouseClick(Find<QPushButton>(form1, "TntButton1"), Qt::LeftButton);
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(form2.isVisible());
+    EXPECT_EQ(form1.ProjectDir()->text(), Q(tree / "site"));
+    EXPECT_TRUE(form1.IndexFile()->text().isEmpty());
+
+    // The same dialog comes up again where it was left; Cancel changes nothing.
+    QString shown;
+    WhenShown(
+        form2,
+        [&form2, &shown] {
+            shown = QString::fromStdString(
+                form2.findChild<ui::FolderList*>(QStringLiteral("DirectoryListBox1"))
+                    ->CurrentFolder());
+            QTest::mouseClick(form2.findChild<QPushButton*>(QStringLiteral("TntButton1")),
+                              Qt::LeftButton);
+        },
+        ran);
+    QTest::mouseClick(Find<QPushButton>(form1, "TntButton1"), Qt::LeftButton);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(shown, Q(tree / "site"));
+    EXPECT_EQ(form1.ProjectDir()->text(), Q(tree / "site"));
+    EXPECT_EQ(program.windows->form1.findChildren<ui::TForm2*>().size(), 1);
+}
+
+TEST(ProgramWindows, TheFirstFileChoiceFillsTheFirstFileOrWarnsInTheActiveLanguage) {
+    TempDir config;
+    quillpack::test::WriteFile(config / "Tallowmere/Quillpack.conf", "[General]\nLanguage=de\n");
+    Program program(config);
+    ui::TForm1& form1 = program.windows->form1;
+    ScriptedDialogs::Log log;
+    form1.FirstFile().SetDialogs(std::make_unique<ScriptedDialogs>(log));
+    form1.ProjectDir()->setText(QStringLiteral("/srv/web"));
+
+    log.answers.push_back(ui::OpenDialogChoice{QStringLiteral("/srv/web/admin/start.php"), 0});
+    QTest::mouseClick(Find<QPushButton>(form1, "TntButton2"), Qt::LeftButton);
+    EXPECT_EQ(form1.IndexFile()->text(), QStringLiteral("/srv/web/admin/start.php"));
+
+    log.answers.push_back(ui::OpenDialogChoice{QStringLiteral("/srv/website/index.php"), 0});
+    QTest::mouseClick(Find<QPushButton>(form1, "TntButton2"), Qt::LeftButton);
+    EXPECT_EQ(form1.IndexFile()->text(), QStringLiteral("/srv/web/admin/start.php"));
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_EQ(log.warnings[0].first, QStringLiteral("Warnung!"));
+    // The dialog opened with the window's translated title.
+    ASSERT_EQ(log.opened.size(), 2u);
+    EXPECT_EQ(log.opened[0].title, QStringLiteral("Startdatei des Skripts öffnen.."));
+}
+
+// What a user sees of a language in the three windows.
+struct Faces {
+    const char* code;
+    const char* caption;
+    const char* projectLabel;
+    const char* help;
+    const char* folderCaption;
+    const char* languageCaption;
+};
+
+void ExpectLanguage(ProgramWindows& w, const Faces& f) {
+    SCOPED_TRACE(f.code);
+    EXPECT_EQ(w.form1.windowTitle(), QString::fromUtf8(f.caption));
+    EXPECT_EQ(Find<QLabel>(w.form1, "TntLabel1")->text(), QString::fromUtf8(f.projectLabel));
+    EXPECT_EQ(w.form2.windowTitle(), QString::fromUtf8(f.folderCaption));
+    EXPECT_EQ(w.form3.windowTitle(), QString::fromUtf8(f.languageCaption));
+    // The Help entry keeps its translated caption, at the right edge of the menu bar.
+    QMenu* help = Find<QMenu>(w.form1, "Help1");
+    EXPECT_EQ(help->title(), QString::fromUtf8(f.help));
+    auto* helpBar = Find<QMenuBar>(w.form1, "HelpBar");
+    QMenuBar* bar = w.form1.menuBar();
+    EXPECT_EQ(bar->cornerWidget(Qt::TopRightCorner), helpBar);
+    EXPECT_TRUE(helpBar->actions().contains(help->menuAction()));
+    EXPECT_FALSE(bar->actions().contains(help->menuAction()));
+    EXPECT_GE(helpBar->geometry().right(), bar->width() - 8);
+    EXPECT_GE(helpBar->width(), helpBar->fontMetrics().horizontalAdvance(help->title()));
+    // Every caption shows whole inside the window, the link's beside the link.
+    for (QLabel* label : w.form1.centralWidget()->findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        EXPECT_GE(label->x(), 0) << label->text().toStdString();
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    EXPECT_LT(Find<QLabel>(w.form1, "TntLabel5")->geometry().right(),
+              Find<QWidget>(w.form1, "acURLLabel1")->x());
+}
+
+constexpr Faces kGerman{
+    "de", "Quillpack 1.0", "Projektordner:", "Hilfe", "Ordner wählen", "Einstellungen..."};
+constexpr Faces kFrench{"fr",   "Quillpack 1.0",      "Dossier du projet\u00a0:",
+                        "Aide", "Choisir un dossier", "Paramètres..."};
+constexpr Faces kEnglish{
+    "en_US", "Quillpack 1.0", "Project directory:", "Help", "Choose directory", "Settings..."};
+
+TEST(ProgramWindows, AChangeOfLanguageReachesAllThreeWindowsAndTheNextStart) {
+    TempDir config, project;
+    quillpack::test::WriteFile(config / "Tallowmere/Quillpack.conf", "[General]\nLanguage=de\n");
+    quillpack::test::WriteFile(project / "index.php", "<?php echo 'hello';\n");
+    auto program = std::make_unique<Program>(config);
+    ProgramWindows& w = *program->windows;
+    ExpectLanguage(w, kGerman);
+
+    // A Compile leaves the whole script in the buffer and its lines in the log.
+    w.form1.ProjectDir()->setText(Q(project.str()));
+    QTest::keyClicks(w.form1.ProjectName(), QStringLiteral("site"));
+    w.form1.IndexFile()->setText(Q(project / "index.php"));
+    QTest::mouseClick(Find<QPushButton>(w.form1, "TntButton3"), Qt::LeftButton);
+    auto* log = Find<QPlainTextEdit>(w.form1, "TntMemo1");
+    const QString logText = log->toPlainText();
+    ASSERT_TRUE(logText.contains(QStringLiteral("Fertig!"))) << logText.toStdString();
+    ASSERT_GT(w.form1.ScriptBuffer().Size(), w.form1.ScriptHeader().size());
+
+    for (const Faces* faces : {&kFrench, &kEnglish}) {
+        program->ChooseLanguage(faces->code);
+        ExpectLanguage(w, *faces);
+        EXPECT_EQ(w.form1.ProjectDir()->text(), Q(project.str()));
+        EXPECT_EQ(w.form1.ProjectName()->text(), QStringLiteral("site"));
+        EXPECT_EQ(w.form1.IndexFile()->text(), Q(project / "index.php"));
+        EXPECT_EQ(log->toPlainText(), logText);
+        EXPECT_EQ(w.form1.ScriptBuffer().Text(), w.form1.ScriptHeader());
+        EXPECT_NE(w.form1.ScriptHeader().find("<?php\r\n"), std::string::npos);
+    }
+    EXPECT_TRUE(program->desktop.errors.isEmpty());
+
+    // The next start speaks the language chosen last, French here.
+    program->ChooseLanguage("fr");
+    program.reset();
+    Program again(config);
+    ExpectLanguage(*again.windows, kFrench);
+    EXPECT_EQ(quillpack::test::ReadFile(config / "Tallowmere/Quillpack.conf"),
+              "[General]\nLanguage=fr\n");
+}
+
+TEST(ProgramWindows, NeitherDialogComesUpWhileACompileRuns) {
+    TempDir config, project;
+    quillpack::test::WriteFile(project / "index.php", "<?php echo 'hello';\n");
+    Program program(config);
+    ProgramWindows& w = *program.windows;
+    w.form1.ProjectDir()->setText(Q(project.str()));
+    QTest::keyClicks(w.form1.ProjectName(), QStringLiteral("site"));
+    w.form1.IndexFile()->setText(Q(project / "index.php"));
+    // A dialog that comes up all the same is noted and closed, so it does not hold the run.
+    bool folderShown = false, languageShown = false;
+    WhenShown(
+        w.form2, [&w] { w.form2.reject(); }, folderShown);
+    WhenShown(
+        w.form3, [&w] { w.form3.reject(); }, languageShown);
+    bool checked = false;
+    QTimer::singleShot(0, qApp, [&] {
+        ASSERT_TRUE(w.form1.IsCompileRunning());
+        QTest::mouseClick(Find<QPushButton>(w.form1, "TntButton1"), Qt::LeftButton);
+        Find<QAction>(w.form1, "Settings1")->trigger();
+        checked = true;
+    });
+    QTest::mouseClick(Find<QPushButton>(w.form1, "TntButton3"), Qt::LeftButton);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(folderShown);
+    EXPECT_FALSE(languageShown);
+    EXPECT_FALSE(w.form1.IsCompileRunning());
+}
+
+}  // namespace
+}  // namespace quillpack::app
