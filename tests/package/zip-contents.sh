@@ -19,9 +19,14 @@ fail=0
 for file in quillpack-cli.exe lang.lst locale/de/LC_MESSAGES/default.mo; do
     [ -f "$folder/$file" ] || { echo "the zip lacks $file" >&2; fail=1; }
 done
+# The program, its list, and a catalog for each listed language but the built-in English.
+expected="./lang.lst ./quillpack-cli.exe"
+for code in $(tr -d '\r' <"$folder/lang.lst"); do
+    [ "$code" = en_US ] || expected="$expected ./locale/$code/LC_MESSAGES/default.mo"
+done
+expected=$(echo "$expected" | tr ' ' '\n' | sort | tr '\n' ' ')
 listed=$(cd "$folder" && find . -type f | sort | tr '\n' ' ')
-[ "$listed" = "./lang.lst ./locale/de/LC_MESSAGES/default.mo ./quillpack-cli.exe " ] ||
-    { echo "the zip holds: $listed" >&2; fail=1; }
+[ "$listed" = "$expected" ] || { echo "the zip holds: $listed, not $expected" >&2; fail=1; }
 
 mkdir -p "$work/project/css"
 printf '<?php echo "hi";\r\n' >"$work/project/index.php"
