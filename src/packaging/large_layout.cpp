@@ -61,19 +61,18 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with)
         text.replace(at, what.size(), with);
 }
 
-// A function of the ordinary code block, from its "function NAME(" line to the "}" that
-// closes it.
-std::vector<std::string> FunctionLines(std::string_view name) {
-    const std::string opening = "function " + std::string(name) + "(";
+// Lines of the ordinary code block: from the first that begins with `opening` to the next
+// that is `closing`.
+std::vector<std::string> CodeBlockRange(std::string_view opening, std::string_view closing) {
     std::vector<std::string> lines;
     for (const std::string& line : CodeBlockLines()) {
         if (lines.empty() && line.rfind(opening, 0) != 0)
             continue;
         lines.push_back(line);
-        if (line == "}")
+        if (line == closing)
             return lines;
     }
-    throw std::logic_error("the code block has no function " + std::string(name));
+    throw std::logic_error("the code block has no lines from " + std::string(opening));
 }
 
 std::vector<std::string> BuildProgram() {
@@ -96,10 +95,17 @@ std::vector<std::string> BuildProgram() {
             lines.insert(lines.end(), images.begin(), images.end());
             continue;
         }
+        // The installation page and the helpers are the ordinary installer's own.
+        if (line == "/*@PAGE@*/") {
+            const std::vector<std::string> page = CodeBlockRange("<html>", "</html>");
+            lines.insert(lines.end(), page.begin(), page.end());
+            continue;
+        }
         constexpr std::string_view kFunction = "/*@FUNCTION ";
         if (line.rfind(kFunction, 0) == 0) {
-            const std::vector<std::string> shared =
-                FunctionLines(line.substr(kFunction.size(), line.size() - kFunction.size() - 3));
+            const std::string name =
+                line.substr(kFunction.size(), line.size() - kFunction.size() - 3);
+            const std::vector<std::string> shared = CodeBlockRange("function " + name + "(", "}");
             lines.insert(lines.end(), shared.begin(), shared.end());
             lines.emplace_back();
             continue;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "packaging/code_block.h"
-#include "packaging/file_system.h"
+#include "packaging/forwarding_file_system.h"
 #include "packaging/script_layout.h"
 
 namespace quillpack::packaging {
@@ -24,46 +24,22 @@ namespace quillpack::packaging {
 // changes the line ends leaves the script installable.
 
 // Learns the size and CRC-32 of every file as the run reads it.
-class ChecksummingFileSystem final : public FileSystem {
+class ChecksummingFileSystem final : public ForwardingFileSystem {
   public:
     struct Sum {
         std::uint64_t size = 0;
         std::uint32_t crc = 0;
     };
 
-    explicit ChecksummingFileSystem(FileSystem& inner) : inner_(inner) {}
+    using ForwardingFileSystem::ForwardingFileSystem;
 
     // The last complete read of the file; nullopt if it was never read.
     std::optional<Sum> SumOf(const std::string& path) const;
     void Record(const std::string& path, Sum sum);
 
-    char Separator() const override { return inner_.Separator(); }
-    std::size_t MaxPathLength() const override { return inner_.MaxPathLength(); }
-    std::size_t MaxNameLength() const override { return inner_.MaxNameLength(); }
-    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
-        return inner_.ListFolder(folder, entries);
-    }
-    void SetAttributes(const std::string& path, std::uint32_t attributes) override {
-        inner_.SetAttributes(path, attributes);
-    }
-    bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
-    bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
-    bool Exists(const std::string& path) override { return inner_.Exists(path); }
-    std::optional<std::string> FolderIdentity(const std::string& path) override {
-        return inner_.FolderIdentity(path);
-    }
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override;
-    std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
-        return inner_.Create(path, mode);
-    }
-    TextBlock ReadAll(const std::string& path) override { return inner_.ReadAll(path); }
-    bool Remove(const std::string& path) override { return inner_.Remove(path); }
-    bool Rename(const std::string& from, const std::string& to) override {
-        return inner_.Rename(from, to);
-    }
 
   private:
-    FileSystem& inner_;
     mutable std::mutex mutex_;
     std::map<std::string, Sum> sums_;
 };

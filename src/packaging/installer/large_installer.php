@@ -373,43 +373,7 @@ step('<?php echo ScriptForm($PHP_SELF); ?>?action=step');
 
 if (!$action) {
 ?>
-<html>
-<head>
-<title>Quillpack - <?php echo HtmlForm($PROJ_NAME); ?> installation</title>
-<style type="text/css">
-<!--
-.style1 {
-	font-family: Verdana, Arial, Helvetica, sans-serif;
-	font-weight: bold;
-	font-size: 24px;
-}
-body,td,th {
-	font-family: Verdana, Arial, Helvetica, sans-serif;
-	font-size: 12px;
-}
--->
-</style>
-<meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1" /></head>
-<body>
-<table border="0" width="100%">
-<tr>
-<td align="left" valign="middle"><div id='dynamic'><span class="style1"><?php echo HtmlForm($PROJ_NAME); ?> installation </span></div></td>
-<td align="right" valign="middle"><a href="@PRODUCT_PAGE@" target="_blank"><img src="<?php echo HtmlForm($PHP_SELF); ?>?action=image&name=qLp-Logo" alt="qLp Logo" border="0" /></a></td>
-</tr>
-</table>
-<p>This one file script will extract <?php echo HtmlForm($PROJ_NAME); ?>'s files into folder where is this script itself and then it will navigate to the <?php echo HtmlForm($PROJ_NAME); ?>'s index file. </p>
-<script language="javascript1.2">
-function start() {
-var dyn = document.getElementById('dynamic');
-dyn.innerHTML = '<img src="<?php echo ScriptForm(HtmlForm($PHP_SELF)); ?>?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing <?php echo ScriptForm(HtmlForm($PROJ_NAME)); ?>...</span>';
-}
-</script>
-<p align="center" class="style1"> &gt;&gt; <a href="<?php echo HtmlForm($PHP_SELF); ?>?action=install" target="progress" onclick="start();">BEGIN INSTALLATION</a> &lt;&lt; </p>
-<p align="center">
-<iframe width="100%" height="350" name="progress">Your browser doesn't have support for IFRAMES. Upgrade yout browser then try again...</iframe>
-</p>
-</body>
-</html>
+/*@PAGE@*/
 <?php
 }
 // The writer ends the program here with __halt_compiler(); the data follows it.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "packaging/file_system.h"
+
+namespace quillpack::packaging {
+
+// Passes every call to another file system; a subclass overrides what it adds or changes.
+class ForwardingFileSystem : public FileSystem {
+  public:
+    explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+    char Separator() const override { return inner_.Separator(); }
+    std::size_t MaxPathLength() const override { return inner_.MaxPathLength(); }
+    std::size_t MaxNameLength() const override { return inner_.MaxNameLength(); }
+    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+        return inner_.ListFolder(folder, entries);
+    }
+    void SetAttributes(const std::string& path, std::uint32_t attributes) override {
+        inner_.SetAttributes(path, attributes);
+    }
+    bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
+    bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
+    bool Exists(const std::string& path) override { return inner_.Exists(path); }
+    std::optional<std::string> FolderIdentity(const std::string& path) override {
+        return inner_.FolderIdentity(path);
+    }
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
+        return inner_.OpenRead(path);
+    }
+    std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
+        return inner_.Create(path, mode);
+    }
+    TextBlock ReadAll(const std::string& path) override { return inner_.ReadAll(path); }
+    bool Remove(const std::string& path) override { return inner_.Remove(path); }
+    bool Rename(const std::string& from, const std::string& to) override {
+        return inner_.Rename(from, to);
+    }
+
+  protected:
+    FileSystem& inner_;
+};
+
+}  // namespace quillpack::packaging
