@@ -1,11 +1,14 @@
 #include "packaging/compile_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <new>
+#include <optional>
 
 #include "packaging/base64_lines.h"
 #include "packaging/buffered_stream.h"
+#include "packaging/encode_pool.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
 #include "packaging/run_texts.h"
@@ -103,7 +106,7 @@ class Collection {
             }
             if (entry.attributes != kAttrArchive)
                 fs_.SetAttributes(path, kAttrArchive);
-            if (fs_.IsFile(path)) {
+            if (entry.attributes == kAttrArchive || fs_.IsFile(path)) {
                 covered |= File(path);
             } else if (fs_.IsFolder(path)) {
                 Folder(path);
@@ -170,24 +173,40 @@ auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
     throw FileError(FileError::Kind::CannotCreate, CandidateName(fs, base, 0));
 }
 
-// Encodes one project file into a temporary file of its own and returns the text's length;
-// `temporaries` learns the name as soon as the file exists.
-std::uint64_t EncodeToTemporary(FileSystem& fs, const std::string& path,
-                                std::vector<std::string>& temporaries,
-                                const EncodeProgress& progress) {
-    return OnFreeName(fs, path, [&](const std::string& name) {
-        temporaries.push_back(name);
+// Encodes one project file into a temporary file of its own and reads the text back;
+// `file.temporaries` learns the name as soon as the file exists.
+void PrepareFile(FileSystem& fs, const std::string& path, PreparedFile& file,
+                 const EncodeProgress& progress) {
+    EncodedScratch encoded = OnFreeName(fs, path, [&](const std::string& name) {
+        file.temporaries.push_back(name);
         try {
-            return EncodeFileToFile(fs, path, name, CreateMode::Exclusive, progress);
+            return EncodeFileToScratch(fs, path, name, CreateMode::Exclusive, progress);
         } catch (const FileError& error) {
             // Neither an unopenable source nor a refused creation leaves a file of ours.
             if (error.kind() == FileError::Kind::CannotOpen ||
                 error.kind() == FileError::Kind::CannotCreate) {
-                temporaries.pop_back();
+                file.temporaries.pop_back();
             }
             throw;
         }
     });
+    file.length = encoded.length;
+    file.sourceStamp = encoded.sourceStamp;
+    file.failedReadingBack = true;
+    file.text = encoded.file->ReadBack();
+    file.failedReadingBack = false;
+}
+
+// The same on the calling thread, with its failure kept as a worker keeps it.
+void PrepareHere(FileSystem& fs, const std::string& path, PreparedFile& file,
+                 const EncodeProgress& progress) {
+    try {
+        PrepareFile(fs, path, file, progress);
+    } catch (const FileError&) {
+        file.failure = std::current_exception();
+    } catch (const std::bad_alloc&) {
+        file.failure = std::current_exception();
+    }
 }
 
 // Writes the script beside the output and moves it into place once complete, so a failure
@@ -329,14 +348,18 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             throw StopRequest{};
     };
     // A long encoding lets events through about every 100 ms, between whole blocks.
+    constexpr std::chrono::milliseconds kOpeningInterval(100);
     auto lastOpening = std::chrono::steady_clock::now();
-    const EncodeProgress progress = [&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastOpening < std::chrono::milliseconds(100))
-            return;
-        lastOpening = now;
+    const auto opening = [&] {
         observer.LetEventsThrough();
         checkStop();
+    };
+    const EncodeProgress progress = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastOpening < kOpeningInterval)
+            return;
+        lastOpening = now;
+        opening();
     };
 
     CompileResult result;
@@ -350,6 +373,17 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     result.outputPath = OutputPath(inputs, separator);
     std::vector<std::string> temporaries;
     bool stopped = false;
+    std::optional<EncodePool> pool;
+    // The temporaries of files prepared anew on this thread.
+    std::vector<PreparedFile> redone;
+    const auto gatherTemporaries = [&] {
+        if (pool) {
+            pool->Finish();
+            temporaries = pool->Temporaries();
+        }
+        for (PreparedFile& file : redone)
+            temporaries.insert(temporaries.end(), file.temporaries.begin(), file.temporaries.end());
+    };
 
     observer.SetCompileAvailable(false);
     try {
@@ -367,11 +401,20 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         report(CompileStep::Found,
                FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
 
+        const unsigned workers =
+            inputs.workers == 0 ? EncodePool::DefaultWorkers() : std::min(inputs.workers, 8u);
         for (std::size_t index = 0; index < stores.fileList.size(); ++index) {
             const std::string& path = stores.fileList[index];
-            observer.LetEventsThrough();
-            checkStop();
+            opening();
             lastOpening = std::chrono::steady_clock::now();
+            // The workers start after the first opening: no file of the run exists before it.
+            if (!pool) {
+                pool.emplace(FolderIndices(stores.fileList, separator), workers,
+                             [&fs, &list = stores.fileList](std::size_t at, PreparedFile& file,
+                                                            const std::function<void()>& check) {
+                                 PrepareFile(fs, list[at], file, check);
+                             });
+            }
             const std::string relative = RelativeName(path, inputs.projectDir, separator);
             if (separator == '/' && TroublesWindows(relative)) {
                 report(CompileStep::NameWarning,
@@ -380,13 +423,29 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             }
             report(CompileStep::Encoding, tr(texts::kLogEncoding) + observer.ToDisplay(relative),
                    relative, index);
-            const std::uint64_t length = EncodeToTemporary(fs, path, temporaries, progress);
+            PreparedFile* file = &pool->Take(index, opening, lastOpening, kOpeningInterval);
+            // A worker may have read the file before the last opening, where it could change:
+            // what changed since is read again here, as a run without workers would read it.
+            if (!file->failure && file->sourceStamp && fs.StampOf(path) != file->sourceStamp) {
+                for (const std::string& temporary : file->temporaries)
+                    fs.Remove(temporary);
+                file->temporaries.clear();
+                file->text.clear();
+                PreparedFile& again = redone.emplace_back();
+                PrepareHere(fs, path, again, progress);
+                file = &again;
+            }
+            if (file->failure && !file->failedReadingBack)
+                std::rethrow_exception(file->failure);
             report(CompileStep::Loading, tr(texts::kLogLoading) + observer.ToDisplay(relative),
                    relative, index);
-            stores.content = fs.ReadAll(temporaries.back());
+            if (file->failure)
+                std::rethrow_exception(file->failure);
+            stores.content = std::move(file->text);
             // Whatever changed the temporary file meanwhile, only a whole encoding is packed.
-            if (stores.content.size() != length) {
-                throw FileError(FileError::Kind::CannotRead, temporaries.back());
+            if (stores.content.size() != file->length) {
+                stores.content.clear();
+                throw FileError(FileError::Kind::CannotRead, file->temporaries.back());
             }
             stores.script.Append(kCrLf);
             stores.script.Append(FileEntryHead(relative));
@@ -394,6 +453,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             stores.content.clear();
             stores.script.Append(kFileEntryTail);
         }
+        gatherTemporaries();
 
         stores.script.Append(kCrLf);
         stores.script.Append(ProjectNameLine(inputs.projectName));
@@ -417,6 +477,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
 
     if (stopped || !result.message.empty()) {
         result.outcome = stopped ? CompileOutcome::Stopped : CompileOutcome::Failed;
+        gatherTemporaries();
         if (!stopped)
             observer.ShowError(result.message);
         for (const std::string& temporary : temporaries)

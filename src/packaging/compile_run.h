@@ -25,6 +25,8 @@ struct CompileInputs {
     std::string outputFolder;                  // where the script goes; empty: projectDir
     std::vector<std::string> excludePatterns;  // shell patterns matched on relative names
     EntryOrder order = EntryOrder::Listing;
+    // Threads that encode the files; 0: as many as the machine has cores, at most 8.
+    unsigned workers = 0;
 };
 
 // The stores of the window that the run fills.
