@@ -72,8 +72,12 @@ class RecordingObserver final : public CompileObserver {
     }
     void Note(std::string call) {
         CheckThread();
-        // Several openings in a row while one file is waited for count as one.
-        if (call.empty() && !recording_.calls.empty() && recording_.calls.back().empty())
+        // The openings while a file is encoded come as time passes; those at each file's
+        // start are what a run promises.
+        const std::string encoding =
+            "event " + std::to_string(static_cast<int>(CompileStep::Encoding));
+        if (call.empty() && !recording_.calls.empty() &&
+            (recording_.calls.back().empty() || recording_.calls.back().rfind(encoding, 0) == 0))
             return;
         recording_.calls.push_back(std::move(call));
     }
