@@ -3,7 +3,8 @@
 # generated trees, warm, each command alternated with the others, and writes bench/RESULTS.md.
 #   bench/run.sh [BUILD_DIR] [RUNS]
 # CASES picks cases (default: all); BASELINE_CLI names an earlier build of quillpack-cli to
-# compare with (default bench/work/baseline-cli when it exists); PERF=0 skips the profiles.
+# compare with (default bench/work/baseline-cli when it exists); PERF=0 skips the profiles;
+# REPORT_ONLY=1 profiles and rewrites the report from the last run's figures.
 # The trees stay in bench/work (git-ignored) for the next run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -50,8 +51,9 @@ stats() {  # median min max of the numbers on stdin
 }
 
 results=$work/results.txt
-: > "$results"
+[[ ${REPORT_ONLY:-0} == 1 ]] || : > "$results"
 for name in $cases; do
+    [[ ${REPORT_ONLY:-0} == 1 ]] && continue
     tree_of "$name"
     dir=$work/$name
     qp="'$cli' '$dir' --name bench --first-file index.php"
@@ -119,7 +121,7 @@ if [[ ${PERF:-1} == 1 ]] && command -v perf >/dev/null; then
                 echo
                 echo '```'
                 perf report -i "$work/perf.data" --stdio --no-children --sort sym 2>/dev/null |
-                    grep -E '^ +[0-9.]+%' | head -n 15
+                    grep -E '^ +[0-9.]+%' | head -n 15 || true
                 echo '```'
                 echo
             } >> "$profile"
