@@ -17,7 +17,7 @@ work=$here/work
 mkdir -p "$work"
 baseline=${BASELINE_CLI:-$work/baseline-cli}
 [[ -x $baseline ]] || baseline=
-cases=${CASES:-"file64m file256m file1g file4g files5k files50k files200k cms"}
+cases=${CASES:-"file64m file256m file1g file4g files5k files50k files200k cms verify1g"}
 two_core_cases="file1g files50k cms"
 have_two_cores=$(taskset -c 0,1 true 2>/dev/null && echo yes || echo no)
 
@@ -50,10 +50,39 @@ stats() {  # median min max of the numbers on stdin
     sort -g | awk '{ v[NR] = $1 } END { printf "%.2f %.2f %.2f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
 }
 
+# Reading an installer back: --verify of the 1 GiB file's installer decodes every line and
+# compares the bytes with the folder's file; `base64 -d` decodes the same text alone.
+verify_case() {
+    tree_of file1g
+    dir=$work/file1g
+    local installer=$work/verify/bench_qLp.php text=$work/verify/random.b64 r t m key
+    mkdir -p "$work/verify"
+    [[ -f $installer ]] || "$cli" "$dir" --name bench --first-file index.php --output "$work/verify" >/dev/null
+    [[ -f $text ]] || base64 -w 76 "$dir/random.bin" > "$text"
+    declare -A cmd=([qp]="'$cli' --verify '$installer' '$dir'" [peer]="base64 -d '$text' > /dev/null")
+    declare -A times=() rss=()
+    for ((r = 0; r < runs; r++)); do
+        for key in qp peer; do
+            read -r t m < <(time_one "${cmd[$key]}")
+            times[$key]+="$t "
+            rss[$key]=$(( ${rss[$key]:-0} > m ? ${rss[$key]:-0} : m ))
+        done
+    done
+    read -r peer_med _ < <(tr ' ' '\n' <<< "${times[peer]}" | grep . | stats)
+    for key in qp peer; do
+        read -r med lo hi < <(tr ' ' '\n' <<< "${times[$key]}" | grep . | stats)
+        echo "verify1g verify-$key $med $lo $hi $(awk -v a="$med" -v b="$peer_med" 'BEGIN { printf "%.2f", a / b }') $(( ${rss[$key]} / 1024 )) $(( $(stat -c %s "$installer") / 1048576 )) GiB 1 $runs" >> "$results"
+    done
+}
+
 results=$work/results.txt
 [[ ${REPORT_ONLY:-0} == 1 ]] || : > "$results"
 for name in $cases; do
     [[ ${REPORT_ONLY:-0} == 1 ]] && continue
+    if [[ $name == verify1g ]]; then
+        verify_case
+        continue
+    fi
     tree_of "$name"
     dir=$work/$name
     qp="'$cli' '$dir' --name bench --first-file index.php"
@@ -138,6 +167,8 @@ label() {
         base) echo "earlier build (one thread)" ;;
         qp@2) echo "quillpack-cli, taskset 2 cores" ;;
         base@2) echo "earlier build, taskset 2 cores" ;;
+        verify-qp) echo "quillpack-cli --verify INSTALLER DIR" ;;
+        verify-peer) echo "peer: base64 -d TEXT > /dev/null" ;;
     esac
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and packs the bundled example project.
+# Installs what is missing, builds the command line and the desktop program, and packs the
+# bundled example project.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +21,4 @@ echo
 echo "The installer script: $PWD/build/example/site/example_qLp.php"
 echo "Try it: php -S 127.0.0.1:8080 -t build/example/server"
 echo "        then open http://127.0.0.1:8080/example_qLp.php and press BEGIN INSTALLATION"
+echo "The desktop program: $PWD/build/bin/quillpack"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "cli/inspect.h"
 #include "cli/interrupts.h"
 #include "localisation/interface_texts.h"
 #include "localisation/language_step.h"
@@ -12,7 +13,9 @@
 #include "localisation/translator.h"
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
+#include "packaging/exclusion.h"
 #include "packaging/installer_format.h"
+#include "packaging/large_layout.h"
 #include "packaging/memory_estimate.h"
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
@@ -31,6 +34,10 @@ constexpr int kExitBadInput = 2;
 
 const char kUsage[] =
     "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE [--lang CODE]\n"
+    "                     [--keep-installer] [--large]\n"
+    "                     [--exclude PATTERN]... [--exclude-vcs] [--output DIR] [--sorted]\n"
+    "       quillpack-cli --list INSTALLER\n"
+    "       quillpack-cli --verify INSTALLER [PROJECT_DIR] [--exclude PATTERN]... [--exclude-vcs]\n"
     "       quillpack-cli --help | --version\n";
 
 const char kHelp[] =
@@ -43,17 +50,49 @@ const char kHelp[] =
     "                      absolute or relative to PROJECT_DIR; it must lie inside it\n"
     "  --lang CODE         the interface language for this run (for example de); without\n"
     "                      it, the language the desktop program last stored\n"
+    "  --keep-installer    the installer stays on the server after installing; without\n"
+    "                      it, it deletes itself once every file is written\n"
+    "  --large             the layout for projects of any size: the installer reads its\n"
+    "                      data a few lines at a time and installs in steps of a few\n"
+    "                      seconds, within PHP's time limit\n"
+    "  --exclude PATTERN   leave out what the shell pattern (*, ?, [...]) matches; without\n"
+    "                      a \"/\" it matches any one name (--exclude '*.log'), with one the\n"
+    "                      name from the project folder on (--exclude 'cache/*'); a folder\n"
+    "                      left out goes with all it holds; may be given more than once\n"
+    "  --exclude-vcs       leave out .git, .hg, .svn, CVS and .bzr folders\n"
+    "  --output DIR        write the script into DIR, which must exist (--output dist)\n"
+    "  --sorted            take each folder's files in byte order of their names, so the same\n"
+    "                      tree gives the same bytes on every machine\n"
+    "  --list INSTALLER    print the size and name of each file an installer holds, then its\n"
+    "                      project name and first file (--list dist/site_qLp.php)\n"
+    "  --verify INSTALLER [PROJECT_DIR]\n"
+    "                      decode every file and check the layout; with PROJECT_DIR compare\n"
+    "                      each file with the folder byte for byte and report files found on\n"
+    "                      one side only (--verify dist/site_qLp.php site --exclude-vcs)\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
-    "Exit status: 0 the script was written, 1 a file could not be read or written,\n"
-    "2 bad input or usage.\n";
+    "Example: quillpack-cli site --name site --first-file index.php --exclude-vcs \\\n"
+    "             --exclude '*.log' --output dist --sorted\n"
+    "\n"
+    "Exit status: 0 the script was written (--verify: all agree), 1 a file could not be\n"
+    "read or written (--verify: differences, listed), 2 bad input or usage (--list and\n"
+    "--verify: an installer that is damaged or not one of ours).\n";
 
 struct Options {
     std::string projectDir;
     std::optional<std::string> name;
     std::optional<std::string> firstFile;
     std::optional<std::string> lang;
+    bool large = false;
+    bool keepInstaller = false;
+    std::vector<std::string> excludes;
+    bool excludeVcs = false;
+    std::optional<std::string> output;
+    bool sorted = false;
+    std::optional<std::string> list;
+    std::optional<std::string> verify;
+    bool haveProjectDir = false;  // --verify's folder is optional
     bool help = false;
     bool version = false;
 };
@@ -81,6 +120,10 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--large") {
+            options.large = true;
+        } else if (arg == "--keep-installer") {
+            options.keepInstaller = true;
         } else if (matches("--name")) {
             if (auto error = takeValue("--name", options.name))
                 return error;
@@ -89,6 +132,24 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
                 return error;
         } else if (matches("--lang")) {
             if (auto error = takeValue("--lang", options.lang))
+                return error;
+        } else if (matches("--exclude")) {
+            std::optional<std::string> pattern;
+            if (auto error = takeValue("--exclude", pattern))
+                return error;
+            options.excludes.push_back(*pattern);
+        } else if (arg == "--exclude-vcs") {
+            options.excludeVcs = true;
+        } else if (matches("--output")) {
+            if (auto error = takeValue("--output", options.output))
+                return error;
+        } else if (arg == "--sorted") {
+            options.sorted = true;
+        } else if (matches("--list")) {
+            if (auto error = takeValue("--list", options.list))
+                return error;
+        } else if (matches("--verify")) {
+            if (auto error = takeValue("--verify", options.verify))
                 return error;
         } else if (arg == "--") {
             if (i + 1 < args.size() && !haveDir) {
@@ -106,6 +167,16 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
     }
     if (options.help || options.version)
         return std::nullopt;
+    options.haveProjectDir = haveDir;
+    if (options.list || options.verify) {
+        if (options.list && options.verify)
+            return std::string("--list and --verify cannot be combined");
+        if (options.name || options.firstFile || options.output || options.sorted)
+            return std::string("--name, --first-file, --output and --sorted are for packing");
+        if (options.list && (haveDir || !options.excludes.empty() || options.excludeVcs))
+            return std::string("--list takes the installer alone");
+        return std::nullopt;
+    }
     if (!haveDir)
         return std::string("missing PROJECT_DIR");
     if (!options.name)
@@ -147,6 +218,18 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << "quillpack-cli " << kVersionText << "\n";
         return kExitWritten;
     }
+    if (options.excludeVcs) {
+        const std::vector<std::string>& vcs = VersionControlPatterns();
+        options.excludes.insert(options.excludes.end(), vcs.begin(), vcs.end());
+    }
+    if (options.list)
+        return ListInstaller(*options.list, out, err);
+    if (options.verify) {
+        std::optional<std::string> dir;
+        if (options.haveProjectDir)
+            dir = options.projectDir;
+        return VerifyInstaller(*options.verify, dir, options.excludes, out, err);
+    }
 
     // The language step of the window: the stored language, unless --lang names one for
     // this run alone.
@@ -185,13 +268,43 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 << " does not exist; the browser will be sent to a missing page\n";
         }
     }
+    inputs.excludePatterns = options.excludes;
+    inputs.order = options.sorted ? EntryOrder::ByName : EntryOrder::Listing;
+    if (!inputs.indexFile.empty()) {
+        const std::string first = RelativeName(inputs.indexFile, inputs.projectDir, fs.Separator());
+        if (Exclusion(inputs.excludePatterns).LeavesOutAnyPart(first)) {
+            err << "quillpack-cli: the first file " << platform::NativeToUtf8(first)
+                << " is left out by --exclude; the installer would send the browser to a page "
+                   "it does not hold\n";
+            return kExitBadInput;
+        }
+    }
+    if (options.output) {
+        inputs.outputFolder = platform::FolderText(*options.output);
+        if (inputs.outputFolder.empty()) {
+            err << "quillpack-cli: " << platform::NativeToUtf8(*options.output)
+                << ": no such folder; create it first or give another --output DIR\n";
+            return kExitBadInput;
+        }
+    }
 
     ScriptBuffer script;
     std::vector<std::string> fileList;
     TextBlock content;
-    const std::string header = localisation::TranslatedScriptHeader(translator);
-    const std::string codeBlock = localisation::TranslatedCodeBlock(translator);
-    CompileStores stores{script, fileList, content, header, codeBlock};
+    std::string header = localisation::TranslatedScriptHeader(translator);
+    const AfterInstall afterInstall =
+        options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller;
+    const std::string codeBlock = localisation::TranslatedCodeBlock(translator, afterInstall);
+    ChecksummingFileSystem checksummed(fs);
+    LargeLayout largeLayout(checksummed);
+    if (options.large) {
+        header = LargeScriptStart(header, inputs.projectName,
+                                  RelativeName(inputs.indexFile, inputs.projectDir, fs.Separator()),
+                                  localisation::TranslatedLines(LargeProgramLines(), translator),
+                                  afterInstall);
+    }
+    CompileStores stores{script, fileList,  content,
+                         header, codeBlock, options.large ? &largeLayout : nullptr};
 
     class Printer final : public CompileObserver {
       public:
@@ -241,7 +354,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (count >= 1 && count <= 8)
             inputs.workers = static_cast<unsigned>(count);
     }
-    const CompileResult result = RunCompile(inputs, stores, printer, fs);
+    const CompileResult result = RunCompile(
+        inputs, stores, printer, options.large ? checksummed : static_cast<FileSystem&>(fs));
     out.flush();
     // The run has cleaned up; the process ends as the signal asked, with its status.
     if (const int signal = PendingInterrupt())
@@ -256,13 +370,21 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             break;
     }
     out << "Installer: " << platform::NativeToUtf8(result.outputPath) << std::endl;
-    if (ExceedsDefaultPhpMemory(script.Size(), fileList.size())) {
+    if (!options.large && ExceedsDefaultPhpMemory(script.Size(), fileList.size())) {
         err << "quillpack-cli: warning: the installer script is " << script.Size() / (1024 * 1024)
             << " MiB; PHP needs about "
             << EstimatedPhpPeakBytes(script.Size(), fileList.size()) / (1024 * 1024)
             << " MiB to load it, more than its default memory_limit of 128M. Raise memory_limit "
-               "on the web server (php.ini or .htaccess), or split the project into smaller "
-               "installers.\n";
+               "on the web server (php.ini or .htaccess), or pack with --large, whose installer "
+               "works within any memory_limit.\n";
+    }
+    if (options.large && ExceedsDefaultPhpMemoryLarge(script.Size())) {
+        err << "quillpack-cli: warning: the installer script is " << script.Size() / (1024 * 1024)
+            << " MiB; PHP 7.4 and later read a script whole before they run it, so it needs "
+               "about "
+            << EstimatedLargePhpPeakBytes(script.Size()) / (1024 * 1024)
+            << " MiB, more than the default memory_limit of 128M. Raise memory_limit on the "
+               "web server to more than that.\n";
     }
     return kExitWritten;
 }

@@ -72,6 +72,8 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kFirstFileOutside, ui, "first file warning: text");
     add(kLogSearching, ui, "progress log");
     add(kLogFound, ui, "progress log; %s becomes the number of files");
+    add(kLogExcluded, ui,
+        "progress log of the command line; the first %s counts files, the second folders");
     add(kLogEncoding, ui, "progress log; a file name follows, keep the trailing blank");
     add(kLogLoading, ui, "progress log; a file name follows, keep the trailing blank");
     add(kLogAddingCode, ui, "progress log");
@@ -139,8 +141,10 @@ std::vector<InterfaceText> InterfaceTexts() {
 
     for (const std::string& line : ScriptHeaderLines())
         add(line, TextKind::ScriptHeader, "installer script: header line");
-    for (const std::string& line : CodeBlockLines())
-        add(line, TextKind::CodeBlock, "installer script: program line");
+    for (AfterInstall after : {AfterInstall::DeleteInstaller, AfterInstall::KeepInstaller}) {
+        for (const std::string& line : CodeBlockLines(after))
+            add(line, TextKind::CodeBlock, "installer script: program line");
+    }
     return list;
 }
 

@@ -63,36 +63,16 @@ inline constexpr char kTranslate[] = "Translate";
 inline constexpr char kWindowFont[] = "Tahoma";
 inline constexpr char kLinkFont[] = "MS Sans Serif";
 
-// Input messages, progress log and warnings.
-using packaging::texts::kLogAddingCode;
-using packaging::texts::kLogDeleting;
-using packaging::texts::kLogDone;
-using packaging::texts::kLogEncoding;
-using packaging::texts::kLogFound;
-using packaging::texts::kLogLoading;
-using packaging::texts::kLogSearching;
-using packaging::texts::kNoFirstFile;
-using packaging::texts::kNoProjectFolder;
-using packaging::texts::kNoProjectName;
+// The compile run's input messages, log lines and file errors are the packaging core's own.
+using namespace packaging::texts;
+
+// The first-file warning.
 inline constexpr char kWarningCaption[] = "Warning!";
 inline constexpr char kFirstFileOutside[] =
     "First file of the script MUST be located in project directory!";
-using packaging::texts::kNotEnoughMemory;
-using packaging::texts::kNameNotAFileName;
-using packaging::texts::kNameTooLong;
-using packaging::texts::kLogTemporaryLeftOut;
-using packaging::texts::kLogEmptyFolder;
-using packaging::texts::kLogWindowsName;
 
 // The framework's messages.
 inline constexpr char kOk[] = "OK";
-using packaging::texts::kCannotCreateFile;
-using packaging::texts::kCannotOpenFile;
-using packaging::texts::kCannotReadFile;
-using packaging::texts::kCannotWriteFile;
-using packaging::texts::kCannotOpenFolder;
-using packaging::texts::kFileChanged;
-using packaging::texts::kPathTooLong;
 inline constexpr char kListIndexOutOfBounds[] = "List index out of bounds (%d)";
 inline constexpr char kFailedToSetData[] = "Failed to set data for '%s'";
 inline constexpr char kInvalidDataType[] = "Invalid data type for '%s'";

@@ -20,8 +20,8 @@ std::string TranslatedScriptHeader(Translator& translator) {
     return TranslatedLines(packaging::ScriptHeaderLines(), translator);
 }
 
-std::string TranslatedCodeBlock(Translator& translator) {
-    return TranslatedLines(packaging::CodeBlockLines(), translator);
+std::string TranslatedCodeBlock(Translator& translator, packaging::AfterInstall after) {
+    return TranslatedLines(packaging::CodeBlockLines(after), translator);
 }
 
 }  // namespace quillpack::localisation

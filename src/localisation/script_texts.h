@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "localisation/translator.h"
+#include "packaging/code_block.h"
 
 namespace quillpack::localisation {
 
@@ -13,6 +14,8 @@ std::string TranslatedLines(const std::vector<std::string>& lines, Translator& t
 
 // The script header and the code block as the active language gives them.
 std::string TranslatedScriptHeader(Translator& translator);
-std::string TranslatedCodeBlock(Translator& translator);
+std::string TranslatedCodeBlock(
+    Translator& translator,
+    packaging::AfterInstall after = packaging::AfterInstall::DeleteInstaller);
 
 }  // namespace quillpack::localisation

@@ -9,6 +9,7 @@
 #include "packaging/base64_lines.h"
 #include "packaging/buffered_stream.h"
 #include "packaging/encode_pool.h"
+#include "packaging/exclusion.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
 #include "packaging/run_texts.h"
@@ -37,6 +38,27 @@ bool IsTemporaryName(std::string_view path) {
            path.substr(path.size() - kTemporarySuffix.size()) == kTemporarySuffix;
 }
 
+// The command line's choices for the collection, and what they left out.
+struct Selection {
+    std::string_view projectDir;
+    Exclusion exclusion;
+    EntryOrder order = EntryOrder::Listing;
+    std::size_t filesLeftOut = 0;
+    std::size_t foldersLeftOut = 0;
+
+    bool LeavesOut(FileSystem& fs, const std::string& path) {
+        if (exclusion.Empty() ||
+            !exclusion.LeavesOut(RelativeName(path, projectDir, fs.Separator())))
+            return false;
+        if (fs.IsFolder(path)) {
+            ++foldersLeftOut;
+        } else if (fs.IsFile(path)) {
+            ++filesLeftOut;
+        }
+        return true;
+    }
+};
+
 // What the collection learns besides the files, for the log.
 struct CollectNote {
     CompileStep step;
@@ -45,8 +67,9 @@ struct CollectNote {
 
 class Collection {
   public:
-    Collection(FileSystem& fs, std::vector<std::string>& fileList, std::string outputPath)
-        : fs_(fs), fileList_(fileList), outputPath_(std::move(outputPath)) {}
+    Collection(FileSystem& fs, std::vector<std::string>& fileList, std::string outputPath,
+               Selection& selection)
+        : fs_(fs), fileList_(fileList), outputPath_(std::move(outputPath)), selection_(selection) {}
 
     std::vector<CollectNote>& notes() { return notes_; }
 
@@ -89,6 +112,10 @@ class Collection {
         std::vector<FolderEntry> entries;
         if (!fs_.ListFolder(folder, entries))
             throw FileError(FileError::Kind::CannotOpenFolder, folder);
+        if (selection_.order == EntryOrder::ByName) {
+            std::sort(entries.begin(), entries.end(),
+                      [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        }
         const char separator = fs_.Separator();
         // Whether the installer re-creates this folder, or a note about a folder below it
         // already tells the user.
@@ -99,6 +126,10 @@ class Collection {
             const std::string path = JoinPath(folder, entry.name, separator);
             if (path.size() > fs_.MaxPathLength())
                 throw FileError(FileError::Kind::PathTooLong, path);
+            if (selection_.LeavesOut(fs_, path)) {
+                covered = true;  // left out on purpose: no note of an empty folder
+                continue;
+            }
             if (entry.attributes == kAttrDirectory) {
                 Folder(path);
                 covered = true;
@@ -135,6 +166,7 @@ class Collection {
     FileSystem& fs_;
     std::vector<std::string>& fileList_;
     std::string outputPath_;
+    Selection& selection_;
     std::vector<std::string> ancestors_;
     std::vector<CollectNote> notes_;
 };
@@ -333,7 +365,8 @@ std::string OutputPath(const CompileInputs& inputs, char separator) {
 }
 
 void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList) {
-    Collection(fs, fileList, std::string()).Run(folder);
+    Selection everything;
+    Collection(fs, fileList, std::string(), everything).Run(folder);
 }
 
 CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
@@ -370,7 +403,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     }
 
     const char separator = fs.Separator();
-    result.outputPath = OutputPath(inputs, separator);
+    const std::string& outputFolder =
+        inputs.outputFolder.empty() ? inputs.projectDir : inputs.outputFolder;
+    result.outputPath =
+        JoinPath(outputFolder, inputs.projectName + std::string(kScriptSuffix), separator);
     std::vector<std::string> temporaries;
     bool stopped = false;
     std::optional<EncodePool> pool;
@@ -390,7 +426,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         stores.script.SetText(stores.scriptHeader);
         stores.fileList.clear();
         report(CompileStep::Searching, tr(texts::kLogSearching));
-        Collection collection(fs, stores.fileList, result.outputPath);
+        Selection selection{inputs.projectDir, Exclusion(inputs.excludePatterns), inputs.order};
+        Collection collection(fs, stores.fileList, result.outputPath, selection);
         collection.Run(inputs.projectDir);
         for (const CollectNote& note : collection.notes()) {
             const std::string relative = RelativeName(note.path, inputs.projectDir, separator);
@@ -400,6 +437,11 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         }
         report(CompileStep::Found,
                FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
+        if (!selection.exclusion.Empty()) {
+            report(CompileStep::LeftOut,
+                   FillIn(FillIn(tr(texts::kLogExcluded), std::to_string(selection.filesLeftOut)),
+                          std::to_string(selection.foldersLeftOut)));
+        }
 
         const unsigned workers =
             inputs.workers == 0 ? EncodePool::DefaultWorkers() : std::min(inputs.workers, 8u);
@@ -447,6 +489,12 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                 stores.content.clear();
                 throw FileError(FileError::Kind::CannotRead, file->temporaries.back());
             }
+            if (stores.layout) {
+                stores.layout->AppendEntry(stores.script, relative, path,
+                                           std::move(stores.content));
+                stores.content.clear();
+                continue;
+            }
             stores.script.Append(kCrLf);
             stores.script.Append(FileEntryHead(relative));
             stores.script.Append(std::move(stores.content));
@@ -455,14 +503,19 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         }
         gatherTemporaries();
 
-        stores.script.Append(kCrLf);
-        stores.script.Append(ProjectNameLine(inputs.projectName));
-        stores.script.Append(kCrLf);
-        stores.script.Append(
-            FirstFileLine(RelativeName(inputs.indexFile, inputs.projectDir, separator)));
-        report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
-        stores.script.Append(kCrLf);
-        stores.script.Append(stores.codeBlock);
+        if (stores.layout) {
+            report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
+            stores.layout->AppendEnd(stores.script, stores.fileList.size());
+        } else {
+            stores.script.Append(kCrLf);
+            stores.script.Append(ProjectNameLine(inputs.projectName));
+            stores.script.Append(kCrLf);
+            stores.script.Append(
+                FirstFileLine(RelativeName(inputs.indexFile, inputs.projectDir, separator)));
+            report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
+            stores.script.Append(kCrLf);
+            stores.script.Append(stores.codeBlock);
+        }
 
         checkStop();
         WriteScript(fs, stores.script, result.outputPath, checkStop);

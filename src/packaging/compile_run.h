@@ -8,6 +8,7 @@
 #include "packaging/file_system.h"
 #include "packaging/fill_in.h"
 #include "packaging/script_buffer.h"
+#include "packaging/script_layout.h"
 
 namespace quillpack::packaging {
 
@@ -36,13 +37,15 @@ struct CompileStores {
     TextBlock& content;                  // one file's Base64 text while it is appended
     const std::string& scriptHeader;     // header as last set, translated
     const std::string& codeBlock;        // code block text as last set, translated
+    ScriptLayout* layout = nullptr;      // entries and end; none: the ordinary layout
 };
 
 // The stages a run reports, in the order they come.
 enum class CompileStep {
     Searching,    // collection starts
     Found,        // collection ended; fileCount is set
-    LeftOut,      // a file below the folder that is not packed; file is its relative name
+    LeftOut,      // a file below the folder that is not packed; file is its relative name,
+                  // or empty for the count of what the exclusions left out
     EmptyFolder,  // a folder with nothing to pack, which the installer will not re-create
     NameWarning,  // the file fileIndex has a name that a Windows server cannot install
     Encoding,     // file fileIndex of fileCount is being encoded

@@ -12,4 +12,9 @@ inline constexpr std::uint64_t kPhpDefaultMemoryLimit = 128ull * 1024 * 1024;
 std::uint64_t EstimatedPhpPeakBytes(std::uint64_t scriptSize, std::uint64_t entries);
 bool ExceedsDefaultPhpMemory(std::uint64_t scriptSize, std::uint64_t entries);
 
+// The same for the large layout. PHP from 7.4 on reads the whole script into memory before
+// it compiles it, data after __halt_compiler() included; the steps themselves need little.
+std::uint64_t EstimatedLargePhpPeakBytes(std::uint64_t scriptSize);
+bool ExceedsDefaultPhpMemoryLarge(std::uint64_t scriptSize);
+
 }  // namespace quillpack::packaging

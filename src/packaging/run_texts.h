@@ -11,6 +11,8 @@ inline constexpr char kNoFirstFile[] = "Please specify first file of your script
 
 inline constexpr char kLogSearching[] = "Searching for files in given directory...";
 inline constexpr char kLogFound[] = "Found %s file(s)!";
+// Only with the command line's --exclude; the first "%s" counts files, the second folders.
+inline constexpr char kLogExcluded[] = "%s file(s) and %s folder(s) left out by --exclude";
 inline constexpr char kLogEncoding[] = "Encoding file: ";
 inline constexpr char kLogLoading[] = "Loading file: ";
 inline constexpr char kLogAddingCode[] = "Adding application code...";

@@ -6,41 +6,18 @@
 
 #include <filesystem>
 
-#include "support/temp_dir.h"
+#include "cli/cli_fixture.h"
 
 namespace quillpack {
 namespace {
 
 namespace fsys = std::filesystem;
+using test::CliTest;
+using test::Outcome;
 using test::ReadFile;
 using test::ShellQuote;
 using test::TempDir;
 using test::WriteFile;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class CliTest : public ::testing::Test {
-  protected:
-    TempDir dir;
-    TempDir scratch;
-
-    // Every run reads the stored language from a settings folder of the test's own.
-    Outcome Cli(const std::string& args) {
-        const std::string errPath = scratch / "stderr";
-        Outcome outcome;
-        outcome.out = test::RunCommand("XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " +
-                                           std::string(QUILLPACK_CLI) + " " + args + " 2>" +
-                                           ShellQuote(errPath),
-                                       &outcome.status);
-        outcome.err = ReadFile(errPath);
-        return outcome;
-    }
-    std::string Dir() const { return ShellQuote(dir.str()); }
-};
 
 TEST_F(CliTest, PacksAProjectAndLogsEachStage) {
     WriteFile(dir / "index.php", "<?php echo 'hi';");
@@ -124,9 +101,23 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE"),
               std::string::npos);
+    EXPECT_NE(help.out.find("--keep-installer"), std::string::npos);
     const Outcome version = Cli("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quillpack-cli 1.0\n");
+}
+
+// By default the installer deletes itself after installing; --keep-installer keeps it.
+TEST_F(CliTest, KeepInstallerChoosesWhatTheInstallerDoesAfterwards) {
+    WriteFile(dir / "index.php", "i");
+    for (const auto& [flag, line] :
+         {std::pair{"", "\r\n$AFTER_INSTALL = 'delete';\r\n"},
+          std::pair{" --keep-installer", "\r\n$AFTER_INSTALL = 'keep';\r\n"}}) {
+        fsys::remove(dir / "site_qLp.php");
+        const Outcome run = Cli(Dir() + " --name site --first-file index.php" + flag);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(ReadFile(dir / "site_qLp.php").find(line), std::string::npos) << flag;
+    }
 }
 
 TEST_F(CliTest, FileSystemFailureExitsWithOne) {
@@ -146,7 +137,12 @@ TEST_F(CliTest, WarnsWhenPhpCannotLoadTheScriptByDefault) {
     const Outcome large = Cli(Dir() + " --name large --first-file index.php");
     EXPECT_EQ(large.status, 0);
     EXPECT_NE(large.err.find("memory_limit"), std::string::npos);
-    EXPECT_NE(large.err.find("split the project"), std::string::npos);
+    EXPECT_NE(large.err.find("--large"), std::string::npos);
+    // The large layout needs about its own size: the same project loads under 128M.
+    const Outcome steps = Cli(Dir() + " --name large --first-file index.php --large");
+    EXPECT_EQ(steps.status, 0);
+    EXPECT_EQ(steps.err, "");
+    EXPECT_LT(fsys::file_size(dir / "large_qLp.php"), 60u << 20);
 }
 
 TEST_F(CliTest, MissingFirstFileIsAWarningOnly) {

@@ -8,30 +8,15 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    entryNames, loadingImage, makeInstaller, startPhpServer, tempDir, writeTree,
+    chromiumArgs, chromiumOnPath, closing, entryNames, loadingImage, makeInstaller, startPhpServer,
+    tempDir, writeTree,
 } from './support.mjs';
-
-function chromiumOnPath() {
-    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-        for (const name of ['chromium', 'chromium-browser']) {
-            const candidate = path.join(dir, name);
-            try {
-                fs.accessSync(candidate, fs.constants.X_OK);
-                return candidate;
-            } catch {
-                // not here
-            }
-        }
-    }
-    throw new Error('chromium not found on PATH (scripts/install-deps.sh test installs it)');
-}
 
 let browser;
 before(async () => {
     browser = await chromium.launch({
         executablePath: chromiumOnPath(),
-        args: ['--disable-gpu', '--disable-background-networking', '--disable-dev-shm-usage',
-               '--disable-extensions', '--no-first-run', '--disable-sync'],
+        args: chromiumArgs,
     });
 });
 after(async () => browser?.close());
@@ -87,8 +72,7 @@ async function install(page, { name, names, firstFile }) {
     assert.equal(await pre.textContent(),
                  names.map((file) => `Extracting ${file}... [ ok ]\n`).join('') +
                      `\nDone. Now redirecting to ${firstFile}...`);
-    assert.equal(await frame.locator('p b').textContent(),
-                 'PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!');
+    assert.equal(await frame.locator('p b').textContent(), closing.deleted);
     return seen;
 }
 
@@ -124,8 +108,8 @@ test('a whole installation ends at the first file', async (t) => {
 
 test('names made to break out of HTML and JavaScript are shown as text and run nothing',
      async (t) => {
-    // The "/" of "</script>" makes the command line write the installer into a sub-folder.
-    const name = `Evil '"</script><img src=x onerror=alert(1)> & co`;
+    // No "/": the project name names the installer file.
+    const name = `Evil '"<script><img src=x onerror=alert(1)> & co`;
     const firstFile = `sub/it's <start>.php`;
     const files = {
         [firstFile]: '<?php echo "Arrived"; ?>',
@@ -133,7 +117,7 @@ test('names made to break out of HTML and JavaScript are shown as text and run n
         [`';top.__pwned=2;'.txt`]: 'two',
         [`<script>alert(3)<`]: 'three',
     };
-    const { base, names } = await serve(t, { name, files, firstFile, folders: [`Evil '"<`] });
+    const { base, names } = await serve(t, { name, files, firstFile });
     const { page, incidents } = await openPage(t);
 
     await page.goto(`${base}/install.php`);
@@ -151,6 +135,20 @@ test('names made to break out of HTML and JavaScript are shown as text and run n
 
     await expectRedirect(page, seen, firstFile, 'Arrived');
     assert.deepEqual(incidents, []);
+});
+
+test('the redirect reaches a first file whose name holds address characters', async (t) => {
+    for (const firstFile of ['#hash?.php', 'a b/c%d.php']) {
+        const { base, names } = await serve(t, {
+            name: 'site', files: { [firstFile]: '<?php echo "Arrived"; ?>', 'index.php': 'home' },
+            firstFile,
+        });
+        const { page, incidents } = await openPage(t);
+        await page.goto(`${base}/install.php`);
+        const seen = await install(page, { name: 'site', names, firstFile });
+        await expectRedirect(page, seen, firstFile, 'Arrived');
+        assert.deepEqual(incidents, [], firstFile);
+    }
 });
 
 test('an address with path info made to inject markup runs nothing', async (t) => {

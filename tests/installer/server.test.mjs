@@ -1,6 +1,7 @@
 // The installer on a real PHP web server: Debian's `php -S`, serving an installer written by
 // the real command line.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -8,9 +9,9 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-    bytes, dispositionPattern, entryNames, expectedInstall, expectedPage, get, htmlForm, installerUrl,
-    isFolder, loadingImage, logoImage, makeInstaller, pathExists, readTreeFile, startPhpServer,
-    tempDir, text, writeTree,
+    bytes, closing, dispositionPattern, entryNames, expectedInstall, expectedPage, get, htmlForm,
+    installerUrl, isFolder, loadingImage, logoImage, makeInstaller, pathExists, phpBinary,
+    readTreeFile, startPhpServer, tempDir, text, writeTree,
 } from './support.mjs';
 
 // Names made to trip up PHP literals, HTML and URLs, and one byte beyond ASCII (Latin-1 é).
@@ -27,25 +28,34 @@ const projectFiles = {
     'caf\xe9.txt': 'latin-1 name \xe9',
 };
 
-// One packed project for the file; each test serves a fresh copy of its installer.
+// One packed project for the file, with and without --keep-installer; each test serves a
+// fresh copy of an installer.
+const fileName = `${projectName}_qLp.php`;
 let packed;
+let kept;
 let projectDir;
 before(() => {
     projectDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qp-project-'));
     writeTree(projectDir, projectFiles);
-    packed = { ...makeInstaller(projectDir, projectName, 'index.php'),
-               fileName: `${projectName}_qLp.php` };
+    // Each installer leaves the project folder before the next is packed.
+    const pack = (options) => {
+        const installer = makeInstaller(projectDir, projectName, 'index.php', options);
+        fs.unlinkSync(installer.path);
+        return { bytes: bytes(installer.text), text: installer.text };
+    };
+    kept = pack({ args: ['--keep-installer'] });
+    packed = pack();
 });
 after(() => fs.rmSync(projectDir, { recursive: true, force: true }));
 
-async function serveInstaller(t, { prepare, user } = {}) {
-    const { path: installerPath, fileName, text: installerText } = packed;
+// Serves an installer (the packed one unless given) under `as` in a fresh folder.
+async function serveInstaller(t, { installer = packed, as = fileName, prepare, user, ini } = {}) {
     const root = tempDir(t, 'site');
-    fs.copyFileSync(installerPath, path.join(root, fileName));
-    const names = entryNames(installerText);
+    fs.writeFileSync(Buffer.concat([bytes(root + '/'), bytes(as)]), installer.bytes);
+    const names = entryNames(installer.text);
     if (prepare) prepare(root, names);
-    const server = await startPhpServer(t, root, { user });
-    return { root, url: installerUrl(server.base, fileName), self: `/${fileName}`, names };
+    const server = await startPhpServer(t, root, { user, ini });
+    return { root, url: installerUrl(server.base, as), self: `/${as}`, names };
 }
 
 // A name neither first nor last in extraction order, at the top of the project.
@@ -101,27 +111,77 @@ test('both images are served as inline JPEG with a fresh random name', async (t)
     }
 });
 
-test('the installation run re-creates every file and folder, and runs again', async (t) => {
-    const { url, root, names } = await serveInstaller(t);
-    assert.deepEqual([...names].sort(), Object.keys(projectFiles).sort());
-
-    const expected = expectedInstall(names, 'index.php');
-    const first = await get(`${url}?action=install`);
-    assert.equal(first.status, 200);
-    assert.equal(text(first.body), expected);
+function expectProject(root) {
     for (const [name, content] of Object.entries(projectFiles)) {
         assert.ok(readTreeFile(root, name).equals(Buffer.isBuffer(content) ? content : bytes(content)),
                   name);
     }
     for (const folder of ['sub', 'a', 'a/b']) assert.ok(isFolder(root, folder), folder);
+}
+
+test('the installation run re-creates every file and folder, then deletes the installer',
+     async (t) => {
+    const { url, root, names } = await serveInstaller(t);
+    assert.deepEqual([...names].sort(), Object.keys(projectFiles).sort());
+
+    const first = await get(`${url}?action=install`);
+    assert.equal(first.status, 200);
+    assert.equal(text(first.body), expectedInstall(names, 'index.php'));
+    expectProject(root);
+    assert.ok(!pathExists(root, fileName), 'the installer is gone');
+
+    // Nobody can revert the site through it afterwards.
+    fs.writeFileSync(path.join(root, 'index.php'), 'changed');
+    const second = await get(`${url}?action=install`);
+    assert.equal(second.status, 404);
+    assert.equal(fs.readFileSync(path.join(root, 'index.php'), 'latin1'), 'changed');
+});
+
+test('an installer packed with --keep-installer stays and runs again', async (t) => {
+    const { url, root, names } = await serveInstaller(t, { installer: kept });
+    const expected = expectedInstall(names, 'index.php', closing.kept);
+    assert.equal(text((await get(`${url}?action=install`)).body), expected);
+    assert.ok(pathExists(root, fileName));
 
     // Files changed since are written again; files the installer does not name stay.
     fs.writeFileSync(path.join(root, 'index.php'), 'changed');
     fs.writeFileSync(path.join(root, 'extra.txt'), 'mine');
-    const second = await get(`${url}?action=install`);
-    assert.equal(text(second.body), expected);
+    assert.equal(text((await get(`${url}?action=install`)).body), expected);
     assert.equal(fs.readFileSync(path.join(root, 'index.php'), 'latin1'), projectFiles['index.php']);
     assert.equal(fs.readFileSync(path.join(root, 'extra.txt'), 'latin1'), 'mine');
+    assert.ok(pathExists(root, fileName));
+});
+
+test('an installer served under the name of a project file leaves that file in place',
+     async (t) => {
+    const { url, root, names } = await serveInstaller(t, { as: 'index.php' });
+    assert.equal(text((await get(`${url}?action=install`)).body),
+                 expectedInstall(names, 'index.php', closing.replaced));
+    expectProject(root);
+});
+
+test('an installer that cannot delete itself asks the user to remove it', async (t) => {
+    // The folder is read-only and its sub-folder writable, for a server that is not root.
+    const project = tempDir(t, 'undeletable');
+    writeTree(project, { 'app/index.php': 'home', 'app/data/notes.txt': 'notes' });
+    const installer = makeInstaller(project, 'app', 'app/index.php');
+    const { url, root, names } = await serveInstaller(t, {
+        installer: { bytes: bytes(installer.text), text: installer.text },
+        user: process.getuid() === 0 ? 65534 : undefined,
+        prepare: (dir) => {
+            fs.mkdirSync(path.join(dir, 'app'), { mode: 0o777 });
+            fs.chmodSync(path.join(dir, 'app'), 0o777);
+            fs.chmodSync(dir, 0o555);
+        },
+    });
+    try {
+        assert.equal(text((await get(`${url}?action=install`)).body),
+                     expectedInstall(names, 'app/index.php', closing.undeletable));
+        assert.equal(readTreeFile(root, 'app/data/notes.txt').toString(), 'notes');
+        assert.ok(pathExists(root, fileName));
+    } finally {
+        fs.chmodSync(root, 0o755);
+    }
 });
 
 // The run stops at the file that was not written: nothing after it is extracted or sent.
@@ -200,4 +260,91 @@ test('the worked example: the code block follows the project variables and ends 
     // Apart from those two, no line of the code block ends with a blank.
     const trailing = lines.slice(28).filter((line) => /[ \t]$/.test(line));
     assert.deepEqual(trailing, [lines[at - 1], disposition]);
+});
+
+// A project with one entry of 3 MB, whose decoding needs more than 10M allows.
+function packLarge(t) {
+    const project = tempDir(t, 'large');
+    writeTree(project, { 'index.php': 'home', 'large.bin': crypto.randomBytes(3000000) });
+    const made = makeInstaller(project, 'large', 'index.php');
+    return { bytes: bytes(made.text), text: made.text };
+}
+
+test('an entry that needs more memory than PHP may use stops the run before any write',
+     async (t) => {
+    const installer = packLarge(t);
+    const keepOld = (dir) => fs.writeFileSync(path.join(dir, 'large.bin'), 'old content');
+    const refused = await serveInstaller(t, {
+        installer, prepare: keepOld, ini: ['memory_limit=10M', 'disable_functions=ini_set'],
+    });
+    const body = text((await get(`${refused.url}?action=install`)).body);
+    const match = /^<pre>Not enough memory: large\.bin needs about (\d+)M, and memory_limit is 10M, which this server does not let the installer raise\. Set memory_limit to (\d+)M or more \(php\.ini or \.htaccess\) and run the installation again\. \[ NOT OK - ABORTING \]$/.exec(body);
+    assert.ok(match, body);
+    assert.equal(match[1], match[2]);
+    assert.equal(readTreeFile(refused.root, 'large.bin').toString(), 'old content');
+    assert.deepEqual(fs.readdirSync(refused.root).sort(), [fileName, 'large.bin'].sort());
+
+    // Where PHP lets the installer raise the limit, or the limit is the one it asked for, the
+    // run completes.
+    for (const ini of [['memory_limit=10M'], [`memory_limit=${match[1]}M`, 'disable_functions=ini_set']]) {
+        const served = await serveInstaller(t, { installer, prepare: keepOld, ini });
+        assert.equal(text((await get(`${served.url}?action=install`)).body),
+                     expectedInstall(served.names, 'index.php'), ini.join(' '));
+        assert.equal(readTreeFile(served.root, 'large.bin').length, 3000000, ini.join(' '));
+    }
+});
+
+test('a fatal error during the run is reported, and the file being extracted keeps its content',
+     async (t) => {
+    let first;
+    const { url, root } = await serveInstaller(t, {
+        ini: ['disable_functions=base64_decode'],
+        prepare: (dir, names) => {
+            first = names[0];
+            fs.writeFileSync(Buffer.concat([bytes(dir + '/'), bytes(first)]), 'old content');
+        },
+    });
+    const body = text((await get(`${url}?action=install`)).body);
+    const expected = `<pre>Extracting ${htmlForm(first)}... [ NOT OK - ABORTING ]\n` +
+        'PHP error: Uncaught Error: Call to undefined function base64_decode() in ' +
+        `${htmlForm(fileName)}:`;
+    assert.ok(body.startsWith(expected) && /^\d+$/.test(body.slice(expected.length)), body);
+    assert.equal(readTreeFile(root, first).toString(), 'old content');
+    assert.ok(pathExists(root, fileName));
+});
+
+test('running out of memory while decoding leaves the existing file as it was', (t) => {
+    const dir = tempDir(t, 'oom');
+    fs.writeFileSync(path.join(dir, 'install.php'), packLarge(t).bytes);
+    fs.writeFileSync(path.join(dir, 'large.bin'), 'old content');
+    // The installer's own functions, with a limit that leaves no room for the decoded entry.
+    const run = spawnSync(phpBinary, ['-r', `
+        $_GET = array('action' => 'none');
+        include 'install.php';
+        ini_set('memory_limit', memory_get_usage(true) + 262144);
+        register_shutdown_function('ReportFatalError');
+        ExtractFile('large.bin');`], { cwd: dir, encoding: 'latin1' });
+    assert.match(run.stdout, /^Extracting large\.bin\.\.\. \[ NOT OK - ABORTING \]\nPHP error: Allowed memory size of \d+ bytes exhausted \(tried to allocate \d+ bytes\)$/);
+    assert.equal(fs.readFileSync(path.join(dir, 'large.bin'), 'latin1'), 'old content');
+});
+
+// An entry line for a hand-made or tampered installer.
+function withEntry(installer, name, content) {
+    const entry = `$files['${name.replace(/[\\']/g, '\\$&')}'] = '${Buffer.from(content).toString('base64')}';\r\n`;
+    const at = installer.text.indexOf('$PROJ_NAME = ');
+    const changed = installer.text.slice(0, at) + entry + installer.text.slice(at);
+    return { bytes: bytes(changed), text: changed };
+}
+
+test('a name that leads out of the folder stops the run before the first file', async (t) => {
+    const outside = tempDir(t, 'outside');
+    const escaped = `escaped-${crypto.randomUUID()}.txt`;  // beside the served folder
+    for (const name of [`../${escaped}`, `sub/../../${escaped}`, `${outside}/absolute.txt`]) {
+        const { url, root } = await serveInstaller(t, { installer: withEntry(packed, name, 'x') });
+        assert.equal(text((await get(`${url}?action=install`)).body),
+                     `<pre>Unsafe file name: ${htmlForm(name)} [ NOT OK - ABORTING ]`, name);
+        assert.deepEqual(fs.readdirSync(root), [fileName], name);
+        assert.ok(!fs.existsSync(path.join(path.dirname(root), escaped)), name);
+        assert.deepEqual(fs.readdirSync(outside), [], name);
+    }
 });

@@ -56,11 +56,11 @@ export function pathExists(dir, name) {
 }
 
 // Packs projectDir with the real command line, checks the result with `php -l`, and returns
-// the installer's path and text.
-export function makeInstaller(projectDir, name, firstFile) {
+// the installer's path and text. `args` are further options, such as --keep-installer.
+export function makeInstaller(projectDir, name, firstFile, { args = [] } = {}) {
     // Arguments reach the program as UTF-8: names and first files here are ASCII.
-    const run = spawnSync(cli, [projectDir, '--name', name, '--first-file', firstFile],
-                          { encoding: 'latin1' });
+    const run = spawnSync(cli, [projectDir, '--name', name, '--first-file', firstFile, ...args],
+                          { encoding: 'latin1', maxBuffer: 1 << 30 });
     assert.equal(run.status, 0, `quillpack-cli failed: ${run.stderr}`);
     const installer = Buffer.concat([bytes(projectDir + '/'), bytes(name + '_qLp.php')]);
     const lint = spawnSync(phpBinary, ['-l', installer], { encoding: 'latin1' });
@@ -86,6 +86,13 @@ export function htmlForm(value) {
 export function scriptForm(value) {
     const escapes = { '\\': '\\\\', "'": "\\'", '"': '\\"', '\r': '\\r', '\n': '\\n', '<': '\\x3C' };
     return value.replace(/[\\'"\r\n<]/g, (c) => escapes[c]);
+}
+
+// A name as an address: each part between "/" percent-encoded per byte, as rawurlencode does.
+export function urlForm(value) {
+    return value.split('/').map((part) => [...bytes(part)].map((b) =>
+        /[A-Za-z0-9._~-]/.test(String.fromCharCode(b)) ? String.fromCharCode(b)
+            : '%' + b.toString(16).toUpperCase().padStart(2, '0')).join('')).join('/');
 }
 
 // The installation page for a project name and the script's own address.
@@ -134,18 +141,45 @@ export function expectedPage(projectName, self) {
     ].join('\r\n');
 }
 
+// The closing notes of an installation run, by what became of the installer.
+export const closing = {
+    deleted: 'This installation script has been deleted from the server.',
+    undeletable: 'This installation script could not delete itself. PLEASE DELETE IT NOW!!!',
+    kept: 'PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!',
+    replaced: "This installation script was replaced by the project's file of the same name.",
+};
+
 // The body of a complete installation run.
-export function expectedInstall(names, firstFile) {
+export function expectedInstall(names, firstFile, note = closing.deleted) {
     return '<pre>' + names.map((name) => `Extracting ${htmlForm(name)}... [ ok ]\n`).join('') +
-        `\nDone. Now redirecting to ${htmlForm(firstFile)}...</pre>` +
-        '<p><b>PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!</b></p>' +
-        ['<script>', 'function goto() {', `\twindow.parent.location = '${scriptForm(firstFile)}';`,
+        `\nDone. Now redirecting to ${htmlForm(firstFile)}...</pre><p><b>${note}</b></p>` +
+        ['<script>', 'function goto() {',
+         `\twindow.parent.location = '${scriptForm(urlForm(firstFile))}';`,
          '}', "window.setTimeout('goto()',5000);", '</script>'].join('\r\n');
 }
 
 export const dispositionPattern = /^inline; filename="qLp-([1-9][0-9]{0,3})\.jpg"$/;
 
-function freePort() {
+export function chromiumOnPath() {
+    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+        for (const name of ['chromium', 'chromium-browser']) {
+            const candidate = path.join(dir, name);
+            try {
+                fs.accessSync(candidate, fs.constants.X_OK);
+                return candidate;
+            } catch {
+                // not here
+            }
+        }
+    }
+    throw new Error('chromium not found on PATH (scripts/install-deps.sh test installs it)');
+}
+
+export const chromiumArgs = ['--disable-gpu', '--disable-background-networking',
+                             '--disable-dev-shm-usage', '--disable-extensions', '--no-first-run',
+                             '--disable-sync'];
+
+export function freePort() {
     return new Promise((resolve, reject) => {
         const server = net.createServer();
         server.once('error', reject);
@@ -165,9 +199,10 @@ function canConnect(port) {
 }
 
 // Starts `php -S` on a free loopback port serving root; `user` runs it as that uid/gid through
-// setpriv (used when the tests run as root, so that file permissions apply to the server).
-export async function startPhpServer(t, root, { user } = {}) {
-    const settings = [];
+// setpriv (used when the tests run as root, so that file permissions apply to the server);
+// `ini` holds settings such as 'memory_limit=16M'.
+export async function startPhpServer(t, root, { user, ini = [] } = {}) {
+    const settings = ini.flatMap((setting) => ['-d', setting]);
     if (user !== undefined) {
         // PHP's own lock and temporary files go where that user may write.
         const scratch = tempDir(t, 'php-scratch');
@@ -206,9 +241,7 @@ export async function get(url) {
              body: Buffer.from(await response.arrayBuffer()) };
 }
 
-// The address of the installer in a served folder, its name percent-encoded per byte.
+// The address of the installer in a served folder.
 export function installerUrl(base, fileName) {
-    return base + '/' + [...bytes(fileName)].map((b) =>
-        /[A-Za-z0-9._~-]/.test(String.fromCharCode(b)) ? String.fromCharCode(b)
-            : '%' + b.toString(16).toUpperCase().padStart(2, '0')).join('');
+    return `${base}/${urlForm(fileName)}`;
 }

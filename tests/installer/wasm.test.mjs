@@ -17,6 +17,7 @@ import {
 } from './support.mjs';
 
 const versions = [...SupportedPHPVersions, ...LegacyPHPVersions];
+const largeFile = crypto.randomBytes(200000);
 const projectName = `Tom's <b>"Blog" & more`;
 const firstFile = 'sub/start.php';
 const projectFiles = {
@@ -33,12 +34,44 @@ const projectFiles = {
 
 let projectDir;
 let installer;
+let largeInstaller;
+let steppedInstaller;
 before(() => {
     projectDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qp-wasm-'));
-    writeTree(projectDir, projectFiles);
-    installer = makeInstaller(projectDir, projectName, firstFile);
+    writeTree(path.join(projectDir, 'large'), { 'large.bin': crypto.randomBytes(1600000) });
+    largeInstaller = makeInstaller(path.join(projectDir, 'large'), 'large', 'large.bin');
+    const site = path.join(projectDir, 'site');
+    writeTree(site, projectFiles);
+    installer = makeInstaller(site, projectName, firstFile);
+    installer.bytes = fs.readFileSync(installer.path);
+    // Larger than one piece the stepped installer decodes at a time, so its checksum is carried
+    // from piece to piece in the runtime's own integers (32 bits in WebAssembly).
+    writeTree(site, { 'big/random.bin': largeFile });
+    steppedInstaller = makeInstaller(site, projectName, firstFile, { args: ['--large'] });
+    steppedInstaller.bytes = fs.readFileSync(steppedInstaller.path);
 });
 after(() => fs.rmSync(projectDir, { recursive: true, force: true }));
+
+// Names and whether the installer refuses them on a server whose separator is "/" and "\\".
+const nameCases = [
+    ['index.php', false, false],
+    ['sub/start.php', false, false],
+    ['..x/y..z/.hidden/./a', false, false],
+    ['..', true, true],
+    ['../x', true, true],
+    ['a/../../x', true, true],
+    ['a/..', true, true],
+    ['/etc/passwd', true, true],
+    ['', true, true],
+    ['nul\0.php', true, true],
+    ['a\\b.txt', false, true],
+    ['..\\..\\x', false, true],
+    ['\\x', false, true],
+    ['x:y', false, true],
+    ['C:/x', false, true],
+    ['.../x', false, true],
+    ['a/.. /x', false, true],
+];
 
 test('the pinned package ships PHP 5.2, 7.4 and 8.0 to 8.5', () => {
     for (const version of ['5.2', '7.4', '8.0', '8.1', '8.2', '8.3', '8.4', '8.5']) {
@@ -49,6 +82,9 @@ test('the pinned package ships PHP 5.2, 7.4 and 8.0 to 8.5', () => {
 const site = '/var/www/site';
 const fileName = `${projectName}_qLp.php`;
 const self = `/${fileName}`;
+
+// A value as a PHP single-quoted literal.
+const phpLiteral = (value) => `'${value.replace(/[\\']/g, '\\$&')}'`;
 
 // One request to the installer as a web server makes it.
 function request(php, query) {
@@ -66,12 +102,12 @@ function request(php, query) {
     });
 }
 
-async function startRuntime(t, version) {
+async function startRuntime(t, version, script = installer) {
     // Each runtime needs a process id of its own for its file locks.
     const php = new PHP(await loadNodeRuntime(version, { emscriptenOptions: { processId: 1 } }));
     t.after(() => php.exit());
     php.mkdirTree(site);
-    php.writeFile(`${site}/${fileName}`, fs.readFileSync(installer.path));
+    php.writeFile(`${site}/${fileName}`, script.bytes);
     php.chdir(site);
     const probe = await php.run({ code: '<?php echo PHP_VERSION;' });
     assert.ok(probe.text.startsWith(`${version}.`), probe.text);
@@ -100,6 +136,41 @@ for (const version of versions) {
             assert.ok(written.equals(Buffer.isBuffer(content) ? content : bytes(content)), name);
         }
         assert.ok(php.isDir(`${site}/a/b`));
+        assert.ok(!php.fileExists(`${site}/${fileName}`), 'the installer deleted itself');
+    });
+
+    test(`PHP ${version}: the name check, given either separator`, async (t) => {
+        const php = await startRuntime(t, version);
+        const encoded = nameCases.map(([name]) => `base64_decode('${bytes(name).toString('base64')}')`);
+        const result = await php.run({ code: `<?php
+            $_GET = array('action' => 'none');
+            include ${phpLiteral(`${site}/${fileName}`)};
+            foreach (array(${encoded.join(', ')}) as $name) {
+                echo UnsafeName($name, '/') ? 1 : 0, UnsafeName($name, '\\\\') ? 1 : 0, ' ';
+            }` });
+        const got = result.text.trim().split(' ');
+        nameCases.forEach(([name, slash, backslash], i) => {
+            assert.equal(got[i], `${Number(slash)}${Number(backslash)}`, JSON.stringify(name));
+        });
+    });
+
+    test(`PHP ${version}: out of memory while decoding, the file keeps its content`,
+         async (t) => {
+        const php = await startRuntime(t, version);
+        php.writeFile(`${site}/large_qLp.php`, fs.readFileSync(largeInstaller.path));
+        php.writeFile(`${site}/large.bin`, 'old content');
+        // The installer's own functions, under a limit that leaves no room for the entry. PHP
+        // ends with status 255, which php.run reports as a failure carrying the response.
+        const result = await php.run({ code: `<?php
+            $_GET = array('action' => 'none');
+            chdir('${site}');
+            include '${site}/large_qLp.php';
+            ini_set('memory_limit', memory_get_usage(true) + 262144);
+            register_shutdown_function('ReportFatalError');
+            ExtractFile('large.bin');` }).catch((error) => error.response ?? Promise.reject(error));
+        assert.equal(result.exitCode, 255);
+        assert.match(result.text, /^Extracting large\.bin\.\.\. \[ NOT OK - ABORTING \]\nPHP error: Allowed memory size of \d+ bytes exhausted/);
+        assert.equal(php.readFileAsText(`${site}/large.bin`), 'old content');
     });
 
     test(`PHP ${version}: a file that cannot be opened stops the run`, async (t) => {
@@ -115,5 +186,34 @@ for (const version of versions) {
         for (const name of names.slice(2)) {
             assert.ok(!php.fileExists(`${site}/${name}`), `${name} must not be written`);
         }
+    });
+}
+
+for (const version of versions) {
+    test(`PHP ${version}: the large layout's page and a whole installation in steps`, async (t) => {
+        const php = await startRuntime(t, version, steppedInstaller);
+        assert.equal(text((await request(php, '')).bytes), expectedPage(projectName, self));
+        const image = await request(php, 'action=image&name=loading');
+        assert.ok(Buffer.from(image.bytes).length > 0);
+
+        let progress = '';
+        let query = 'action=step';
+        for (let step = 0; step < 50; ++step) {
+            const body = text((await request(php, query)).bytes);
+            const next = body.match(/<!--QP-NEXT:[^?]*\?(.*)-->$/);
+            progress += next ? body.slice(0, next.index) : body;
+            if (!next) break;
+            query = next[1];
+        }
+        assert.ok(progress.endsWith(`Done. Now redirecting to ${htmlForm(firstFile)}...</pre>` +
+                                    '<!--QP-END-->'), progress);
+        const all = { ...projectFiles, 'big/random.bin': largeFile };
+        assert.equal((progress.match(/\.\.\. \[ ok \]\n/g) || []).length,
+                     Object.keys(all).length);
+        for (const [name, content] of Object.entries(all)) {
+            const written = Buffer.from(php.readFileAsBuffer(`${site}/${bytes(name).toString()}`));
+            assert.ok(written.equals(Buffer.isBuffer(content) ? content : bytes(content)), name);
+        }
+        assert.ok(!php.fileExists(`${site}/${fileName}`), 'the installer deleted itself');
     });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
@@ -76,6 +77,34 @@ TEST(ScriptHeader, FiveLinesWithTheProductPage) {
     EXPECT_EQ(JoinLines(ScriptHeaderLines()), std::string("<?php\r\n// made by Quillpack\r\n// ") +
                                                   kProductPageAddress +
                                                   "\r\n\r\nerror_reporting(0);\r\n");
+}
+
+// The program comes from its PHP source with every marker filled in and the source's own notes
+// left out; the two choices of what happens after installing differ in one line alone.
+TEST(CodeBlock, EveryMarkerFilledAndTheChoiceInOneLine) {
+    const std::vector<std::string>& deleting = CodeBlockLines(AfterInstall::DeleteInstaller);
+    const std::vector<std::string>& keeping = CodeBlockLines(AfterInstall::KeepInstaller);
+    EXPECT_EQ(&CodeBlockLines(), &deleting);
+    ASSERT_EQ(deleting.size(), keeping.size());
+    const std::regex marker("@[A-Z_]+@");
+    int productPage = 0;
+    std::vector<std::pair<std::string, std::string>> differences;
+    for (std::size_t i = 0; i < deleting.size(); ++i) {
+        for (const std::string* line : {&deleting[i], &keeping[i]}) {
+            EXPECT_FALSE(std::regex_search(*line, marker)) << *line;
+            const std::size_t text = line->find_first_not_of('\t');
+            EXPECT_FALSE(text != std::string::npos && (*line)[text] == '#') << *line;
+        }
+        productPage += deleting[i].find(kProductPageAddress) != std::string::npos;
+        if (deleting[i] != keeping[i])
+            differences.emplace_back(deleting[i], keeping[i]);
+    }
+    EXPECT_EQ(productPage, 1);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"$AFTER_INSTALL = 'delete';", "$AFTER_INSTALL = 'keep';"}};
+    EXPECT_EQ(differences, expected);
+    EXPECT_EQ(deleting.front(), "$images = array();");
+    EXPECT_EQ(deleting.back(), "?>");
 }
 
 class InstallerTextTest : public ::testing::Test {

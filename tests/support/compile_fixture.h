@@ -28,12 +28,15 @@ struct CompileFixture {
 
     CompileResult Run(FileSystem& fs, const std::string& dir, const std::string& name,
                       const std::string& indexFile) {
-        CompileStores stores{script, fileList, content, header, codeBlock};
-        Recorder recorder(*this);
         CompileInputs inputs;
         inputs.projectDir = dir;
         inputs.projectName = name;
         inputs.indexFile = indexFile;
+        return Run(fs, inputs);
+    }
+    CompileResult Run(FileSystem& fs, const CompileInputs& inputs) {
+        CompileStores stores{script, fileList, content, header, codeBlock};
+        Recorder recorder(*this);
         return RunCompile(inputs, stores, recorder, fs);
     }
 

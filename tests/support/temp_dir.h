@@ -13,11 +13,11 @@ namespace quillpack::test {
 // A fresh folder below the system's temporary folder, removed with everything in it.
 class TempDir {
   public:
-    TempDir() {
+    // Below `base` when given, such as a folder on another kind of file system.
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         std::random_device random;
         for (;;) {
-            path_ = std::filesystem::temp_directory_path() /
-                    ("quillpack-test-" + std::to_string(random()));
+            path_ = base / ("quillpack-test-" + std::to_string(random()));
             if (std::filesystem::create_directory(path_))
                 break;
         }

@@ -1,0 +1,20 @@
+# quillpack_add_qt_test(TARGET SOURCES src... LIBRARIES lib... [LABELS label...] [TIMEOUT s])
+# A GoogleTest program of Qt widgets: one QApplication for the whole run, on the offscreen
+# platform, each test registered with CTest under the given labels and timeout.
+function(quillpack_add_qt_test target)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 60)
+    endif()
+    find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+    add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/qt_test_main.cpp)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} Qt6::Widgets Qt6::Test GTest::gtest
+                                            quillpack_defaults)
+    set(_qp_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_LABELS)
+        list(APPEND _qp_properties LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${_qp_properties})
+endfunction()

@@ -1,0 +1,163 @@
+#include "packaging/exclusion.h"
+
+namespace quillpack::packaging {
+
+namespace {
+
+// Matches one "[...]" set at the start of `pattern` against `c`. Returns the length of the
+// set in the pattern, or 0 when the "[" opens no complete set (it is then a plain character).
+std::size_t MatchSet(std::string_view pattern, unsigned char c, bool& matched) {
+    std::size_t at = 1;
+    bool negated = false;
+    if (at < pattern.size() && (pattern[at] == '!' || pattern[at] == '^')) {
+        negated = true;
+        ++at;
+    }
+    bool inSet = false;
+    bool first = true;
+    while (at < pattern.size()) {
+        // A "]" right after the opening is a member, not the end.
+        if (pattern[at] == ']' && !first) {
+            matched = inSet != negated;
+            return at + 1;
+        }
+        first = false;
+        unsigned char low = static_cast<unsigned char>(pattern[at]);
+        if (low == '\\' && at + 1 < pattern.size())
+            low = static_cast<unsigned char>(pattern[++at]);
+        ++at;
+        unsigned char high = low;
+        if (at + 1 < pattern.size() && pattern[at] == '-' && pattern[at + 1] != ']') {
+            high = static_cast<unsigned char>(pattern[at + 1]);
+            if (high == '\\' && at + 2 < pattern.size()) {
+                high = static_cast<unsigned char>(pattern[at + 2]);
+                ++at;
+            }
+            at += 2;
+        }
+        if (low <= c && c <= high)
+            inSet = true;
+    }
+    return 0;
+}
+
+std::string_view Normalised(std::string_view pattern) {
+    while (pattern.size() > 1 && pattern.back() == '/')
+        pattern.remove_suffix(1);
+    return pattern;
+}
+
+}  // namespace
+
+bool PatternMatches(std::string_view pattern, std::string_view name) {
+    // Iterative matching with one point to return to at the last "*": linear in practice and
+    // never exponential, whatever the pattern.
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t starP = std::string_view::npos;
+    std::size_t starN = 0;
+    while (n < name.size()) {
+        bool advanced = false;
+        if (p < pattern.size()) {
+            const char token = pattern[p];
+            if (token == '*') {
+                starP = ++p;
+                starN = n;
+                continue;
+            }
+            if (token == '?') {
+                if (name[n] != '/') {
+                    ++p;
+                    ++n;
+                    advanced = true;
+                }
+            } else if (token == '[') {
+                bool matched = false;
+                const std::size_t length =
+                    MatchSet(pattern.substr(p), static_cast<unsigned char>(name[n]), matched);
+                if (length == 0) {
+                    if (name[n] == '[') {
+                        ++p;
+                        ++n;
+                        advanced = true;
+                    }
+                } else if (matched && name[n] != '/') {
+                    p += length;
+                    ++n;
+                    advanced = true;
+                }
+            } else {
+                char literal = token;
+                std::size_t width = 1;
+                if (token == '\\' && p + 1 < pattern.size()) {
+                    literal = pattern[p + 1];
+                    width = 2;
+                }
+                if (name[n] == literal) {
+                    p += width;
+                    ++n;
+                    advanced = true;
+                }
+            }
+        }
+        if (advanced)
+            continue;
+        // Let the last "*" take one more character, unless that character is a "/".
+        if (starP == std::string_view::npos || name[starN] == '/')
+            return false;
+        p = starP;
+        n = ++starN;
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+const std::vector<std::string>& VersionControlPatterns() {
+    static const std::vector<std::string> patterns{".git", ".hg", ".svn", "CVS", ".bzr"};
+    return patterns;
+}
+
+Exclusion::Exclusion(const std::vector<std::string>& patterns) {
+    for (const std::string& given : patterns) {
+        std::string_view pattern = Normalised(given);
+        if (pattern.empty())
+            continue;
+        if (pattern.find('/') == std::string_view::npos) {
+            components_.emplace_back(pattern);
+            continue;
+        }
+        while (pattern.substr(0, 2) == "./")
+            pattern.remove_prefix(2);
+        while (!pattern.empty() && pattern.front() == '/')
+            pattern.remove_prefix(1);
+        if (!pattern.empty())
+            anchored_.emplace_back(pattern);
+    }
+}
+
+bool Exclusion::LeavesOut(std::string_view relativeName) const {
+    const std::size_t slash = relativeName.rfind('/');
+    const std::string_view last =
+        slash == std::string_view::npos ? relativeName : relativeName.substr(slash + 1);
+    for (const std::string& pattern : components_) {
+        if (PatternMatches(pattern, last))
+            return true;
+    }
+    for (const std::string& pattern : anchored_) {
+        if (PatternMatches(pattern, relativeName))
+            return true;
+    }
+    return false;
+}
+
+bool Exclusion::LeavesOutAnyPart(std::string_view relativeName) const {
+    for (std::size_t end = relativeName.find('/'); end != std::string_view::npos;
+         end = relativeName.find('/', end + 1)) {
+        if (LeavesOut(relativeName.substr(0, end)))
+            return true;
+    }
+    return LeavesOut(relativeName);
+}
+
+}  // namespace quillpack::packaging

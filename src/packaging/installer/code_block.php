@@ -1,0 +1,228 @@
+<?php
+# The program that ends every installer script, behind its data part ($files, $PROJ_NAME,
+# $PROJ_INDEX). The build embeds this file: every line after the first, apart from lines like
+# this one (a "#" after any tabs), is a line of the code block, and each @NAME@ is filled in:
+# the two pictures, laid out like a file entry's text, the product page address, and what the
+# run does with the installer once every file is written ('delete' or 'keep').
+# Two lines end with a blank on purpose: the logo's assignment and the Content-Disposition
+# header. It has to run on every PHP from 5.2 on: no short arrays, no closures, no ?:, no
+# namespaces, no functions newer than 5.2.
+$images = array();
+$images['loading'] = '@LOADING_IMAGE@';
+$images['qLp-Logo'] = '@LOGO_IMAGE@'; 
+
+function HtmlForm($text) {
+	return htmlspecialchars($text, ENT_QUOTES, 'ISO-8859-1');
+}
+
+function ScriptForm($text) {
+	return strtr($text, array('\\' => '\\\\', "'" => "\\'", '"' => '\\"', "\r" => '\\r', "\n" => '\\n', '<' => '\\x3C'));
+}
+
+function ForceDirectories($path) {
+	$dirs = explode('/',$path);
+	$numdirs = count($dirs);
+	for ($i = 1; $i <= $numdirs; $i++) {
+		$newpath = '';
+		for ($z = 0; $z <= $i-1; $z++) {
+			$newpath .= $dirs[$z] . '/';
+		}
+		@mkdir($newpath);
+	}
+	return is_dir($path);
+}
+
+function ExtractFile($path) {
+	global $files;
+	echo 'Extracting ' . HtmlForm($path) . '...';
+	# Decoded before anything is made or opened: when PHP runs out of memory here, an
+	# existing file keeps its content.
+	$data = base64_decode($files[$path]);
+	$info = pathinfo($path);
+	$dir = $info['dirname'];
+	ForceDirectories($dir);
+	# Only a write that stored every byte counts: an old file that cannot be opened for
+	# writing still is a regular file, and a failed open must not reach fwrite.
+	$fhandle = fopen($path,'w');
+	$written = $fhandle && fwrite($fhandle,$data) === strlen($data);
+	if ($fhandle && !fclose($fhandle)) { $written = false; }
+	if ($written && is_file($path)) { echo " [ ok ]\n"; }
+	  else { die(" [ NOT OK - ABORTING ]"); }
+}
+
+# A name this server would read as a path outside the installer's folder, or (where the
+# separator is "\") as another folder, a drive or a data stream.
+function UnsafeName($name, $separator) {
+	if (strlen($name) == 0 || $name[0] == '/' || strpos($name, "\0") !== false) { return true; }
+	if ($separator == '\\' && strpbrk($name, '\\:') !== false) { return true; }
+	foreach (explode('/', $name) as $part) {
+		if ($part === '..') { return true; }
+		# Windows drops the dots and blanks that end a name: "... " is ".." there.
+		if ($separator == '\\' && $part !== '.' && rtrim($part, '. ') === '') { return true; }
+	}
+	return false;
+}
+
+function CheckNames($separator) {
+	global $files;
+	foreach ($files as $name=>$content) {
+		if (UnsafeName($name, $separator)) { die('Unsafe file name: ' . HtmlForm($name) . ' [ NOT OK - ABORTING ]'); }
+	}
+}
+
+# memory_limit in bytes, from its forms "134217728", "128M", "1G", "512K"; 0 or less for none.
+function MemoryBytes($setting) {
+	$setting = trim($setting);
+	$bytes = (float) $setting;
+	$unit = strtolower(substr($setting, -1));
+	if ($unit == 'k') { $bytes *= 1024; }
+	if ($unit == 'm') { $bytes *= 1048576; }
+	if ($unit == 'g') { $bytes *= 1073741824; }
+	return $bytes;
+}
+
+# base64_decode takes as much memory as the text it decodes, and the run holds one decoded
+# entry at a time: the largest one sets what the run needs beyond what PHP already holds.
+function CheckMemory() {
+	global $files;
+	$largest = '';
+	$need = 0;
+	foreach ($files as $name=>$content) {
+		if (strlen($content) >= $need) { $largest = $name; $need = strlen($content); }
+	}
+	$need += memory_get_usage(true) + 2097152;
+	$limit = MemoryBytes(ini_get('memory_limit'));
+	if ($limit <= 0 || $need <= $limit) { return; }
+	$wanted = sprintf('%.0fM', ceil($need / 1048576));
+	if (function_exists('ini_set')) { @ini_set('memory_limit', $wanted); }
+	$raised = MemoryBytes(ini_get('memory_limit'));
+	if ($raised > 0 && $raised < $need) { die('Not enough memory: ' . HtmlForm($largest) . ' needs about ' . $wanted . ', and memory_limit is ' . HtmlForm(ini_get('memory_limit')) . ', which this server does not let the installer raise. Set memory_limit to ' . $wanted . ' or more (php.ini or .htaccess) and run the installation again. [ NOT OK - ABORTING ]'); }
+}
+
+# Reports in the page a fatal error that ended the run, for which PHP itself shows nothing.
+function ReportFatalError() {
+	$error = error_get_last();
+	if ($error && ($error['type'] & (E_ERROR | E_PARSE | E_CORE_ERROR | E_COMPILE_ERROR | E_USER_ERROR | E_RECOVERABLE_ERROR))) {
+		$reason = explode("\n", $error['message']);
+		echo " [ NOT OK - ABORTING ]\nPHP error: " . HtmlForm(str_replace(dirname(__FILE__) . DIRECTORY_SEPARATOR, '', $reason[0]));
+	}
+}
+
+# The same file under two names: by its file id, or where PHP gives none (older PHP on
+# Windows) by its full path, whose case Windows ignores.
+function SameFile($a, $b) {
+	$first = @stat($a);
+	$second = @stat($b);
+	if (!$first || !$second) { return false; }
+	if ($first['ino']) { return $first['dev'] == $second['dev'] && $first['ino'] == $second['ino']; }
+	return strcasecmp(realpath($a), realpath($b)) == 0;
+}
+
+# Whether writing the entries writes over the installer itself: the file that stays then is
+# the project's, not the installer.
+function InstallerIsEntry($self) {
+	global $files;
+	foreach ($files as $name=>$content) {
+		if (SameFile($name, $self)) { return true; }
+	}
+	return false;
+}
+
+function DeleteInstaller($self) {
+	@unlink($self);
+	clearstatcache();
+	return !file_exists($self);
+}
+
+# The address of a relative name: each part between "/" encoded, so that "#", "?" and "%"
+# stay part of the name.
+function UrlForm($path) {
+	return implode('/', array_map('rawurlencode', explode('/', $path)));
+}
+
+function Image($img) {
+	global $images;
+	header('Content-type: image/jpeg');
+	header('Content-Disposition: inline; filename="qLp-'.rand(1,9999).'.jpg"');	
+	die(base64_decode($images[$img]));
+}
+
+$AFTER_INSTALL = '@AFTER_INSTALL@';
+$action = $_GET['action'];
+
+if ($action == "image") {
+	Image($_GET['name']);
+}
+
+if ($action == "install") {
+	# Progress goes out as it is made: PHP throws away what its buffers hold when it runs out
+	# of memory.
+	while (ob_get_level() > 0 && @ob_end_flush()) { }
+	echo "<pre>";
+	register_shutdown_function('ReportFatalError');
+	# Every check before the first file is written.
+	CheckNames(DIRECTORY_SEPARATOR);
+	CheckMemory();
+	$replaced = InstallerIsEntry(__FILE__);
+	foreach ($files as $filename=>$content) {
+		ExtractFile($filename);
+	}
+	$js = implode("\r\n", array(
+'<script>',
+'function goto() {',
+	"\twindow.parent.location = '" . ScriptForm(UrlForm($PROJ_INDEX)) . "';",
+'}',
+'window.setTimeout(\'goto()\',5000);',
+'</script>'));
+	# Left on the server, the installer would let any visitor revert the site.
+	if ($replaced) { $closing = 'This installation script was replaced by the project\'s file of the same name.'; }
+	  elseif ($AFTER_INSTALL == 'keep') { $closing = 'PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!'; }
+	  elseif (DeleteInstaller(__FILE__)) { $closing = 'This installation script has been deleted from the server.'; }
+	  else { $closing = 'This installation script could not delete itself. PLEASE DELETE IT NOW!!!'; }
+	echo "\nDone. Now redirecting to " . HtmlForm($PROJ_INDEX) . '...</pre><p><b>' . $closing . '</b></p>';
+	die ($js);
+}
+
+if (!$action) {
+$PHP_SELF = $_SERVER['PHP_SELF'];
+?>
+<html>
+<head>
+<title>Quillpack - <?php echo HtmlForm($PROJ_NAME); ?> installation</title>
+<style type="text/css">
+<!--
+.style1 {
+	font-family: Verdana, Arial, Helvetica, sans-serif;
+	font-weight: bold;
+	font-size: 24px;
+}
+body,td,th {
+	font-family: Verdana, Arial, Helvetica, sans-serif;
+	font-size: 12px;
+}
+-->
+</style>
+<meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1" /></head>
+<body>
+<table border="0" width="100%">
+<tr>
+<td align="left" valign="middle"><div id='dynamic'><span class="style1"><?php echo HtmlForm($PROJ_NAME); ?> installation </span></div></td>
+<td align="right" valign="middle"><a href="@PRODUCT_PAGE@" target="_blank"><img src="<?php echo HtmlForm($PHP_SELF); ?>?action=image&name=qLp-Logo" alt="qLp Logo" border="0" /></a></td>
+</tr>
+</table>
+<p>This one file script will extract <?php echo HtmlForm($PROJ_NAME); ?>'s files into folder where is this script itself and then it will navigate to the <?php echo HtmlForm($PROJ_NAME); ?>'s index file. </p>
+<script language="javascript1.2">
+function start() {
+var dyn = document.getElementById('dynamic');
+dyn.innerHTML = '<img src="<?php echo ScriptForm(HtmlForm($PHP_SELF)); ?>?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing <?php echo ScriptForm(HtmlForm($PROJ_NAME)); ?>...</span>';
+}
+</script>
+<p align="center" class="style1"> &gt;&gt; <a href="<?php echo HtmlForm($PHP_SELF); ?>?action=install" target="progress" onclick="start();">BEGIN INSTALLATION</a> &lt;&lt; </p>
+<p align="center">
+<iframe width="100%" height="350" name="progress">Your browser doesn't have support for IFRAMES. Upgrade yout browser then try again...</iframe>
+</p>
+</body>
+</html>
+<?php
+}
+?>

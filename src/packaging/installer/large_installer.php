@@ -1,0 +1,447 @@
+<?php
+/*@IMAGES@*/
+
+function HtmlForm($text) {
+	return htmlspecialchars($text, ENT_QUOTES, 'ISO-8859-1');
+}
+
+function ScriptForm($text) {
+	return strtr($text, array('\\' => '\\\\', "'" => "\\'", '"' => '\\"', "\r" => '\\r', "\n" => '\\n', '<' => '\\x3C'));
+}
+
+function ForceDirectories($path) {
+	$dirs = explode('/',$path);
+	$numdirs = count($dirs);
+	for ($i = 1; $i <= $numdirs; $i++) {
+		$newpath = '';
+		for ($z = 0; $z <= $i-1; $z++) {
+			$newpath .= $dirs[$z] . '/';
+		}
+		@mkdir($newpath);
+	}
+	return is_dir($path);
+}
+
+function Image($img) {
+	global $images;
+	header('Content-type: image/jpeg');
+	header('Content-Disposition: inline; filename="qLp-'.rand(1,9999).'.jpg"');
+	die(base64_decode($images[$img]));
+}
+
+// Only names below this folder: never absolute, never "..", and on a server whose separator
+// is "\" neither "\" nor ":" (a drive, or a stream of another file).
+function NameIsSafe($name) {
+	if ($name === '' || $name[0] === '/' || strpos($name, "\0") !== false) {
+		return false;
+	}
+	if (DIRECTORY_SEPARATOR === '\\' && strpbrk($name, '\\:') !== false) {
+		return false;
+	}
+	foreach (explode('/', $name) as $part) {
+		if ($part === '..') {
+			return false;
+		}
+	}
+	return true;
+}
+
+// All 32 bits set, whatever the size of PHP's integers.
+function Mask32() {
+	return (1 << 31) | 0x7FFFFFFF;
+}
+
+function CrcTable() {
+	static $table = null;
+	if ($table === null) {
+		$table = array();
+		for ($i = 0; $i < 256; $i++) {
+			$c = $i;
+			for ($k = 0; $k < 8; $k++) {
+				$c = ($c & 1) ? ((0x76DC4190 << 1) ^ (($c >> 1) & 0x7FFFFFFF)) : (($c >> 1) & 0x7FFFFFFF);
+				$c = $c & Mask32();
+			}
+			$table[$i] = $c;
+		}
+	}
+	return $table;
+}
+
+// crc32() takes no starting value, so a checksum carried from piece to piece (and from
+// request to request) is continued through four bytes that bring the register from its
+// start to the state the earlier pieces left: crc32(CrcBridge(crc32(A)) . B) == crc32(A . B).
+function CrcBridge($crc) {
+	$t = CrcTable();
+	static $byTop = null;
+	if ($byTop === null) {
+		$byTop = array();
+		for ($i = 0; $i < 256; $i++) {
+			$byTop[($t[$i] >> 24) & 0xFF] = $i;
+		}
+	}
+	$m = Mask32();
+	$target = ~$crc & $m;
+	$index = array();
+	for ($k = 3; $k >= 0; $k--) {
+		$i = $byTop[($target >> 24) & 0xFF];
+		$index[$k] = $i;
+		$target = (($target ^ $t[$i]) << 8) & $m;
+	}
+	$reg = $m;
+	$bytes = '';
+	for ($k = 0; $k < 4; $k++) {
+		$bytes .= chr(($reg ^ $index[$k]) & 0xFF);
+		$reg = ((($reg >> 8) & 0xFFFFFF) ^ $t[$index[$k]]) & $m;
+	}
+	return $bytes;
+}
+
+function CrcHex($crc) {
+	return sprintf('%04x%04x', ($crc >> 16) & 0xFFFF, $crc & 0xFFFF);
+}
+
+function CrcFromHex($hex) {
+	return ((hexdec(substr($hex, 0, 4)) << 16) | hexdec(substr($hex, 4, 4))) & Mask32();
+}
+
+function IsDigits($text) {
+	return $text !== '' && strspn($text, '0123456789') === strlen($text);
+}
+
+// A line without its line end, whichever the upload left; false at the end of the data.
+function ReadDataLine($f, $limit) {
+	$line = fgets($f, $limit);
+	if ($line === false) {
+		return false;
+	}
+	return rtrim($line, "\r\n");
+}
+
+// "'name' SIZE CRC" as array(name, size, crc), or false.
+function ParseEntry($line) {
+	if (strlen($line) < 2 || $line[0] !== "'") {
+		return false;
+	}
+	$name = '';
+	$n = strlen($line);
+	for ($i = 1; $i < $n; $i++) {
+		$c = $line[$i];
+		if ($c === '\\' && $i + 1 < $n) {
+			$name .= $line[++$i];
+		} else if ($c === "'") {
+			break;
+		} else {
+			$name .= $c;
+		}
+	}
+	if ($i >= $n) {
+		return false;
+	}
+	$rest = explode(' ', substr($line, $i + 1));
+	if (count($rest) !== 3 || $rest[0] !== '' || !IsDigits($rest[1]) || strlen($rest[2]) !== 8
+		|| strspn($rest[2], '0123456789abcdef') !== 8) {
+		return false;
+	}
+	return array($name, (int) $rest[1], CrcFromHex($rest[2]));
+}
+
+// The length of the text line that holds byte `done` of a file of `size` bytes.
+function LineLength($size, $done) {
+	$left = $size - $done;
+	if ($left >= 57) {
+		return 76;
+	}
+	return (int) (ceil($left / 3) * 4);
+}
+
+function StepBudget() {
+	$budget = 3.0;
+	$max = (int) ini_get('max_execution_time');
+	if ($max > 0 && $max / 3 < $budget) {
+		$budget = $max / 3;
+	}
+	return $budget;
+}
+
+function StepUrl($state) {
+	global $PHP_SELF;
+	$query = array();
+	foreach ($state as $key => $value) {
+		$query[] = $key . '=' . rawurlencode($value);
+	}
+	return $PHP_SELF . '?action=step&' . implode('&', $query);
+}
+
+function Abort($temp) {
+	if ($temp !== '' && is_file($temp)) {
+		@unlink($temp);
+	}
+	die(" [ NOT OK - ABORTING ]<!--QP-ABORT-->");
+}
+
+// One step of the installation: decodes from where the last step stopped until the time is
+// up, then names where the next one starts. A step that dies leaves nothing in place that
+// was not checked, so running it again from the same state is safe.
+function InstallStep() {
+	global $PROJ_INDEX, $PROJ_KEEP;
+	$started = microtime(true);
+	$budget = StepBudget();
+	$at = isset($_GET['at']) ? (int) $_GET['at'] : -1;
+	$head = isset($_GET['head']) ? (int) $_GET['head'] : -1;
+	$done = isset($_GET['done']) ? (int) $_GET['done'] : 0;
+	$crc = isset($_GET['crc']) ? CrcFromHex($_GET['crc']) : 0;
+	$count = isset($_GET['n']) ? (int) $_GET['n'] : 0;
+
+	$f = fopen(__FILE__, 'rb');
+	if (!$f) {
+		Abort('');
+	}
+	if ($at < 0) {
+		$at = __COMPILER_HALT_OFFSET__;
+	}
+	$temp = '';
+	while (true) {
+		if ($head < 0) {
+			if (microtime(true) - $started > $budget) {
+				die('<!--QP-NEXT:' . StepUrl(array('at' => $at, 'n' => $count)) . '-->');
+			}
+			fseek($f, $at);
+			do {
+				$head = ftell($f);
+				$line = ReadDataLine($f, 16384);
+			} while ($line === '');
+			if ($line === false) {
+				echo 'The installer ends before its last file.';
+				Abort('');
+			}
+			if (substr($line, 0, 4) === 'END ') {
+				if ($line !== 'END ' . $count) {
+					echo 'The installer ends before its last file.';
+					Abort('');
+				}
+				break;
+			}
+			$entry = ParseEntry($line);
+			if ($entry === false) {
+				echo 'Extracting ' . HtmlForm($line) . '...';
+				Abort('');
+			}
+			echo 'Extracting ' . HtmlForm($entry[0]) . '...';
+			$done = 0;
+			$crc = 0;
+			$at = ftell($f);
+		} else {
+			fseek($f, $head);
+			$entry = ParseEntry(ReadDataLine($f, 16384));
+			if ($entry === false) {
+				Abort('');
+			}
+		}
+		list($name, $size, $want) = $entry;
+		if (!NameIsSafe($name)) {
+			Abort('');
+		}
+		$info = pathinfo($name);
+		ForceDirectories($info['dirname']);
+		$temp = $name . '.~tmp';
+
+		// The earlier step's bytes stay only where they all are; beyond them may lie what a
+		// step that died wrote.
+		clearstatcache();
+		if ($done > 0 && is_file($temp) && filesize($temp) >= $done) {
+			$out = fopen($temp, 'r+b');
+			if ($out && (!ftruncate($out, $done) || fseek($out, $done) !== 0)) {
+				fclose($out);
+				$out = false;
+			}
+		} else {
+			if ($done > 0) {
+				fseek($f, $head);
+				ReadDataLine($f, 16384);
+				$at = ftell($f);
+			}
+			$done = 0;
+			$crc = 0;
+			$out = fopen($temp, 'wb');
+		}
+		if (!$out) {
+			Abort($temp);
+		}
+		fseek($f, $at);
+		while ($done < $size) {
+			if (microtime(true) - $started > $budget) {
+				if (!fclose($out)) {
+					Abort($temp);
+				}
+				die('<!--QP-NEXT:' . StepUrl(array('at' => $at, 'head' => $head, 'done' => $done,
+					'crc' => CrcHex($crc), 'n' => $count)) . '-->');
+			}
+			// A few hundred lines at a time: whole lines hold whole groups of three bytes.
+			$text = '';
+			$expected = 0;
+			for ($k = 0; $k < 256 && $done + $expected < $size; $k++) {
+				$line = ReadDataLine($f, 200);
+				$length = LineLength($size, $done + $expected);
+				if ($line === false || strlen($line) !== $length) {
+					fclose($out);
+					Abort($temp);
+				}
+				$text .= $line;
+				$left = $size - $done - $expected;
+				$expected += $left < 57 ? $left : 57;
+			}
+			$data = base64_decode($text, true);
+			if ($data === false || strlen($data) !== $expected || fwrite($out, $data) !== $expected) {
+				fclose($out);
+				Abort($temp);
+			}
+			$crc = crc32(CrcBridge($crc) . $data) & Mask32();
+			$done += $expected;
+			$at = ftell($f);
+		}
+		if (!fclose($out)) {
+			Abort($temp);
+		}
+		clearstatcache();
+		if ($crc !== $want || filesize($temp) !== $size) {
+			Abort($temp);
+		}
+		// Renamed into place only once complete and checked: a good file is never replaced by
+		// part of one. Windows' PHP before 5.3 does not rename over an existing file.
+		if (!@rename($temp, $name)) {
+			if (!is_file($name) || !@unlink($name) || !@rename($temp, $name)) {
+				Abort($temp);
+			}
+		}
+		clearstatcache();
+		if (!is_file($name)) {
+			Abort('');
+		}
+		echo " [ ok ]\n";
+		$temp = '';
+		$count++;
+		$head = -1;
+	}
+	fclose($f);
+	$deleted = !$PROJ_KEEP && @unlink(__FILE__);
+	echo "\nDone. Now redirecting to " . HtmlForm($PROJ_INDEX) . '...</pre>';
+	if (!$deleted) {
+		echo '<p><b>PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!</b></p>';
+	}
+	die('<!--QP-END-->');
+}
+
+$action = $_GET['action'];
+$PHP_SELF = $_SERVER['PHP_SELF'];
+
+if ($action == "image") {
+	Image($_GET['name']);
+}
+
+if ($action == "step") {
+	InstallStep();
+}
+
+if ($action == "install") {
+?>
+<html>
+<head>
+<meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1" />
+<style type="text/css">
+body,td,th {
+	font-family: Verdana, Arial, Helvetica, sans-serif;
+	font-size: 12px;
+}
+</style>
+</head>
+<body>
+<div id="log"><pre></pre></div>
+<script>
+// Each step is one request; the page asks for the next until the installer says it is done.
+// A step that fails (a lost connection, a request the server stopped) is asked for again,
+// from the same place.
+var steps = '';
+var failures = 0;
+function show(text) {
+	document.getElementById('log').innerHTML = '<pre>' + steps + text + '</pre>';
+}
+function step(url) {
+	var request = new XMLHttpRequest();
+	request.onreadystatechange = function () {
+		if (request.readyState != 4) {
+			return;
+		}
+		var body = request.status == 200 ? request.responseText : '';
+		var next = body.indexOf('<!--QP-NEXT:');
+		if (next >= 0) {
+			failures = 0;
+			steps += body.substring(0, next);
+			show('');
+			step(body.substring(next + 12, body.indexOf('-->', next)));
+		} else if (body.indexOf('<!--QP-END-->') >= 0) {
+			document.getElementById('log').innerHTML = '<pre>' + steps + body;
+			window.setTimeout('goto()', 5000);
+		} else if (body.indexOf('<!--QP-ABORT-->') >= 0) {
+			show(body);
+		} else if (++failures <= 5) {
+			window.setTimeout(function () { step(url); }, 1000);
+		} else {
+			show(' [ NOT OK - ABORTING ]');
+		}
+	};
+	request.open('GET', url, true);
+	request.send(null);
+}
+function goto() {
+	window.parent.location = '<?php echo ScriptForm($PROJ_INDEX); ?>';
+}
+step('<?php echo ScriptForm($PHP_SELF); ?>?action=step');
+</script>
+</body>
+</html>
+<?php
+	die();
+}
+
+if (!$action) {
+?>
+<html>
+<head>
+<title>Quillpack - <?php echo HtmlForm($PROJ_NAME); ?> installation</title>
+<style type="text/css">
+<!--
+.style1 {
+	font-family: Verdana, Arial, Helvetica, sans-serif;
+	font-weight: bold;
+	font-size: 24px;
+}
+body,td,th {
+	font-family: Verdana, Arial, Helvetica, sans-serif;
+	font-size: 12px;
+}
+-->
+</style>
+<meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1" /></head>
+<body>
+<table border="0" width="100%">
+<tr>
+<td align="left" valign="middle"><div id='dynamic'><span class="style1"><?php echo HtmlForm($PROJ_NAME); ?> installation </span></div></td>
+<td align="right" valign="middle"><a href="@PRODUCT_PAGE@" target="_blank"><img src="<?php echo HtmlForm($PHP_SELF); ?>?action=image&name=qLp-Logo" alt="qLp Logo" border="0" /></a></td>
+</tr>
+</table>
+<p>This one file script will extract <?php echo HtmlForm($PROJ_NAME); ?>'s files into folder where is this script itself and then it will navigate to the <?php echo HtmlForm($PROJ_NAME); ?>'s index file. </p>
+<script language="javascript1.2">
+function start() {
+var dyn = document.getElementById('dynamic');
+dyn.innerHTML = '<img src="<?php echo ScriptForm(HtmlForm($PHP_SELF)); ?>?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing <?php echo ScriptForm(HtmlForm($PROJ_NAME)); ?>...</span>';
+}
+</script>
+<p align="center" class="style1"> &gt;&gt; <a href="<?php echo HtmlForm($PHP_SELF); ?>?action=install" target="progress" onclick="start();">BEGIN INSTALLATION</a> &lt;&lt; </p>
+<p align="center">
+<iframe width="100%" height="350" name="progress">Your browser doesn't have support for IFRAMES. Upgrade yout browser then try again...</iframe>
+</p>
+</body>
+</html>
+<?php
+}
+// The writer ends the program here with __halt_compiler(); the data follows it.

@@ -1,0 +1,348 @@
+#include "packaging/installer_reader.h"
+
+#include <array>
+#include <cstring>
+
+#include "packaging/base64_lines.h"
+
+namespace quillpack::packaging {
+
+namespace {
+
+constexpr std::size_t kInputCapacity = 1 << 20;
+constexpr std::size_t kOutputCapacity = 768 << 10;
+// Longer names and header lines than this are not what the packer writes; the bound keeps the
+// reader's memory fixed on a file that is not ours.
+constexpr std::size_t kMaxLiteral = 1 << 20;
+constexpr std::size_t kMaxHeaderLine = 64 << 10;
+constexpr unsigned char kNotBase64 = 0x80;
+
+constexpr std::array<unsigned char, 256> MakeDecodeTable() {
+    std::array<unsigned char, 256> table{};
+    for (auto& value : table)
+        value = kNotBase64;
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (unsigned i = 0; i < 64; ++i)
+        table[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
+    return table;
+}
+constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
+
+std::string Shown(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 32 && byte < 127)
+        return std::string("'") + c + "'";
+    const char digits[] = "0123456789ABCDEF";
+    return std::string("byte 0x") + digits[byte >> 4] + digits[byte & 15];
+}
+
+// The packer's relative names never climb out of the project folder; an installer holding
+// such a name would write outside its own folder on the server.
+bool StaysInside(std::string_view name) {
+    if (name.empty() || name.front() == '/')
+        return false;
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        std::size_t end = name.find('/', begin);
+        if (end == std::string_view::npos)
+            end = name.size();
+        const std::string_view part = name.substr(begin, end - begin);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+InstallerReader::InstallerReader(ByteSource& source)
+    : source_(source), input_(new char[kInputCapacity]), output_(new char[kOutputCapacity]) {}
+
+InstallerReader::~InstallerReader() = default;
+
+void InstallerReader::Fail(const std::string& problem) const {
+    throw InstallerFormatError(line_, problem);
+}
+
+bool InstallerReader::Fill(std::size_t wanted) {
+    if (end_ - begin_ >= wanted)
+        return true;
+    if (sourceEnded_)
+        return false;
+    std::memmove(input_.get(), input_.get() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    while (end_ < wanted && !sourceEnded_) {
+        const std::size_t room = kInputCapacity - end_;
+        const std::size_t got = source_.Read(input_.get() + end_, room);
+        end_ += got;
+        if (got < room)
+            sourceEnded_ = true;
+    }
+    return end_ - begin_ >= wanted;
+}
+
+int InstallerReader::Peek() {
+    if (!Fill(1))
+        return -1;
+    return static_cast<unsigned char>(input_[begin_]);
+}
+
+char InstallerReader::Take() {
+    if (!Fill(1))
+        Fail("the script ends too early");
+    const char c = input_[begin_++];
+    if (c == '\n')
+        ++line_;
+    return c;
+}
+
+bool InstallerReader::StartsWith(std::string_view text) {
+    if (!Fill(text.size()) || std::memcmp(input_.get() + begin_, text.data(), text.size()) != 0)
+        return false;
+    begin_ += text.size();  // the texts asked for hold no line end
+    return true;
+}
+
+void InstallerReader::Expect(std::string_view text, const char* what) {
+    if (!StartsWith(text))
+        Fail(std::string("expected \"") + std::string(text) + "\" " + what);
+}
+
+void InstallerReader::LineEnd(const char* after) {
+    const int c = Peek();
+    if (c == '\n')
+        Fail(std::string("a line end of LF alone ") + after + ", where the packer writes CR LF");
+    if (c != '\r' || !Fill(2) || input_[begin_ + 1] != '\n')
+        Fail(std::string("no CR LF ") + after);
+    begin_ += 2;
+    ++line_;
+}
+
+std::string InstallerReader::HeaderLine() {
+    std::string text;
+    for (;;) {
+        const int c = Peek();
+        if (c == -1)
+            Fail("the script ends inside its header");
+        if (c == '\r' || c == '\n')
+            return text;
+        if (text.size() == kMaxHeaderLine)
+            Fail("not an installer script written by Quillpack: a header line of over 64 KiB");
+        text += Take();
+    }
+}
+
+void InstallerReader::ReadHeader() {
+    if (HeaderLine() != "<?php") {
+        Fail("not an installer script written by Quillpack: it does not begin with \"<?php\"");
+    }
+    LineEnd("in the header");
+    // Lines 2, 3 and 5 are interface texts that a catalog may translate.
+    for (int line = 2; line <= 5; ++line) {
+        const std::string text = HeaderLine();
+        if (line == 4 && !text.empty()) {
+            Fail(
+                "not an installer script written by Quillpack: the header's fourth line is not "
+                "empty");
+        }
+        LineEnd("in the header");
+    }
+}
+
+std::string InstallerReader::Literal(const char* what) {
+    std::string value;
+    for (;;) {
+        if (Peek() == -1)
+            Fail(std::string("the script ends inside the quoted ") + what);
+        const char c = Take();
+        if (c == '\'')
+            return value;
+        if (value.size() == kMaxLiteral)
+            Fail(std::string("a quoted ") + what + " of over 1 MiB");
+        if (c != '\\') {
+            value += c;
+            continue;
+        }
+        if (Peek() == -1)
+            Fail(std::string("the script ends inside the quoted ") + what);
+        const char escaped = Take();
+        if (escaped != '\\' && escaped != '\'') {
+            Fail(std::string("a backslash before ") + Shown(escaped) + " in the quoted " + what +
+                 ", where the packer puts one only before a backslash or a single quote");
+        }
+        value += escaped;
+    }
+}
+
+bool InstallerReader::NextEntry() {
+    if (state_ == State::Start) {
+        ReadHeader();
+        state_ = State::BetweenPieces;
+    }
+    while (state_ == State::InEntry)
+        ReadPiece();
+    if (state_ == State::Finished)
+        return false;
+
+    LineEnd(state_ == State::EntryDone ? "after a file entry" : "after the header");
+    const std::uint64_t pieceLine = line_;
+    if (StartsWith("$files['")) {
+        entryName_ = Literal("file name");
+        Expect("] = '", "after the file name");
+        if (!StaysInside(entryName_)) {
+            line_ = pieceLine;
+            Fail("the file name \"" + entryName_ + "\" leads outside the project folder");
+        }
+        entryLine_ = pieceLine;
+        entrySize_ = 0;
+        column_ = 0;
+        groupChars_ = 0;
+        groupBits_ = 0;
+        padded_ = false;
+        anyText_ = false;
+        state_ = State::InEntry;
+        return true;
+    }
+    if (StartsWith("$PROJ_NAME = '")) {
+        ReadProjectVariables();
+        state_ = State::Finished;
+        return false;
+    }
+    Fail("neither a file entry (\"$files['\") nor the project name (\"$PROJ_NAME = '\")");
+}
+
+void InstallerReader::ReadProjectVariables() {
+    projectName_ = Literal("project name");
+    Expect(";", "after the project name");
+    LineEnd("after the project name");
+    Expect("$PROJ_INDEX = '", "after the project name line");
+    firstFile_ = Literal("first file");
+    Expect(";", "after the first file");
+    LineEnd("after the first file");
+    // The code block is another part's text; it is only required to be there.
+    if (Peek() == -1)
+        Fail("the script ends where its program should begin");
+}
+
+void InstallerReader::EndOfText() {
+    if (groupChars_ != 0)
+        Fail("the Base64 text of \"" + entryName_ + "\" ends inside a group of 4 characters");
+    const bool fullBlocks = entrySize_ > 0 && entrySize_ % kBlockBytes == 0;
+    if (column_ == 0 && anyText_ && !fullBlocks) {
+        Fail("a line end after the last Base64 line of \"" + entryName_ +
+             "\", which the packer writes only after a full block of 2736 bytes");
+    }
+    if (column_ != 0 && fullBlocks) {
+        Fail("no line end after the last Base64 line of \"" + entryName_ +
+             "\", which ends a full block of 2736 bytes");
+    }
+    ++begin_;
+    Expect(";", "after the Base64 text");
+    state_ = State::EntryDone;
+}
+
+std::string_view InstallerReader::ReadPiece() {
+    if (state_ != State::InEntry)
+        return {};
+    char* const start = output_.get();
+    char* out = start;
+    char* const limit = start + kOutputCapacity - kLineBytes;
+    while (state_ == State::InEntry && out < limit) {
+        // Whole lines, the bulk of any large entry, are decoded without looking at each
+        // character twice; anything unusual goes the careful way below.
+        if (column_ == 0 && !padded_) {
+            Fill(kLineOutput);
+            const auto* p = reinterpret_cast<const unsigned char*>(input_.get() + begin_);
+            if (end_ - begin_ >= kLineOutput && p[kLineChars] == '\r' &&
+                p[kLineChars + 1] == '\n') {
+                unsigned char seen = 0;
+                for (std::size_t i = 0; i < kLineChars; i += 4, p += 4, out += 3) {
+                    const unsigned char a = kDecode[p[0]], b = kDecode[p[1]], c = kDecode[p[2]],
+                                        d = kDecode[p[3]];
+                    seen |= a | b | c | d;
+                    const std::uint32_t bits = (std::uint32_t{a} << 18) | (std::uint32_t{b} << 12) |
+                                               (unsigned{c} << 6) | d;
+                    out[0] = static_cast<char>(bits >> 16);
+                    out[1] = static_cast<char>(bits >> 8);
+                    out[2] = static_cast<char>(bits);
+                }
+                if ((seen & kNotBase64) == 0) {
+                    begin_ += kLineOutput;
+                    ++line_;
+                    entrySize_ += kLineBytes;
+                    anyText_ = true;
+                    continue;
+                }
+                out -= kLineBytes;
+            }
+        }
+
+        if (Peek() == -1)
+            Fail("the script ends inside the entry for \"" + entryName_ + "\"");
+        const char c = input_[begin_];
+        const unsigned char value = kDecode[static_cast<unsigned char>(c)];
+        if (value != kNotBase64) {
+            if (padded_)
+                Fail("the Base64 text of \"" + entryName_ + "\" goes on after its pads");
+            if (column_ == kLineChars)
+                Fail("a Base64 line longer than 76 characters");
+            ++begin_;
+            ++column_;
+            anyText_ = true;
+            groupBits_ = (groupBits_ << 6) | value;
+            if (++groupChars_ == 4) {
+                *out++ = static_cast<char>(groupBits_ >> 16);
+                *out++ = static_cast<char>(groupBits_ >> 8);
+                *out++ = static_cast<char>(groupBits_);
+                entrySize_ += 3;
+                groupChars_ = 0;
+                groupBits_ = 0;
+            }
+        } else if (c == '=') {
+            // "xx==" carries one byte and "xxx=" two; the bits behind them are zero.
+            if (padded_ || groupChars_ < 2)
+                Fail("a pad character \"=\" where the packer writes none");
+            if (groupChars_ == 2) {
+                if (!Fill(2) || input_[begin_ + 1] != '=')
+                    Fail("a single \"=\" after two Base64 characters, where two belong");
+                if ((groupBits_ & 0xF) != 0)
+                    Fail("Base64 that the packer does not write: bits set before the pads");
+                *out++ = static_cast<char>(groupBits_ >> 4);
+                entrySize_ += 1;
+                begin_ += 2;
+                column_ += 2;
+            } else {
+                if ((groupBits_ & 0x3) != 0)
+                    Fail("Base64 that the packer does not write: bits set before the pad");
+                *out++ = static_cast<char>(groupBits_ >> 10);
+                *out++ = static_cast<char>(groupBits_ >> 2);
+                entrySize_ += 2;
+                begin_ += 1;
+                column_ += 1;
+            }
+            groupChars_ = 0;
+            groupBits_ = 0;
+            padded_ = true;
+        } else if (c == '\r') {
+            if (padded_)
+                Fail("the Base64 text of \"" + entryName_ + "\" goes on after its pads");
+            if (column_ != kLineChars) {
+                Fail("a Base64 line of " + std::to_string(column_) +
+                     " characters, where the packer writes 76");
+            }
+            LineEnd("in the Base64 text");
+            column_ = 0;
+        } else if (c == '\'') {
+            EndOfText();
+        } else if (c == '\n') {
+            Fail("a line end of LF alone in the Base64 text, where the packer writes CR LF");
+        } else {
+            Fail(Shown(c) + " in the Base64 text of \"" + entryName_ + "\"");
+        }
+    }
+    return std::string_view(start, static_cast<std::size_t>(out - start));
+}
+
+}  // namespace quillpack::packaging

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "packaging/file_system.h"
+
+namespace quillpack::packaging {
+
+// An installer script that is not one of ours, or one that has been damaged: what is wrong,
+// and the line (counted from 1) where the reader found it.
+class InstallerFormatError : public std::runtime_error {
+  public:
+    InstallerFormatError(std::uint64_t line, const std::string& problem)
+        : std::runtime_error(problem), line_(line) {}
+    std::uint64_t line() const { return line_; }
+
+  private:
+    std::uint64_t line_;
+};
+
+// Reads the data part of an installer script, the inverse of what the compile run writes:
+// the header, the file entries one by one, the project variables. It streams: memory stays at
+// its two buffers whatever the size of the script or of an entry, and it stops where the code
+// block begins, which it leaves unread. Every deviation from the layout the packer writes
+// (quoted form, Base64 alphabet and pads, lines of 76 characters joined by CR LF, the line end
+// after a full block) is an InstallerFormatError; a failing read is a FileError.
+class InstallerReader {
+  public:
+    explicit InstallerReader(ByteSource& source);
+    ~InstallerReader();
+    InstallerReader(const InstallerReader&) = delete;
+    InstallerReader& operator=(const InstallerReader&) = delete;
+
+    // Moves to the next file entry, reading and checking what is left of the current one.
+    // False once the project variables have been read instead.
+    bool NextEntry();
+    const std::string& EntryName() const { return entryName_; }
+    std::uint64_t EntryLine() const { return entryLine_; }
+    // The next decoded bytes of the current entry, valid until the next call; empty once the
+    // entry has ended and its layout has been checked to the end.
+    std::string_view ReadPiece();
+    // The bytes of the current entry decoded so far; its size once ReadPiece gave empty.
+    std::uint64_t EntrySize() const { return entrySize_; }
+
+    // Set once NextEntry returned false.
+    const std::string& ProjectName() const { return projectName_; }
+    const std::string& FirstFile() const { return firstFile_; }
+    // The line on which the code block begins.
+    std::uint64_t CodeBlockLine() const { return line_; }
+
+  private:
+    enum class State { Start, BetweenPieces, InEntry, EntryDone, Finished };
+
+    bool Fill(std::size_t wanted);  // at least `wanted` bytes buffered, or false at the end
+    int Peek();                     // the next byte, or -1 at the end
+    char Take();                    // the next byte; the end is an error
+    void Expect(std::string_view text, const char* what);
+    bool StartsWith(std::string_view text);
+    std::string HeaderLine();
+    std::string Literal(const char* what);
+    void LineEnd(const char* after);
+    void ReadHeader();
+    void ReadProjectVariables();
+    void DecodeSome();
+    void EndOfText();
+    [[noreturn]] void Fail(const std::string& problem) const;
+
+    ByteSource& source_;
+    std::unique_ptr<char[]> input_;
+    std::unique_ptr<char[]> output_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool sourceEnded_ = false;
+    std::uint64_t line_ = 1;
+    State state_ = State::Start;
+
+    std::string entryName_;
+    std::uint64_t entryLine_ = 0;
+    std::uint64_t entrySize_ = 0;
+    // Where the entry's Base64 text stands: the column in its line, the characters of the
+    // group begun and their bits, and whether pads or a line end came last.
+    std::size_t column_ = 0;
+    unsigned groupChars_ = 0;
+    std::uint32_t groupBits_ = 0;
+    bool padded_ = false;
+    bool anyText_ = false;
+
+    std::string projectName_;
+    std::string firstFile_;
+};
+
+}  // namespace quillpack::packaging

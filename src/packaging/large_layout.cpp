@@ -1,0 +1,163 @@
+#include "packaging/large_layout.h"
+
+#include <cstdio>
+
+#include "packaging/base64_lines.h"
+#include "packaging/code_block.h"
+#include "packaging/crc32.h"
+#include "packaging/file_error.h"
+#include "packaging/installer_format.h"
+#include "packaging/large_program.h"
+#include "packaging/settings.h"
+
+namespace quillpack::packaging {
+
+namespace {
+
+// Passes the reads on and tells the file system what it saw once the source is done with.
+class ChecksummingSource final : public ByteSource {
+  public:
+    ChecksummingSource(std::unique_ptr<ByteSource> inner, ChecksummingFileSystem& owner,
+                       std::string path)
+        : inner_(std::move(inner)), owner_(owner), path_(std::move(path)) {}
+    ~ChecksummingSource() override {
+        if (atEnd_)
+            owner_.Record(path_, sum_);
+    }
+    std::size_t Read(void* buffer, std::size_t n) override {
+        const std::size_t got = inner_->Read(buffer, n);
+        sum_.crc = Crc32(sum_.crc, buffer, got);
+        sum_.size += got;
+        if (got < n)
+            atEnd_ = true;
+        return got;
+    }
+    std::optional<FileStamp> Stamp() override { return inner_->Stamp(); }
+
+  private:
+    std::unique_ptr<ByteSource> inner_;
+    ChecksummingFileSystem& owner_;
+    std::string path_;
+    ChecksummingFileSystem::Sum sum_;
+    bool atEnd_ = false;
+};
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find('\n', begin)) != std::string_view::npos;
+         begin = end + 1) {
+        lines.emplace_back(text.substr(begin, end - begin));
+    }
+    if (begin < text.size())
+        lines.emplace_back(text.substr(begin));
+    return lines;
+}
+
+void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
+        text.replace(at, what.size(), with);
+}
+
+std::vector<std::string> BuildProgram() {
+    // The pictures as the ordinary code block carries them: its lines up to the first empty one.
+    std::vector<std::string> images;
+    for (const std::string& line : CodeBlockLines()) {
+        if (line.empty())
+            break;
+        images.push_back(line);
+    }
+    std::vector<std::string> lines;
+    // The source file opens with "<?php" for editors and `php -l`; the script header has it.
+    bool first = true;
+    for (std::string& line : SplitLines(kLargeProgramSource)) {
+        if (first) {
+            first = false;
+            continue;
+        }
+        if (line == "/*@IMAGES@*/") {
+            lines.insert(lines.end(), images.begin(), images.end());
+            continue;
+        }
+        ReplaceAll(line, "@PRODUCT_PAGE@", kProductPageAddress);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::optional<ChecksummingFileSystem::Sum> ChecksummingFileSystem::SumOf(
+    const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = sums_.find(path);
+    if (it == sums_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void ChecksummingFileSystem::Record(const std::string& path, Sum sum) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sums_[path] = sum;
+}
+
+std::unique_ptr<ByteSource> ChecksummingFileSystem::OpenRead(const std::string& path) {
+    return std::make_unique<ChecksummingSource>(inner_.OpenRead(path), *this, path);
+}
+
+std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
+    return "'" + QuotedForm(relativeName) + "' " + std::to_string(size) + " " + hex;
+}
+
+void LargeLayout::AppendEntry(ScriptBuffer& script, std::string_view relativeName,
+                              const std::string& path, TextBlock&& text) {
+    // A text that ends on a whole block keeps the line end of its last line; here every line
+    // end is the joining one.
+    if (text.size() >= kCrLf.size() && text.view().substr(text.size() - kCrLf.size()) == kCrLf)
+        text.resize(text.size() - kCrLf.size());
+    const std::optional<ChecksummingFileSystem::Sum> sum = sums_.SumOf(path);
+    std::uint64_t expected = sum ? EncodedSize(sum->size) : 0;
+    if (sum && sum->size % kBlockBytes == 0 && sum->size > 0)
+        expected -= kCrLf.size();
+    if (!sum || expected != text.size())
+        throw FileError(FileError::Kind::Changed, path);
+
+    script.Append(kCrLf);
+    script.Append(LargeEntryLine(relativeName, sum->size, sum->crc));
+    if (!text.empty()) {
+        script.Append(kCrLf);
+        script.Append(std::move(text));
+    }
+}
+
+void LargeLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
+    script.Append(kCrLf);
+    script.Append("END " + std::to_string(entries));
+    script.Append(kCrLf);
+}
+
+const std::vector<std::string>& LargeProgramLines() {
+    static const std::vector<std::string> lines = BuildProgram();
+    return lines;
+}
+
+std::string LargeScriptStart(std::string_view header, std::string_view projectName,
+                             std::string_view firstFileRelativeName, std::string_view program,
+                             AfterInstall after) {
+    std::string text(header);
+    text += ProjectNameLine(projectName);
+    text += kCrLf;
+    text += FirstFileLine(firstFileRelativeName);
+    text += kCrLf;
+    text += after == AfterInstall::KeepInstaller ? "$PROJ_KEEP = true;" : "$PROJ_KEEP = false;";
+    text += kCrLf;
+    text += program;
+    // Nothing after this is parsed: the data may be any size, and PHP never holds it.
+    text += "__halt_compiler();";
+    text += kCrLf;
+    return text;
+}
+
+}  // namespace quillpack::packaging

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "packaging/script_buffer.h"
+#include "packaging/text_block.h"
+
+namespace quillpack::packaging {
+
+// What a compile run writes after the script header, where it is not the ordinary layout of
+// file entries, project variables and code block.
+class ScriptLayout {
+  public:
+    virtual ~ScriptLayout() = default;
+    // One file's entry: its Base64 text as the encoder made it, and the path it was read from.
+    virtual void AppendEntry(ScriptBuffer& script, std::string_view relativeName,
+                             const std::string& path, TextBlock&& text) = 0;
+    // What follows the last of `entries` entries.
+    virtual void AppendEnd(ScriptBuffer& script, std::size_t entries) = 0;
+};
+
+}  // namespace quillpack::packaging

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace quillpack::ui {
+
+// What the windows ask of the desktop: its message dialogs and its web browser. Tests put a
+// recording one in place, so no modal dialog blocks them and no browser starts.
+class Desktop {
+  public:
+    virtual ~Desktop() = default;
+
+    // The plain message dialog: the application title as caption, no icon, one OK. Returns
+    // once the user has closed it.
+    virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
+    // The error box: the application title, the critical icon, one OK.
+    virtual void ShowError(QWidget* owner, const QString& text) = 0;
+    // Opens a web address in the user's browser. A browser that does not start is reported
+    // nowhere.
+    virtual void OpenAddress(const QUrl& address) = 0;
+};
+
+// The real desktop: QMessageBox and QDesktopServices.
+class SystemDesktop final : public Desktop {
+  public:
+    void ShowMessage(QWidget* owner, const QString& text) override;
+    void ShowError(QWidget* owner, const QString& text) override;
+    void OpenAddress(const QUrl& address) override;
+};
+
+// The application title: the dialogs' caption and the key of the single running copy.
+inline constexpr char kApplicationTitle[] = "Quillpack";
+
+}  // namespace quillpack::ui

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/cli_fixture.h"
+
+namespace quillpack {
+namespace {
+
+namespace fsys = std::filesystem;
+using test::CliTest;
+using test::Outcome;
+using test::RandomBytes;
+using test::ReadFile;
+using test::ShellQuote;
+using test::TempDir;
+using test::WriteFile;
+
+// An awkward tree: names with a quote, a backslash, a line break and bytes beyond ASCII,
+// an empty file, a full block and one byte past it, and a folder of its own.
+class InspectTest : public CliTest {
+  protected:
+    TempDir out;
+    std::string installer = out / "it's \\ mine_qLp.php";
+
+    void SetUp() override {
+        WriteFile(dir / "index.php", "<?php echo 'hi';");
+        WriteFile(dir / "it's.php", "q");
+        WriteFile(dir / "back\\slash.txt", "b");
+        WriteFile(dir / "line\nbreak.txt", "n");
+        WriteFile(dir / "\xc3\xa4rger/empty.txt", "");
+        WriteFile(dir / "img/block.bin", RandomBytes(2736, 1));
+        WriteFile(dir / "img/logo.gif", RandomBytes(2737, 2));
+        const Outcome run =
+            Cli(Dir() + " --name \"it's \\\\ mine\" --first-file index.php --sorted" +
+                " --output " + ShellQuote(out.str()));
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    std::string Installer() const { return ShellQuote(installer); }
+    // A copy of the installer changed by `damage`.
+    std::string Damaged(const std::function<void(std::string&)>& damage) {
+        std::string text = ReadFile(installer);
+        damage(text);
+        const std::string path = out / "damaged_qLp.php";
+        WriteFile(path, text);
+        return ShellQuote(path);
+    }
+};
+
+TEST_F(InspectTest, ListsEachEntryThenTheProjectVariables) {
+    const Outcome run = Cli("--list " + Installer());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "           1  back\\slash.txt\n"
+              "        2736  img/block.bin\n"
+              "        2737  img/logo.gif\n"
+              "          16  index.php\n"
+              "           1  it's.php\n"
+              "           1  \"line\\nbreak.txt\"\n"
+              "           0  \xc3\xa4rger/empty.txt\n"
+              "Project name: it's \\ mine\n"
+              "First file: index.php\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(InspectTest, VerifiesAgainstTheFolder) {
+    const Outcome alone = Cli("--verify " + Installer());
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out, "7 file(s) decoded; the installer is laid out as Quillpack writes it\n");
+    const Outcome with = Cli("--verify " + Installer() + " " + Dir());
+    EXPECT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(with.out, "All 7 file(s) agree\n");
+
+    // The installer inside its own project folder is not part of the project.
+    fsys::copy_file(installer, dir / "site_qLp.php");
+    EXPECT_EQ(Cli("--verify " + ShellQuote(dir / "site_qLp.php") + " " + Dir()).status, 0);
+}
+
+TEST_F(InspectTest, ReportsFilesChangedAddedOrRemovedAfterPacking) {
+    WriteFile(dir / "index.php", "<?php echo 'ho';");
+    WriteFile(dir / "img/new.gif", "n");
+    WriteFile(dir / ".git/HEAD", "h");
+    fsys::remove(dir / "it's.php");
+    const Outcome run = Cli("--verify " + Installer() + " " + Dir() + " --exclude-vcs");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out,
+              "index.php: differs from byte 13 on\n"
+              "it's.php: missing in the folder\n"
+              "img/new.gif: missing in the installer\n"
+              "3 difference(s)\n");
+    // Longer or shorter, the file differs where the shorter one ends.
+    WriteFile(dir / "index.php", "<?php echo 'hi';!");
+    EXPECT_NE(
+        Cli("--verify " + Installer() + " " + Dir()).out.find("index.php: differs from byte 16 on"),
+        std::string::npos);
+    WriteFile(dir / "index.php", "<?php");
+    EXPECT_NE(
+        Cli("--verify " + Installer() + " " + Dir()).out.find("index.php: differs from byte 5 on"),
+        std::string::npos);
+}
+
+TEST_F(InspectTest, DamagedCopiesAreRefusedWithTheirLine) {
+    const std::string text = ReadFile(installer);
+    const std::size_t block = text.find("$files['img/block.bin'] = '") + 27;
+    const std::size_t blockLine = 1 + std::count(text.begin(), text.begin() + block, '\n');
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a byte flipped in a literal", [&](std::string& s) { s[block + 5] = '.'; },
+         ":" + std::to_string(blockLine) + ": '.' in the Base64 text of \"img/block.bin\"\n"},
+        {"a line shortened", [&](std::string& s) { s.erase(block + 80, 1); },
+         ":" + std::to_string(blockLine + 1) +
+             ": a Base64 line of 75 characters, where the packer writes 76\n"},
+        {"an entry cut", [&](std::string& s) { s.resize(block + 1000); },
+         ":" + std::to_string(blockLine + 12) +
+             ": the script ends inside the entry for \"img/block.bin\"\n"},
+        {"not an installer", [&](std::string& s) { s = "<?php phpinfo();\n"; },
+         ":1: not an installer script written by Quillpack: it does not begin with \"<?php\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = Damaged(c.damage);
+        for (const std::string& command :
+             {"--list " + damaged, "--verify " + damaged + " " + Dir()}) {
+            const Outcome run = Cli(command);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, "quillpack-cli: " + (out / "damaged_qLp.php") + c.err);
+        }
+    }
+
+    // A flipped byte that stays in the alphabet decodes; only the folder shows it.
+    const std::string flipped =
+        Damaged([&](std::string& s) { s[block + 5] = s[block + 5] == 'A' ? 'B' : 'A'; });
+    EXPECT_EQ(Cli("--verify " + flipped).status, 0);
+    const Outcome compared = Cli("--verify " + flipped + " " + Dir());
+    EXPECT_EQ(compared.status, 1);
+    EXPECT_EQ(compared.out, "img/block.bin: differs from byte 4 on\n1 difference(s)\n");
+    // A whole entry taken out: the folder has a file the installer lacks.
+    const std::string cut = Damaged([&](std::string& s) {
+        const std::size_t begin = s.find("\r\n$files['img/logo.gif']");
+        s.erase(begin, s.find("\r\n$files['index.php']") - begin);
+    });
+    const Outcome lacking = Cli("--verify " + cut + " " + Dir());
+    EXPECT_EQ(lacking.status, 1);
+    EXPECT_EQ(lacking.out, "img/logo.gif: missing in the installer\n1 difference(s)\n");
+}
+
+TEST_F(CliTest, InspectionUsageErrors) {
+    struct Case {
+        std::string args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"--list", "quillpack-cli: --list needs a value\n"},
+        {"--list " + ShellQuote(dir / "none.php"),
+         "quillpack-cli: " + (dir / "none.php") + ": no such file\n"},
+        {"--list a.php " + Dir(), "quillpack-cli: --list takes the installer alone\n"},
+        {"--list a.php --verify b.php", "quillpack-cli: --list and --verify cannot be combined\n"},
+        {"--verify a.php --name x",
+         "quillpack-cli: --name, --first-file, --output and --sorted are for packing\n"},
+        {"--verify a.php " + ShellQuote(dir / "none"),
+         "quillpack-cli: " + (dir / "none") +
+             ": no such folder; give the project folder as "
+             "PROJECT_DIR\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Cli(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+    }
+}
+
+}  // namespace
+}  // namespace quillpack

@@ -1,0 +1,205 @@
+// The installer for projects of any size (--large) on `php -S` under tight limits, driven by
+// its own page in headless Chromium: many files, changed line ends, a step killed in the
+// middle, damaged data.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { chromium } from 'playwright-core';
+
+import {
+    chromiumArgs, chromiumOnPath, freePort, makeInstaller, phpBinary, startPhpServer, tempDir,
+    writeTree,
+} from './support.mjs';
+
+const limits = ['memory_limit=32M', 'max_execution_time=5'];
+
+let browser;
+before(async () => {
+    browser = await chromium.launch({ executablePath: chromiumOnPath(), args: chromiumArgs });
+});
+after(async () => browser?.close());
+
+function pack(t, files, options = []) {
+    const project = tempDir(t, 'large-project');
+    writeTree(project, files);
+    return makeInstaller(project, 'site', 'index.php', { args: ['--large', ...options] });
+}
+
+// Serves the installer text (latin1) alone in an empty folder as install.php.
+function site(t, installerText, before = {}) {
+    const root = tempDir(t, 'large-site');
+    writeTree(root, before);
+    fs.writeFileSync(path.join(root, 'install.php'), Buffer.from(installerText, 'latin1'));
+    return root;
+}
+
+// Opens the page, starts the installation and waits for the frame's final word.
+async function runInstallation(t, base, until = /Done\. Now redirecting to|NOT OK/) {
+    const context = await browser.newContext();
+    t.after(() => context.close());
+    const page = await context.newPage();
+    const incidents = [];
+    page.on('pageerror', (error) => incidents.push(error.message));
+    await page.goto(`${base}/install.php`);
+    assert.equal(await page.title(), 'Quillpack - site installation');
+    await page.getByText('BEGIN INSTALLATION').click();
+    const pre = page.frame({ name: 'progress' }).locator('pre');
+    await pre.filter({ hasText: until }).waitFor({ timeout: 240000 });
+    return { page, incidents, progress: await pre.textContent() };
+}
+
+function expectSameTree(root, files) {
+    for (const [name, content] of Object.entries(files)) {
+        const want = typeof content === 'string' ? Buffer.from(content, 'latin1') : content;
+        assert.ok(fs.readFileSync(path.join(root, name)).equals(want), `${name} differs`);
+    }
+}
+
+function leftovers(root) {
+    return fs.readdirSync(root, { recursive: true }).filter((name) => name.endsWith('.~tmp'));
+}
+
+const manyFiles = {};
+for (let i = 0; i < 20000; ++i) {
+    manyFiles[`f${i % 100}/n${i}.txt`] = `file ${i} ` + 'x'.repeat(i % 97);
+}
+manyFiles['index.php'] = '<?php echo "Welcome"; ?>';
+manyFiles['bin/random.bin'] = crypto.randomBytes(3 * 1024 * 1024 + 7);
+manyFiles["it's & <odd>.txt"] = 'odd name';
+const manyNames = Object.keys(manyFiles);
+
+const lineEnds = [
+    { label: 'as written (CR LF)', convert: (text) => text },
+    { label: 'converted to LF', convert: (text) => text.replace(/\r\n/g, '\n') },
+    { label: 'converted to LF, then to CR LF',
+      convert: (text) => text.replace(/\r\n/g, '\n').replace(/\n/g, '\r\n') },
+];
+
+let manyInstaller;
+for (const { label, convert } of lineEnds) {
+    test(`20,000 files install byte for byte within 32M and 5 s, line ends ${label}`,
+         async (t) => {
+        manyInstaller ??= pack(t, manyFiles).text;
+        const root = site(t, convert(manyInstaller));
+        const { base } = await startPhpServer(t, root, { ini: limits });
+        const { page, incidents, progress } = await runInstallation(t, base);
+
+        const lines = progress.split('\n');
+        assert.equal(lines.filter((line) => line.endsWith('... [ ok ]')).length, manyNames.length);
+        assert.ok(progress.includes("Extracting it's & <odd>.txt... [ ok ]\n"));
+        assert.ok(progress.endsWith('\nDone. Now redirecting to index.php...'));
+        expectSameTree(root, manyFiles);
+        assert.deepEqual(leftovers(root), []);
+        assert.ok(!fs.existsSync(path.join(root, 'install.php')), 'the installer deleted itself');
+        await page.waitForURL((url) => url.pathname === '/index.php', { timeout: 15000 });
+        assert.equal((await page.locator('body').textContent()).trim(), 'Welcome');
+        assert.deepEqual(incidents, []);
+    });
+}
+
+test('--keep-installer leaves the installer and asks to delete it', async (t) => {
+    const files = { 'index.php': 'home', 'a/b.txt': 'b' };
+    const root = site(t, pack(t, files, ['--keep-installer']).text);
+    const { base } = await startPhpServer(t, root, { ini: limits });
+    const { page } = await runInstallation(t, base);
+    expectSameTree(root, files);
+    assert.ok(fs.existsSync(path.join(root, 'install.php')));
+    assert.equal(await page.frame({ name: 'progress' }).locator('p b').textContent(),
+                 'PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!');
+});
+
+// The first Base64 line of an entry, found by its entry line.
+function firstDataLine(installerText, name) {
+    const head = installerText.indexOf(`\r\n'${name}' `);
+    const start = installerText.indexOf('\r\n', head + 2) + 2;
+    return { start, end: installerText.indexOf('\r\n', start) };
+}
+
+const damages = [
+    { label: 'a character changed', damage: (line) => (line[0] === 'A' ? 'B' : 'A') + line.slice(1) },
+    { label: 'a character lost', damage: (line) => line.slice(1) },
+    { label: 'not Base64', damage: (line) => '*' + line.slice(1) },
+];
+for (const { label, damage } of damages) {
+    test(`a damaged line (${label}) stops the run and leaves the earlier file in place`,
+         async (t) => {
+        const files = { 'index.php': 'home', 'data/page.bin': crypto.randomBytes(5000),
+                        'z.txt': 'after' };
+        const text = pack(t, files).text;
+        const { start, end } = firstDataLine(text, 'data/page.bin');
+        const damaged = text.slice(0, start) + damage(text.slice(start, end)) + text.slice(end);
+        assert.notEqual(damaged, text);
+        const root = site(t, damaged, { 'data/page.bin': 'the earlier file' });
+        const { base } = await startPhpServer(t, root, { ini: limits });
+        const { progress } = await runInstallation(t, base);
+
+        assert.ok(progress.endsWith('Extracting data/page.bin... [ NOT OK - ABORTING ]'), progress);
+        assert.equal(fs.readFileSync(path.join(root, 'data/page.bin'), 'latin1'), 'the earlier file');
+        assert.deepEqual(leftovers(root), []);
+        assert.ok(fs.existsSync(path.join(root, 'install.php')));
+    });
+}
+
+test('refused names stop the run before anything is written', async (t) => {
+    const cases = ["../outside.txt", 'a/../../up.txt', '/etc/abs.txt'];
+    for (const name of cases) {
+        const text = pack(t, { 'index.php': 'home', 'plain.txt': 'p' }).text
+            .replace("\r\n'plain.txt' ", `\r\n'${name}' `);
+        const root = site(t, text);
+        const { base } = await startPhpServer(t, root, { ini: limits });
+        const { progress } = await runInstallation(t, base);
+        assert.ok(progress.endsWith(`Extracting ${name}... [ NOT OK - ABORTING ]`), progress);
+        assert.ok(!fs.existsSync(path.resolve(root, name)), `${name} was written`);
+        assert.ok(!progress.includes('plain.txt'));
+    }
+});
+
+// php -S on a fixed port, so that a new server can take over from a killed one.
+async function phpOnPort(root, port, settings) {
+    const child = spawn(phpBinary, [...settings.flatMap((s) => ['-d', s]), '-S',
+                                    `127.0.0.1:${port}`, '-t', root],
+                        { cwd: root, stdio: 'ignore' });
+    const exited = new Promise((resolve) => child.once('exit', resolve));
+    for (let i = 0; i < 100; ++i) {
+        const up = await fetch(`http://127.0.0.1:${port}/`).then(() => true, () => false);
+        if (up) return { child, exited };
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    throw new Error('php -S did not start');
+}
+
+test('a step killed in the middle of a file is repeated from its start', async (t) => {
+    const big = crypto.randomBytes(96 * 1024 * 1024);
+    const files = { 'index.php': 'home', 'big.bin': big };
+    const root = site(t, pack(t, files).text);
+    // The installer is held whole while PHP compiles it, so the limit has to exceed its size.
+    const settings = ['memory_limit=256M', 'max_execution_time=3'];
+    const port = await freePort();
+    let server = await phpOnPort(root, port, settings);
+    t.after(async () => { server.child.kill(); await server.exited; });
+
+    const running = runInstallation(t, `http://127.0.0.1:${port}`);
+    const temp = path.join(root, 'big.bin.~tmp');
+    let killedAt = 0;
+    while (killedAt === 0) {
+        const size = fs.existsSync(temp) ? fs.statSync(temp).size : 0;
+        if (size > big.length / 3) {
+            server.child.kill('SIGKILL');
+            await server.exited;
+            killedAt = size;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    assert.ok(killedAt < big.length, 'killed before the file was complete');
+    server = await phpOnPort(root, port, settings);
+    const { progress } = await running;
+
+    assert.equal(progress, 'Extracting index.php... [ ok ]\nExtracting big.bin... [ ok ]\n' +
+                           '\nDone. Now redirecting to index.php...');
+    expectSameTree(root, files);
+    assert.deepEqual(leftovers(root), []);
+});

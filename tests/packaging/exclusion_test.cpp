@@ -1,0 +1,217 @@
+#include "packaging/exclusion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/native_file_system.h"
+#include "support/compile_fixture.h"
+#include "support/forwarding_file_system.h"
+#include "support/temp_dir.h"
+
+namespace quillpack::packaging {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(PatternMatches, ShellPatternsOnWholeNames) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.log", "error.log", true},
+        {"*.log", "error.log.1", false},
+        {"*.log", ".log", true},
+        {"*", "", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"?.php", "a.php", true},
+        {"?.php", "ab.php", false},
+        {"[abc].txt", "b.txt", true},
+        {"[abc].txt", "d.txt", false},
+        {"[a-c]x", "cx", true},
+        {"[!a-c]x", "cx", false},
+        {"[^a-c]x", "dx", true},
+        {"[]]", "]", true},
+        {"[a-]", "-", true},
+        {"[", "[", true},  // no closing bracket: a plain character
+        {"a[b", "a[b", true},
+        {"\\*", "*", true},  // quoted: only the star itself
+        {"\\*", "x", false},
+        {"Index.PHP", "index.php", false},  // no case folding
+        {"cache/*", "cache/a", true},
+        {"cache/*", "cache/a/b", false},  // "*" never takes a "/"
+        {"*/b", "a/b", true},
+        {"*/b", "a/x/b", false},
+        {"a?b", "a/b", false},
+        {"a[/]b", "a/b", false},
+        {"*x*x*x*x*x*x*x*x*y", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", false},  // no blow-up
+        {"\xe4*", "\xe4rger.txt", true},  // bytes beyond ASCII compare as they are
+        {"[\x80-\xff]*", "\xe4x", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PatternMatches(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+}
+
+TEST(Exclusion, ComponentAndPathPatterns) {
+    struct Case {
+        std::vector<std::string> patterns;
+        const char* name;
+        bool entry;    // LeavesOut: the entry itself
+        bool anyPart;  // LeavesOutAnyPart: it or a folder above it
+    };
+    const Case cases[] = {
+        {{".git"}, ".git", true, true},
+        {{".git"}, "vendor/lib/.git", true, true},   // a name component anywhere
+        {{".git"}, ".git/objects/ab", false, true},  // below a folder left out
+        {{".git"}, "my.git", false, false},
+        {{"*.log"}, "logs/2024/error.log", true, true},
+        {{"cache/*"}, "cache/page.html", true, true},  // a path pattern, anchored
+        {{"cache/*"}, "app/cache/page.html", false, false},
+        {{"/config.php"}, "config.php", true, true},  // leading "/" anchors
+        {{"/config.php"}, "sub/config.php", false, false},
+        {{"./tmp"}, "tmp", true, true},
+        {{"tmp/"}, "a/tmp", true, true},  // trailing "/" ignored
+        {{"admin/*.bak"}, "admin/x.bak", true, true},
+        {{"admin/*.bak"}, "admin/sub/x.bak", false, false},
+        {{"admin"}, "admin/sub/x.bak", false, true},
+        {{"", "/"}, "anything", false, false},  // empty patterns leave nothing out
+        {{"*.log", "CVS"}, "src/CVS/Entries", false, true},
+    };
+    for (const Case& c : cases) {
+        const Exclusion exclusion(c.patterns);
+        EXPECT_EQ(exclusion.LeavesOut(c.name), c.entry) << c.patterns[0] << " ~ " << c.name;
+        EXPECT_EQ(exclusion.LeavesOutAnyPart(c.name), c.anyPart)
+            << c.patterns[0] << " ~ " << c.name;
+    }
+    EXPECT_TRUE(Exclusion().Empty());
+    EXPECT_TRUE(Exclusion({"", "/"}).Empty());
+    const Exclusion vcs(VersionControlPatterns());
+    for (const char* folder : {".git", ".hg", ".svn", "CVS", ".bzr"})
+        EXPECT_TRUE(vcs.LeavesOutAnyPart(std::string("a/") + folder + "/x")) << folder;
+    EXPECT_FALSE(vcs.LeavesOutAnyPart("a/.gitignore"));
+}
+
+// Remembers each folder the collection lists.
+class ListingRecorder : public test::ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+        listed.push_back(folder);
+        return inner_.ListFolder(folder, entries);
+    }
+    std::vector<std::string> listed;
+};
+
+class SelectionTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    platform::NativeFileSystem native;
+    test::CompileFixture fixture;
+
+    CompileInputs Inputs() const {
+        CompileInputs inputs;
+        inputs.projectDir = dir.str();
+        inputs.projectName = "site";
+        inputs.indexFile = dir / "index.php";
+        return inputs;
+    }
+    std::vector<std::string> Collected() const {
+        std::vector<std::string> names;
+        for (const std::string& path : fixture.fileList)
+            names.push_back(RelativeName(path, dir.str(), '/'));
+        return names;
+    }
+};
+
+TEST_F(SelectionTest, LeftOutFoldersAreNeverListedAndTheLogCountsWhatWentOut) {
+    WriteFile(dir / "index.php", "i");
+    WriteFile(dir / ".git/objects/ab/cdef", "o");
+    WriteFile(dir / ".git/HEAD", "h");
+    WriteFile(dir / "vendor/pkg/.git/HEAD", "h");
+    WriteFile(dir / "vendor/pkg/lib.php", "l");
+    WriteFile(dir / "logs/error.log", "e");
+    WriteFile(dir / "logs/keep.txt", "k");
+    WriteFile(dir / "cache/page.html", "c");
+    WriteFile(dir / "app/cache/page.html", "a");
+    ListingRecorder fs(native);
+    CompileInputs inputs = Inputs();
+    inputs.excludePatterns = VersionControlPatterns();
+    inputs.excludePatterns.push_back("*.log");
+    inputs.excludePatterns.push_back("cache/*");
+    inputs.order = EntryOrder::ByName;
+    ASSERT_EQ(fixture.Run(fs, inputs).outcome, CompileOutcome::Written);
+
+    EXPECT_EQ(Collected(), (std::vector<std::string>{"app/cache/page.html", "index.php",
+                                                     "logs/keep.txt", "vendor/pkg/lib.php"}));
+    for (const std::string& folder : fs.listed)
+        EXPECT_EQ(folder.find(".git"), std::string::npos) << folder;
+    const std::string script = ReadFile(dir / "site_qLp.php");
+    EXPECT_EQ(script.find(".git"), std::string::npos);
+    EXPECT_EQ(script.find("error.log"), std::string::npos);
+    // error.log and cache/page.html; the two .git folders.
+    ASSERT_GE(fixture.log.size(), 3u);
+    EXPECT_EQ(fixture.log[2], "2 file(s) and 2 folder(s) left out by --exclude");
+    EXPECT_EQ(fixture.events[2], CompileStep::LeftOut);
+}
+
+TEST_F(SelectionTest, WithoutPatternsTheLogIsTheWindowsOwn) {
+    WriteFile(dir / "index.php", "i");
+    ASSERT_EQ(fixture.Run(native, Inputs()).outcome, CompileOutcome::Written);
+    for (const std::string& line : fixture.log)
+        EXPECT_EQ(line.find("left out"), std::string::npos) << line;
+}
+
+TEST_F(SelectionTest, SortedOrderIsTheSameWhateverTheListingOrder) {
+    for (const char* name : {"index.php", "B.php", "a.php", "img/z.gif", "img/_.gif", "a b/c",
+                             "a-b/c", "\xc3\xa4.txt"})
+        WriteFile(dir / name, name);
+    // Two listing orders, each the reverse of the other in every folder.
+    test::OrderedFileSystem forwards(native, {{"a.php", 1}, {"img", 2}, {"B.php", 3}});
+    test::OrderedFileSystem backwards(native, {{"B.php", 1}, {"img", 2}, {"a.php", 3}});
+    CompileInputs inputs = Inputs();
+    inputs.order = EntryOrder::ByName;
+    std::vector<std::string> scripts;
+    for (FileSystem* fs :
+         {static_cast<FileSystem*>(&forwards), static_cast<FileSystem*>(&backwards)}) {
+        ASSERT_EQ(fixture.Run(*fs, inputs).outcome, CompileOutcome::Written);
+        scripts.push_back(ReadFile(dir / "site_qLp.php"));
+        std::filesystem::remove(dir / "site_qLp.php");
+    }
+    EXPECT_TRUE(scripts[0] == scripts[1]);
+    EXPECT_EQ(Collected(),
+              (std::vector<std::string>{"B.php", "a b/c", "a-b/c", "a.php", "img/_.gif",
+                                        "img/z.gif", "index.php", "\xc3\xa4.txt"}));
+
+    // Listing order stays the default.
+    inputs.order = EntryOrder::Listing;
+    ASSERT_EQ(fixture.Run(forwards, inputs).outcome, CompileOutcome::Written);
+    EXPECT_EQ(Collected()[0], "a.php");
+}
+
+TEST_F(SelectionTest, TheScriptGoesIntoTheOutputFolderAndTheTemporariesBesideTheFiles) {
+    TempDir output;
+    WriteFile(dir / "index.php", "i");
+    std::vector<std::string> seen;
+    fixture.onMessages = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            seen.push_back(entry.path().filename().string());
+    };
+    CompileInputs inputs = Inputs();
+    inputs.outputFolder = output.str();
+    const CompileResult result = fixture.Run(native, inputs);
+    ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
+    EXPECT_EQ(result.outputPath, output / "site_qLp.php");
+    EXPECT_NE(ReadFile(output / "site_qLp.php").find("$PROJ_INDEX = 'index.php';"),
+              std::string::npos);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "index.php.~tmp"), seen.end());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(output.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace quillpack::packaging

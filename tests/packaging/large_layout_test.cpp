@@ -1,0 +1,65 @@
+#include "packaging/large_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "packaging/crc32.h"
+#include "packaging/memory_estimate.h"
+
+namespace quillpack::packaging {
+namespace {
+
+TEST(Crc32, MatchesTheCheckValueWholeAndInPieces) {
+    const std::string text = "123456789";
+    EXPECT_EQ(Crc32(0, text.data(), text.size()), 0xCBF43926u);
+    std::uint32_t crc = 0;
+    for (char c : text)
+        crc = Crc32(crc, &c, 1);
+    EXPECT_EQ(crc, 0xCBF43926u);
+    EXPECT_EQ(Crc32(0, nullptr, 0), 0u);
+}
+
+TEST(LargeEntryLine, QuotesTheNameAndGivesSizeAndChecksum) {
+    struct Case {
+        std::string name;
+        std::uint64_t size;
+        std::uint32_t crc;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"index.php", 17, 0x79d265d3, "'index.php' 17 79d265d3"},
+        {"it's\\odd name", 0, 0, "'it\\'s\\\\odd name' 0 00000000"},
+        {"big.bin", 3221225472ull, 0xffffffff, "'big.bin' 3221225472 ffffffff"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LargeEntryLine(c.name, c.size, c.crc), c.line);
+}
+
+TEST(LargeScriptStart, ProgramBeforeTheDataAndNothingParsedAfterIt) {
+    const std::string start = LargeScriptStart("<?php\r\n", "Tom's", "sub/start.php", "echo 1;\r\n",
+                                               AfterInstall::KeepInstaller);
+    EXPECT_EQ(start,
+              "<?php\r\n$PROJ_NAME = 'Tom\\'s';\r\n$PROJ_INDEX = 'sub/start.php';\r\n"
+              "$PROJ_KEEP = true;\r\necho 1;\r\n__halt_compiler();\r\n");
+}
+
+TEST(LargeProgram, CarriesThePicturesAndNoPlaceholder) {
+    const std::vector<std::string>& lines = LargeProgramLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "$images = array();");
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("@PRODUCT_PAGE@"), std::string::npos);
+        EXPECT_EQ(line.find("@IMAGES@"), std::string::npos);
+    }
+}
+
+TEST(LargeMemoryEstimate, TheWholeScriptAndLittleMore) {
+    // PHP 8.2 held 412,647,424 bytes at its peak for a script of 410,550,134.
+    const std::uint64_t estimate = EstimatedLargePhpPeakBytes(410550134);
+    EXPECT_GE(estimate, 412647424u);
+    EXPECT_LE(estimate, 412647424ull * 11 / 10);
+    EXPECT_FALSE(ExceedsDefaultPhpMemoryLarge(100ull << 20));
+    EXPECT_TRUE(ExceedsDefaultPhpMemoryLarge(127ull << 20));
+}
+
+}  // namespace
+}  // namespace quillpack::packaging

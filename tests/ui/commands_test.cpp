@@ -1,0 +1,237 @@
+// New, Compile from the button and the menu, and what a running Compile lets through.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "localisation/qt/window_translation.h"
+#include "support/temp_dir.h"
+#include "ui/window_support.h"
+
+namespace quillpack::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+using quillpack::test::ReadFile;
+using quillpack::test::RunCommand;
+using quillpack::test::ShellQuote;
+using quillpack::test::TempDir;
+using quillpack::test::WriteFile;
+
+QString Q(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+// A small project: a first page, a sub-folder and a binary file.
+struct Project {
+    Project() {
+        WriteFile(dir / "index.php", "<?php echo 'hello'; ?>\n");
+        WriteFile(dir / "lib/tools.php", "<?php function f() { return 1; }\n");
+        WriteFile(dir / "img/dot.bin", quillpack::test::RandomBytes(3000, 7));
+    }
+    std::string Installer() const { return dir / "site_qLp.php"; }
+    bool HasTemporaryFiles() const {
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+            if (entry.path().string().ends_with(".~tmp"))
+                return true;
+        }
+        return false;
+    }
+    TempDir dir;
+};
+
+void FillIn(TForm1& w, const Project& p) {
+    w.ProjectDir()->setText(Q(p.dir.str()));
+    w.ProjectName()->clear();
+    QTest::keyClicks(w.ProjectName(), QStringLiteral("site"));
+    w.IndexFile()->setText(Q(p.dir / "index.php"));
+}
+
+int CountLines(const QPlainTextEdit* log, const char* line) {
+    return static_cast<int>(
+        log->toPlainText().split(QLatin1Char('\n')).count(QString::fromUtf8(line)));
+}
+
+TEST(MainWindowCommands, ButtonAndMenuWriteTheCommandLinesInstallerByteForByte) {
+    WindowHarness h;
+    TForm1& w = *h.window;
+    w.show();
+    Project p;
+    FillIn(w, p);
+
+    QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
+    const std::string fromButton = ReadFile(p.Installer());
+    fs::remove(p.Installer());
+    h.Find<QAction>("Compile1")->trigger();
+    const std::string fromMenu = ReadFile(p.Installer());
+    fs::remove(p.Installer());
+
+    int status = -1;
+    RunCommand(ShellQuote(QP_CLI_PATH) + " " + ShellQuote(p.dir.str()) +
+                   " --name site --first-file index.php --lang en_US >/dev/null 2>&1",
+               &status);
+    ASSERT_EQ(status, 0);
+    const std::string fromCli = ReadFile(p.Installer());
+
+    ASSERT_FALSE(fromCli.empty());
+    EXPECT_TRUE(fromButton == fromCli) << "the button's installer differs from the CLI's";
+    EXPECT_TRUE(fromMenu == fromCli) << "the menu's installer differs from the CLI's";
+    EXPECT_FALSE(p.HasTemporaryFiles());
+
+    auto* log = h.Find<QPlainTextEdit>("TntMemo1");
+    EXPECT_EQ(CountLines(log, "Searching for files in given directory..."), 2);
+    EXPECT_EQ(CountLines(log, "Found 3 file(s)!"), 2);
+    EXPECT_EQ(CountLines(log, "Encoding file: lib/tools.php"), 2);
+    EXPECT_EQ(CountLines(log, "Done! Check out project folder for *_qLp.php file!"), 2);
+    EXPECT_TRUE(h.Find<QPushButton>("TntButton3")->isEnabled());
+    EXPECT_EQ(w.FileList().size(), 3u);
+    EXPECT_TRUE(h.desktop.messages.isEmpty());
+    EXPECT_TRUE(h.desktop.errors.isEmpty());
+}
+
+TEST(MainWindowCommands, MenuCompileWithAnEmptyFieldShowsTheButtonsMessage) {
+    WindowHarness h;
+    h.Find<QAction>("Compile1")->trigger();
+    QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
+    EXPECT_EQ(h.desktop.messages,
+              QList<QString>({QStringLiteral("Please specify project`s folder!"),
+                              QStringLiteral("Please specify project`s folder!")}));
+}
+
+TEST(MainWindowCommands, NewEmptiesTheFieldsLogAndListAndKeepsTheRest) {
+    WindowHarness h;
+    TForm1& w = *h.window;
+    Project p;
+    FillIn(w, p);
+    h.Find<QAction>("Compile1")->trigger();
+    auto* log = h.Find<QPlainTextEdit>("TntMemo1");
+    for (int i = 0; i < 500; ++i)
+        log->appendPlainText(QStringLiteral("line %1").arg(i));
+    ASSERT_FALSE(w.FileList().empty());
+    ASSERT_GT(w.ScriptBuffer().Size(), w.ScriptHeader().size());
+    const QString caption = w.windowTitle();
+    const QString link = h.Find<QLabel>("acURLLabel1")->text();
+
+    h.Find<QAction>("New1")->trigger();
+
+    EXPECT_TRUE(w.ProjectDir()->text().isEmpty());
+    EXPECT_TRUE(w.ProjectName()->text().isEmpty());
+    EXPECT_TRUE(w.IndexFile()->text().isEmpty());
+    EXPECT_TRUE(log->toPlainText().isEmpty());
+    EXPECT_TRUE(w.FileList().empty());
+    EXPECT_TRUE(w.Content().empty());
+    EXPECT_EQ(w.ScriptBuffer().Text(), w.ScriptHeader());
+    EXPECT_EQ(w.windowTitle(), caption);
+    EXPECT_EQ(h.Find<QLabel>("acURLLabel1")->text(), link);
+    EXPECT_TRUE(h.Find<QPushButton>("TntButton3")->isEnabled());
+}
+
+// Runs `hook` where the next Compile first lets the window's events through.
+void DuringTheRun(std::function<void()> hook) {
+    QTimer::singleShot(0, qApp, std::move(hook));
+}
+
+TEST(MainWindowCommands, NothingChangesTheJobOrStartsAgainWhileACompileRuns) {
+    WindowHarness h;
+    TForm1& w = *h.window;
+    w.show();
+    Project p;
+    FillIn(w, p);
+    bool hookRan = false;
+    DuringTheRun([&] {
+        hookRan = true;
+        ASSERT_TRUE(w.IsCompileRunning());
+        EXPECT_FALSE(h.Find<QPushButton>("TntButton3")->isEnabled());
+        const QString dir = w.ProjectDir()->text();
+        const std::vector<std::string> files = w.FileList();
+        const std::uint64_t scriptSize = w.ScriptBuffer().Size();
+
+        h.Find<QAction>("New1")->trigger();
+        h.Find<QAction>("Compile1")->trigger();
+        w.TntButton3Click();  // a click queued before the button was disabled
+        QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
+        QTest::mouseClick(h.Find<QPushButton>("TntButton2"), Qt::LeftButton);
+        h.Find<QAction>("Settings1")->trigger();
+        QTest::keyClicks(w.ProjectName(), QStringLiteral("x"));
+        // A change of language that reaches the window anyway.
+        h.translator.SelectLanguage("tw");
+        localisation::RetranslateComponent(&w, h.translator);
+
+        EXPECT_EQ(w.ProjectDir()->text(), dir);
+        EXPECT_EQ(w.ProjectName()->text(), QStringLiteral("site"));
+        EXPECT_FALSE(w.IndexFile()->text().isEmpty());
+        EXPECT_EQ(w.FileList(), files);
+        EXPECT_EQ(w.ScriptBuffer().Size(), scriptSize);
+        EXPECT_EQ(h.folderChoices + h.firstFileChoices + h.languageChoices, 0);
+        // About and help stay usable.
+        h.Find<QAction>("About1")->trigger();
+        h.Find<QAction>("OnlineHelp1")->trigger();
+    });
+    QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
+    ASSERT_TRUE(hookRan);
+
+    auto* log = h.Find<QPlainTextEdit>("TntMemo1");
+    EXPECT_EQ(CountLines(log, "Searching for files in given directory..."), 1);
+    EXPECT_EQ(CountLines(log, "Done! Check out project folder for *_qLp.php file!"), 1);
+    // The installer was written in the language the run began with; the window took the
+    // new one once the run had ended.
+    const std::string installer = ReadFile(p.Installer());
+    EXPECT_NE(installer.find("// made by Quillpack\r\n"), std::string::npos);
+    EXPECT_NE(w.ScriptHeader().find("// gemacht mit Quillpack\r\n"), std::string::npos);
+    EXPECT_EQ(w.ScriptBuffer().Text(), w.ScriptHeader());
+    EXPECT_EQ(h.desktop.messages.size(), 1);
+    EXPECT_EQ(h.desktop.opened.size(), 1);
+
+    // Once the run has ended the commands work again.
+    QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
+    QTest::mouseClick(h.Find<QPushButton>("TntButton2"), Qt::LeftButton);
+    h.Find<QAction>("Settings1")->trigger();
+    QTest::keyClicks(w.ProjectName(), QStringLiteral("x"));
+    EXPECT_EQ(h.folderChoices + h.firstFileChoices + h.languageChoices, 3);
+    EXPECT_EQ(w.ProjectName()->text(), QStringLiteral("sitex"));
+}
+
+TEST(MainWindowCommands, ExitOrTheCloseBoxDuringACompileEndsOnceTheInstallerIsWritten) {
+    const struct {
+        const char* how;
+        std::function<void(WindowHarness&)> request;
+    } cases[] = {{"Exit", [](WindowHarness& h) { h.Find<QAction>("Exit1")->trigger(); }},
+                 {"close box", [](WindowHarness& h) { h.window->close(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        WindowHarness h;
+        TForm1& w = *h.window;
+        w.show();
+        Project p;
+        FillIn(w, p);
+        bool stillOpen = false;
+        DuringTheRun([&] {
+            c.request(h);
+            stillOpen = w.isVisible() && w.IsCompileRunning();
+        });
+        QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(ReadFile(p.Installer()).empty());
+        EXPECT_FALSE(p.HasTemporaryFiles());
+        EXPECT_EQ(CountLines(h.Find<QPlainTextEdit>("TntMemo1"),
+                             "Done! Check out project folder for *_qLp.php file!"),
+                  1);
+    }
+}
+
+TEST(MainWindowCommands, ExitWithNoRunClosesTheWindowAtOnce) {
+    WindowHarness h;
+    h.window->show();
+    h.Find<QAction>("Exit1")->trigger();
+    EXPECT_FALSE(h.window->isVisible());
+}
+
+}  // namespace
+}  // namespace quillpack::ui::test

@@ -1,0 +1,75 @@
+#pragma once
+
+// A main window as the tests drive it: its own language and settings in temporary folders, a
+// desktop that records instead of showing dialogs, and the three dialogs counted.
+
+#include <QLineEdit>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <string>
+
+#include "localisation/catalog_support.h"
+#include "localisation/translator.h"
+#include "platform/settings_store.h"
+#include "ui/Unit1.h"
+#include "ui/desktop.h"
+
+#include <ostream>
+
+// Readable failures for Qt's text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace quillpack::ui::test {
+
+class RecordingDesktop final : public Desktop {
+  public:
+    void ShowMessage(QWidget*, const QString& text) override { messages.append(text); }
+    void ShowError(QWidget*, const QString& text) override { errors.append(text); }
+    void OpenAddress(const QUrl& address) override { opened.append(address); }
+
+    QList<QString> messages;
+    QList<QString> errors;
+    QList<QUrl> opened;
+};
+
+// Catalogs of the tests: "tw" translates the caption with "%ver" twice, the sponsored
+// addresses, a header line, Help and the About message; "nv" drops "%ver".
+class WindowHarness {
+  public:
+    // `language` is stored for the window's language step; nullptr stores nothing.
+    explicit WindowHarness(const char* language = nullptr)
+        : configEnv("XDG_CONFIG_HOME", config.str()) {
+        testing::InstallCatalog(locale.path(), "tw", "main_window");
+        testing::InstallCatalog(locale.path(), "nv", "main_window_plain");
+        translator.SetLocaleFolder(locale.str());
+        if (language != nullptr) {
+            testing::WriteBytes(config.path() / "Tallowmere" / "Quillpack.conf",
+                                std::string("[General]\nLanguage=") + language + "\n");
+        }
+        window = std::make_unique<TForm1>(translator, settings, desktop);
+        window->SetDialogs({[this] { ++folderChoices; }, [this] { ++firstFileChoices; },
+                            [this] { ++languageChoices; }});
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        return window->findChild<T*>(QString::fromUtf8(name));
+    }
+
+    testing::TempFolder config;
+    testing::TempFolder locale;
+    testing::ScopedEnv configEnv;
+    localisation::Translator translator;
+    platform::SettingsStore settings;
+    RecordingDesktop desktop;
+    std::unique_ptr<TForm1> window;
+    int folderChoices = 0;
+    int firstFileChoices = 0;
+    int languageChoices = 0;
+};
+
+}  // namespace quillpack::ui::test

@@ -1,0 +1,68 @@
+#!/bin/sh
+# inspect-installer.sh WORK LINUX_CLI WINDOWS_CLI [EMULATOR...]
+# An installer written on Linux, listed and verified by the Windows command line under Wine;
+# and with --sorted, the Windows command line writes the same bytes as the Linux one.
+set -eu
+work=$1
+linux_cli=$2
+windows_cli=$3
+shift 3
+
+rm -rf "$work"
+mkdir -p "$work/tree/img" "$work/tree/admin/area" "$work/tree/.git/objects"
+cd "$work/tree"
+printf '<?php echo "hi";\r\n' >index.php
+printf "<?php echo 'it''s';\n" >"it's here.php"
+: >empty.txt
+head -c 2737 /dev/urandom >img/logo.gif
+head -c 2736 /dev/urandom >block.bin
+printf '<?php echo "start";' >admin/area/start.php
+printf 'ref: refs/heads/main\n' >.git/HEAD
+cd "$work"
+
+fail=0
+"$linux_cli" tree --name site --first-file index.php --exclude-vcs --sorted --output . >linux.log
+mv site_qLp.php linux_qLp.php
+"$linux_cli" --list linux_qLp.php >linux.list
+
+"$@" "$windows_cli" --list linux_qLp.php | tr -d '\r' >windows.list
+if ! cmp -s linux.list windows.list; then
+    echo "--list differs between Linux and Windows" >&2
+    diff linux.list windows.list >&2 || true
+    fail=1
+fi
+if ! "$@" "$windows_cli" --verify linux_qLp.php tree --exclude-vcs >verify.log; then
+    echo "--verify under Wine found differences:" >&2
+    cat verify.log >&2
+    fail=1
+fi
+printf 'changed' >>tree/index.php
+if "$@" "$windows_cli" --verify linux_qLp.php tree --exclude-vcs >changed.log; then
+    echo "--verify under Wine missed a changed file" >&2
+    fail=1
+elif ! tr -d '\r' <changed.log | grep -qxF 'index.php: differs from byte 18 on'; then
+    echo "--verify under Wine did not name the changed file:" >&2
+    cat changed.log >&2
+    fail=1
+fi
+# A cut copy is refused with the line where it ends.
+head -c 2000 linux_qLp.php >cut_qLp.php
+if "$@" "$windows_cli" --list cut_qLp.php >/dev/null 2>cut.err; then
+    echo "--list under Wine took a cut installer" >&2
+    fail=1
+elif ! grep -q 'cut_qLp.php:[0-9]*: the script ends inside the entry' cut.err; then
+    echo "--list under Wine gave no line for the cut installer:" >&2
+    cat cut.err >&2
+    fail=1
+fi
+
+# The same sorted tree gives the same bytes on both systems.
+cd "$work" && rm -rf tree2 && cp -a tree tree2 && printf '<?php echo "hi";\r\n' >tree2/index.php
+"$linux_cli" tree2 --name site --first-file index.php --exclude-vcs --sorted --output . >/dev/null
+mv site_qLp.php linux2_qLp.php
+"$@" "$windows_cli" tree2 --name site --first-file index.php --exclude-vcs --sorted --output . >/dev/null
+if ! cmp linux2_qLp.php site_qLp.php; then
+    echo "with --sorted the Windows and the Linux installers differ" >&2
+    fail=1
+fi
+exit $fail
