@@ -410,15 +410,27 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     std::vector<std::string> temporaries;
     bool stopped = false;
     std::optional<EncodePool> pool;
-    // The temporaries of files prepared anew on this thread.
-    std::vector<PreparedFile> redone;
+    // The file prepared on this thread, and the temporaries of every file prepared here.
+    PreparedFile here;
+    std::vector<std::string> madeHere;
+    const auto prepareHere = [&](const std::string& path) -> PreparedFile& {
+        here = PreparedFile{};
+        // A stop in the middle leaves a temporary too.
+        struct Note {
+            PreparedFile& file;
+            std::vector<std::string>& made;
+            ~Note() { made.insert(made.end(), file.temporaries.begin(), file.temporaries.end()); }
+        } note{here, madeHere};
+        PrepareHere(fs, path, here, progress);
+        return here;
+    };
     const auto gatherTemporaries = [&] {
         if (pool) {
             pool->Finish();
             temporaries = pool->Temporaries();
         }
-        for (PreparedFile& file : redone)
-            temporaries.insert(temporaries.end(), file.temporaries.begin(), file.temporaries.end());
+        temporaries.insert(temporaries.end(), madeHere.begin(), madeHere.end());
+        madeHere.clear();
     };
 
     observer.SetCompileAvailable(false);
@@ -445,12 +457,14 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
 
         const unsigned workers =
             inputs.workers == 0 ? EncodePool::DefaultWorkers() : std::min(inputs.workers, 8u);
+        // A lone worker would only hand each file over to the thread that waits for it.
+        const bool usePool = workers > 1 && stores.fileList.size() > 1;
         for (std::size_t index = 0; index < stores.fileList.size(); ++index) {
             const std::string& path = stores.fileList[index];
             opening();
             lastOpening = std::chrono::steady_clock::now();
             // The workers start after the first opening: no file of the run exists before it.
-            if (!pool) {
+            if (usePool && !pool) {
                 pool.emplace(FolderIndices(stores.fileList, separator), workers,
                              [&fs, &list = stores.fileList](std::size_t at, PreparedFile& file,
                                                             const std::function<void()>& check) {
@@ -465,17 +479,20 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             }
             report(CompileStep::Encoding, tr(texts::kLogEncoding) + observer.ToDisplay(relative),
                    relative, index);
-            PreparedFile* file = &pool->Take(index, opening, lastOpening, kOpeningInterval);
-            // A worker may have read the file before the last opening, where it could change:
-            // what changed since is read again here, as a run without workers would read it.
-            if (!file->failure && file->sourceStamp && fs.StampOf(path) != file->sourceStamp) {
-                for (const std::string& temporary : file->temporaries)
-                    fs.Remove(temporary);
-                file->temporaries.clear();
-                file->text.clear();
-                PreparedFile& again = redone.emplace_back();
-                PrepareHere(fs, path, again, progress);
-                file = &again;
+            PreparedFile* file = nullptr;
+            if (!pool) {
+                file = &prepareHere(path);
+            } else {
+                file = &pool->Take(index, opening, lastOpening, kOpeningInterval);
+                // A worker may have read the file before the last opening, where it could
+                // change: what changed since is read again here, as a run without workers would.
+                if (!file->failure && file->sourceStamp && fs.StampOf(path) != file->sourceStamp) {
+                    for (const std::string& temporary : file->temporaries)
+                        fs.Remove(temporary);
+                    file->temporaries.clear();
+                    file->text.clear();
+                    file = &prepareHere(path);
+                }
             }
             if (file->failure && !file->failedReadingBack)
                 std::rethrow_exception(file->failure);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace quillpack::packaging {
 
 namespace {
@@ -16,9 +20,19 @@ constexpr unsigned kMaxWorkers = 8;
 
 }  // namespace
 
+unsigned UsableCpus() {
+#ifdef __linux__
+    // The CPUs this process may run on: under taskset or a container's cpuset they are fewer
+    // than the machine has, and threads beyond them only take turns.
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+#endif
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 unsigned EncodePool::DefaultWorkers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, kMaxWorkers);
+    return std::min(UsableCpus(), kMaxWorkers);
 }
 
 EncodePool::EncodePool(std::vector<std::size_t> folderOf, unsigned workers, Prepare prepare)

@@ -37,7 +37,7 @@ class EncodePool {
     using Prepare = std::function<void(std::size_t index, PreparedFile& file,
                                        const std::function<void()>& check)>;
 
-    // The workers the machine can use: as many as it has cores, at most 8.
+    // The workers the process can use: as many as the CPUs it may run on, at most 8.
     static unsigned DefaultWorkers();
 
     // `folderOf` gives the index of each file's folder: a run of equal values is one batch.
@@ -73,6 +73,9 @@ class EncodePool {
     std::condition_variable windowMoved_;
     std::vector<std::thread> workers_;
 };
+
+// The CPUs the process may run on, at least 1.
+unsigned UsableCpus();
 
 // For each path, the index of its folder among the folders in the list.
 std::vector<std::size_t> FolderIndices(const std::vector<std::string>& paths, char separator);

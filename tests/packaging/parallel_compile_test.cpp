@@ -4,8 +4,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
@@ -265,6 +270,72 @@ TEST(ParallelCompile, AFileChangedBeforeItsStepIsPackedAsItIsThen) {
     for (const std::string& name : TreeOf(dir.str()))
         EXPECT_EQ(name.find(".~tmp"), std::string::npos) << name;
 }
+
+// Notes which threads open the project's files.
+class ThreadNotingFileSystem final : public test::ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
+        {
+            std::lock_guard lock(mutex_);
+            openedOn_.insert(std::this_thread::get_id());
+        }
+        return inner_.OpenRead(path);
+    }
+    std::set<std::thread::id> OpenedOn() {
+        std::lock_guard lock(mutex_);
+        return openedOn_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::set<std::thread::id> openedOn_;
+};
+
+TEST(ParallelCompile, OneWorkerOrOneFileIsEncodedOnTheCallingThread) {
+    struct Case {
+        int files;
+        unsigned workers;
+        bool callerAlone;
+    };
+    for (const Case& c : {Case{60, 1, true}, Case{0, 8, true}, Case{60, 4, false}}) {
+        SCOPED_TRACE(std::to_string(c.files) + " files, " + std::to_string(c.workers));
+        TempDir dir;
+        if (c.files > 0) {
+            MakeProject(dir, c.files);
+        } else {
+            WriteFile(dir / "index.php", "<?php");
+        }
+        platform::NativeFileSystem native;
+        ThreadNotingFileSystem noting(native);
+        const RunResult run = Compile(noting, dir, c.workers);
+        ASSERT_EQ(run.result.outcome, CompileOutcome::Written) << run.result.message;
+        const std::set<std::thread::id> caller{std::this_thread::get_id()};
+        EXPECT_EQ(noting.OpenedOn() == caller, c.callerAlone);
+    }
+}
+
+#ifdef __linux__
+TEST(UsableCpus, FollowsTheCpusTheProcessMayRunOn) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned narrowed = UsableCpus();
+    const unsigned workers = EncodePool::DefaultWorkers();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(narrowed, 1u);
+    EXPECT_EQ(workers, 1u);
+    EXPECT_EQ(UsableCpus(), static_cast<unsigned>(CPU_COUNT(&all)));
+}
+#endif
 
 TEST(FolderIndices, RunsOfOneFolderShareAnIndex) {
     EXPECT_EQ(FolderIndices({"/a/x", "/a/y", "/a/b/z", "/a/w", "/c"}, '/'),
