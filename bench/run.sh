@@ -2,9 +2,10 @@
 # Times quillpack-cli against its peers (`base64 -w 76 FILE`, `tar cf - | base64 -w 76`) on
 # generated trees, warm, each command alternated with the others, and writes bench/RESULTS.md.
 #   bench/run.sh [BUILD_DIR] [RUNS]
-# CASES picks cases (default: all); BASELINE_CLI names an earlier build of quillpack-cli to
-# compare with (default bench/work/baseline-cli when it exists); PERF=0 skips the profiles;
-# REPORT_ONLY=1 profiles and rewrites the report from the last run's figures.
+# CASES picks cases (default: all), TWO_CORE_CASES those also run under `taskset -c 0,1`;
+# BASELINE_CLI names an earlier build of quillpack-cli to compare with (default
+# bench/work/baseline-cli when it exists); PERF=0 skips the profiles; REPORT_ONLY=1 profiles
+# and rewrites the report from the last run's figures.
 # The trees stay in bench/work (git-ignored) for the next run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +19,7 @@ mkdir -p "$work"
 baseline=${BASELINE_CLI:-$work/baseline-cli}
 [[ -x $baseline ]] || baseline=
 cases=${CASES:-"file64m file256m file1g file4g files5k files50k files200k cms verify1g"}
-two_core_cases="file1g files50k cms"
+two_core_cases=${TWO_CORE_CASES:-"file64m file1g files5k files50k cms"}
 have_two_cores=$(taskset -c 0,1 true 2>/dev/null && echo yes || echo no)
 
 tree_of() {
@@ -61,6 +62,8 @@ verify_case() {
     [[ -f $text ]] || base64 -w 76 "$dir/random.bin" > "$text"
     declare -A cmd=([qp]="'$cli' --verify '$installer' '$dir'" [peer]="base64 -d '$text' > /dev/null")
     declare -A times=() rss=()
+    local load_before
+    load_before=$(cut -d' ' -f1 /proc/loadavg)
     for ((r = 0; r < runs; r++)); do
         for key in qp peer; do
             read -r t m < <(time_one "${cmd[$key]}")
@@ -71,7 +74,7 @@ verify_case() {
     read -r peer_med _ < <(tr ' ' '\n' <<< "${times[peer]}" | grep . | stats)
     for key in qp peer; do
         read -r med lo hi < <(tr ' ' '\n' <<< "${times[$key]}" | grep . | stats)
-        echo "verify1g verify-$key $med $lo $hi $(awk -v a="$med" -v b="$peer_med" 'BEGIN { printf "%.2f", a / b }') $(( ${rss[$key]} / 1024 )) $(( $(stat -c %s "$installer") / 1048576 )) GiB 1 $runs" >> "$results"
+        echo "verify1g verify-$key $med $lo $hi $(awk -v a="$med" -v b="$peer_med" 'BEGIN { printf "%.2f", a / b }') $(( ${rss[$key]} / 1024 )) $(( $(stat -c %s "$installer") / 1048576 )) GiB 1 $runs $load_before-$(cut -d' ' -f1 /proc/loadavg)" >> "$results"
     done
 }
 
@@ -115,6 +118,7 @@ for name in $cases; do
     fi
     n=$runs
     [[ $name == file4g || $name == files200k ]] && n=$(( runs < 3 ? runs : 3 ))
+    load_before=$(cut -d' ' -f1 /proc/loadavg)
     declare -A times=() rss=()
     for ((r = 0; r < n; r++)); do
         for key in "${order[@]}"; do
@@ -126,10 +130,11 @@ for name in $cases; do
     time_one "$qp" > /dev/null
     script_mib=$(( $(stat -c %s "$dir/bench_qLp.php") / 1048576 ))
     rm -f "$dir/bench_qLp.php" "$work/out"
+    load=$load_before-$(cut -d' ' -f1 /proc/loadavg)
     read -r peer_med _ < <(tr ' ' '\n' <<< "${times[peer]}" | grep . | stats)
     for key in "${order[@]}"; do
         read -r med lo hi < <(tr ' ' '\n' <<< "${times[$key]}" | grep . | stats)
-        echo "$name $key $med $lo $hi $(awk -v a="$med" -v b="$peer_med" 'BEGIN { printf "%.2f", a / b }') $(( ${rss[$key]} / 1024 )) $script_mib $unit $units $n" >> "$results"
+        echo "$name $key $med $lo $hi $(awk -v a="$med" -v b="$peer_med" 'BEGIN { printf "%.2f", a / b }') $(( ${rss[$key]} / 1024 )) $script_mib $unit $units $n $load" >> "$results"
     done
     unset cmd times rss
 done
@@ -179,19 +184,20 @@ label() {
     echo "others of its case, the page cache warm, dirty pages written back before each run,"
     echo "the installer removed. Times in seconds: median (min to max) of the runs; ratio: median"
     echo "against the peer's median (\`base64 -w 76 FILE > out\` for one file,"
-    echo "\`tar cf - -C DIR . | base64 -w 76 > out\` for trees). Peak: largest resident set."
+    echo "\`tar cf - -C DIR . | base64 -w 76 > out\` for trees). Peak: largest resident set; load:"
+    echo "the 1-minute load average as the case began and ended."
     echo
     echo "Machine: $(nproc) CPUs ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')),"
     echo "$(free -g | awk '/Mem:/ { print $2 }') GiB RAM, $(df -T "$work" | awk 'NR == 2 { print $2 }') for bench/work,"
     echo "Linux $(uname -r), $(g++ --version | head -n 1), $(base64 --version | head -n 1), $(tar --version | head -n 1)."
     echo "The machine is shared with other work: single runs vary."
     echo
-    echo "| case | command | runs | median s | min s | max s | vs peer | per unit | peak MiB | script MiB |"
-    echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
-    while read -r name key med lo hi ratio peak script unit units n; do
+    echo "| case | command | runs | median s | min s | max s | vs peer | per unit | peak MiB | script MiB | load |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+    while read -r name key med lo hi ratio peak script unit units n load; do
         per=$(awk -v t="$med" -v u="$units" -v unit="$unit" 'BEGIN {
             if (unit == "file") printf "%.1f us/file", t / u * 1e6; else printf "%.2f s/GiB", t / u }')
-        echo "| $name | $(label "$key") | $n | $med | $lo | $hi | $ratio | $per | $peak | $script |"
+        echo "| $name | $(label "$key") | $n | $med | $lo | $hi | $ratio | $per | $peak | $script | ${load:-} |"
     done < "$results"
     echo
     if [[ -s $profile ]]; then
