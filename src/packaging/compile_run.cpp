@@ -323,6 +323,22 @@ bool TroublesWindows(std::string_view relativeName) {
     return relativeName.find_first_of("\\:") != std::string_view::npos;
 }
 
+// Whether a short list is nearly all one file: its encoding cannot be shared, and on a worker
+// it measured slower than on the calling thread. Long lists are not looked at, for the cost.
+bool OneFileDominates(FileSystem& fs, const std::vector<std::string>& files) {
+    constexpr std::size_t kLookedAt = 64;
+    if (files.size() > kLookedAt)
+        return false;
+    std::uint64_t total = 0;
+    std::uint64_t largest = 0;
+    for (const std::string& path : files) {
+        const std::uint64_t size = fs.StampOf(path).value_or(FileStamp{}).size;
+        total += size;
+        largest = std::max(largest, size);
+    }
+    return total > 0 && largest >= total / 10 * 9;
+}
+
 // Thrown through the encoder when the caller asks the run to stop.
 struct StopRequest {};
 
@@ -458,7 +474,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         const unsigned workers =
             inputs.workers == 0 ? EncodePool::DefaultWorkers() : std::min(inputs.workers, 8u);
         // A lone worker would only hand each file over to the thread that waits for it.
-        const bool usePool = workers > 1 && stores.fileList.size() > 1;
+        const bool usePool =
+            workers > 1 && stores.fileList.size() > 1 && !OneFileDominates(fs, stores.fileList);
         for (std::size_t index = 0; index < stores.fileList.size(); ++index) {
             const std::string& path = stores.fileList[index];
             opening();

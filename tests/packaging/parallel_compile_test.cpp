@@ -292,13 +292,14 @@ class ThreadNotingFileSystem final : public test::ForwardingFileSystem {
     std::set<std::thread::id> openedOn_;
 };
 
-TEST(ParallelCompile, OneWorkerOrOneFileIsEncodedOnTheCallingThread) {
+TEST(ParallelCompile, OneWorkerOrOneDominantFileIsEncodedOnTheCallingThread) {
     struct Case {
-        int files;
+        int files;  // beside index.php and, from 1 on, a 3 MiB file
         unsigned workers;
         bool callerAlone;
     };
-    for (const Case& c : {Case{60, 1, true}, Case{0, 8, true}, Case{60, 4, false}}) {
+    for (const Case& c :
+         {Case{600, 1, true}, Case{0, 8, true}, Case{60, 4, true}, Case{600, 4, false}}) {
         SCOPED_TRACE(std::to_string(c.files) + " files, " + std::to_string(c.workers));
         TempDir dir;
         if (c.files > 0) {
