@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Times quillpack-cli against tar | base64 and base64 on three generated trees, and
-# quillpack-cli --verify of the first tree's installer against base64 -d of the same text.
+# Times quillpack-cli against its peers (`base64 -w 76 FILE`, `tar cf - | base64 -w 76`) on
+# generated trees, warm, each command alternated with the others, and writes bench/RESULTS.md.
 #   bench/run.sh [BUILD_DIR] [RUNS]
-# Builds its trees in a temporary folder (removed at the end) and prints, for each tree and
-# command, the median wall time, the ratio to each peer and the peak RSS. BENCH_TREES="a"
-# (or any of a b c) limits the run to those trees.
+# CASES picks cases (default: all), TWO_CORE_CASES those also run under `taskset -c 0,1`;
+# BASELINE_CLI names an earlier build of quillpack-cli to compare with (default
+# bench/work/baseline-cli when it exists); PERF=0 skips the profiles; REPORT_ONLY=1 profiles
+# and rewrites the report from the last run's figures.
+# The trees stay in bench/work (git-ignored) for the next run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
@@ -12,125 +14,198 @@ runs=${2:-5}
 cli=$(cd "$build" && pwd)/bin/quillpack-cli
 [[ -x $cli ]] || { echo "no $cli: build first (cmake --build build)" >&2; exit 2; }
 command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
+work=$here/work
+mkdir -p "$work"
+baseline=${BASELINE_CLI:-$work/baseline-cli}
+[[ -x $baseline ]] || baseline=
+cases=${CASES:-"file64m file256m file1g file4g files5k files50k files200k cms verify1g"}
+two_core_cases=${TWO_CORE_CASES:-"file64m file1g files5k files50k cms"}
+have_two_cores=$(taskset -c 0,1 true 2>/dev/null && echo yes || echo no)
 
-# BENCH_WORK names a folder to keep the trees in between runs; otherwise they are removed.
-if [[ -n ${BENCH_WORK:-} ]]; then
-    work=$BENCH_WORK
-    mkdir -p "$work"
-else
-    work=$(mktemp -d "${TMPDIR:-/tmp}/quillpack-bench.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
+tree_of() {
+    local name=$1 dir=$work/$1
+    [[ -f $dir/.complete ]] && return
+    rm -rf "$dir"
+    echo "Building $name in $dir ..." >&2
+    case $name in
+        file[0-9]*) local mib=${name#file}; mib=${mib%m}; [[ $mib == *g ]] && mib=$((${mib%g} * 1024))
+               python3 "$here/make_tree.py" file "$dir/random.bin" "$mib" ;;
+        files5k) python3 "$here/make_tree.py" files "$dir" 5000 30 ;;
+        files50k) python3 "$here/make_tree.py" files "$dir" 50000 300 ;;
+        files200k) python3 "$here/make_tree.py" files "$dir" 200000 1200 ;;
+        cms) python3 "$here/make_tree.py" cms "$dir" ;;
+    esac
+    touch "$dir/.complete"
+}
+
+# One timed run: "seconds peak_kib". Written pages go to disk first, so that no run pays for
+# the one before; the caches stay warm.
+time_one() {
+    rm -f "$work/out" "$dir/bench_qLp.php"
+    sync
+    /usr/bin/time -o "$work/time.txt" -f '%e %M' bash -c "$1" >/dev/null 2>&1
+    tail -n 1 "$work/time.txt"
+}
+
+stats() {  # median min max of the numbers on stdin
+    sort -g | awk '{ v[NR] = $1 } END { printf "%.2f %.2f %.2f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+}
+
+# Reading an installer back: --verify of the 1 GiB file's installer decodes every line and
+# compares the bytes with the folder's file; `base64 -d` decodes the same text alone.
+verify_case() {
+    tree_of file1g
+    dir=$work/file1g
+    local installer=$work/verify/bench_qLp.php text=$work/verify/random.b64 r t m key
+    mkdir -p "$work/verify"
+    [[ -f $installer ]] || "$cli" "$dir" --name bench --first-file index.php --output "$work/verify" >/dev/null
+    [[ -f $text ]] || base64 -w 76 "$dir/random.bin" > "$text"
+    declare -A cmd=([qp]="'$cli' --verify '$installer' '$dir'" [peer]="base64 -d '$text' > /dev/null")
+    declare -A times=() rss=()
+    local load_before
+    load_before=$(cut -d' ' -f1 /proc/loadavg)
+    for ((r = 0; r < runs; r++)); do
+        for key in qp peer; do
+            read -r t m < <(time_one "${cmd[$key]}")
+            times[$key]+="$t "
+            rss[$key]=$(( ${rss[$key]:-0} > m ? ${rss[$key]:-0} : m ))
+        done
+    done
+    read -r peer_med _ < <(tr ' ' '\n' <<< "${times[peer]}" | grep . | stats)
+    for key in qp peer; do
+        read -r med lo hi < <(tr ' ' '\n' <<< "${times[$key]}" | grep . | stats)
+        echo "verify1g verify-$key $med $lo $hi $(awk -v a="$med" -v b="$peer_med" 'BEGIN { printf "%.2f", a / b }') $(( ${rss[$key]} / 1024 )) $(( $(stat -c %s "$installer") / 1048576 )) GiB 1 $runs $load_before-$(cut -d' ' -f1 /proc/loadavg)" >> "$results"
+    done
+}
+
+results=$work/results.txt
+[[ ${REPORT_ONLY:-0} == 1 ]] || : > "$results"
+for name in $cases; do
+    [[ ${REPORT_ONLY:-0} == 1 ]] && continue
+    if [[ $name == verify1g ]]; then
+        verify_case
+        continue
+    fi
+    tree_of "$name"
+    dir=$work/$name
+    qp="'$cli' '$dir' --name bench --first-file index.php"
+    declare -A cmd=()
+    order=(qp qp1)
+    cmd[qp]=$qp
+    cmd[qp1]="QUILLPACK_WORKERS=1 $qp"
+    if [[ $name == file[0-9]* ]]; then
+        cmd[peer]="base64 -w 76 '$dir/random.bin' > '$work/out'"
+        size=$(stat -c %s "$dir/random.bin")
+        unit=GiB; units=$(awk -v s="$size" 'BEGIN { print s / 1073741824 }')
+    else
+        cmd[peer]="tar cf - -C '$dir' . | base64 -w 76 > '$work/out'"
+        unit=file; units=$(find "$dir" -type f -name '*.*' ! -name .complete | wc -l)
+    fi
+    order+=(peer)
+    if [[ -n $baseline ]]; then
+        cmd[base]="'$baseline' '$dir' --name bench --first-file index.php"
+        order+=(base)
+    fi
+    if [[ $have_two_cores == yes && " $two_core_cases " == *" $name "* ]]; then
+        cmd[qp@2]="taskset -c 0,1 $qp"
+        order+=(qp@2)
+        if [[ -n $baseline ]]; then
+            cmd[base@2]="taskset -c 0,1 ${cmd[base]}"
+        else
+            cmd[base@2]="QUILLPACK_WORKERS=1 taskset -c 0,1 $qp"
+        fi
+        order+=(base@2)
+    fi
+    n=$runs
+    [[ $name == file4g || $name == files200k ]] && n=$(( runs < 3 ? runs : 3 ))
+    load_before=$(cut -d' ' -f1 /proc/loadavg)
+    declare -A times=() rss=()
+    for ((r = 0; r < n; r++)); do
+        for key in "${order[@]}"; do
+            read -r t m < <(time_one "${cmd[$key]}")
+            times[$key]+="$t "
+            rss[$key]=$(( ${rss[$key]:-0} > m ? ${rss[$key]:-0} : m ))
+        done
+    done
+    time_one "$qp" > /dev/null
+    script_mib=$(( $(stat -c %s "$dir/bench_qLp.php") / 1048576 ))
+    rm -f "$dir/bench_qLp.php" "$work/out"
+    load=$load_before-$(cut -d' ' -f1 /proc/loadavg)
+    read -r peer_med _ < <(tr ' ' '\n' <<< "${times[peer]}" | grep . | stats)
+    for key in "${order[@]}"; do
+        read -r med lo hi < <(tr ' ' '\n' <<< "${times[$key]}" | grep . | stats)
+        echo "$name $key $med $lo $hi $(awk -v a="$med" -v b="$peer_med" 'BEGIN { printf "%.2f", a / b }') $(( ${rss[$key]} / 1024 )) $script_mib $unit $units $n $load" >> "$results"
+    done
+    unset cmd times rss
+done
+
+# perf profiles of the 1 GiB and the 50,000-file runs.
+profile=$work/profile.txt
+: > "$profile"
+if [[ ${PERF:-1} == 1 ]] && command -v perf >/dev/null; then
+    for name in file1g files50k; do
+        [[ " $cases " == *" $name "* ]] || continue
+        dir=$work/$name
+        rm -f "$dir/bench_qLp.php"
+        sync
+        if perf record -q -g -o "$work/perf.data" -- "$cli" "$dir" --name bench \
+            --first-file index.php >/dev/null 2>&1; then
+            {
+                echo "### $name"
+                echo
+                echo '```'
+                perf report -i "$work/perf.data" --stdio --no-children --sort sym 2>/dev/null |
+                    grep -E '^ +[0-9.]+%' | head -n 15 || true
+                echo '```'
+                echo
+            } >> "$profile"
+        fi
+        rm -f "$dir/bench_qLp.php" "$work/perf.data"
+    done
 fi
 
-make_trees() {
-    echo "Building trees in $work ..." >&2
-    mkdir -p "$work/a"
-    head -c $((1 << 30)) /dev/urandom > "$work/a/random.bin"
-
-    # 50,000 files of 1 to 16 KiB in nested folders (10 x 10 x 10 folders, 50 files each).
-    mkdir -p "$work/b"
-    head -c $((64 << 20)) /dev/urandom > "$work/pool"
-    awk -v root="$work/b" 'BEGIN {
-        srand(42);
-        for (i = 0; i < 50000; i++) {
-            d = root "/d" int(i / 5000) "/e" int(i / 500) % 10 "/f" int(i / 50) % 10;
-            printf "%s %d %d\n", d "/file" i ".dat", int(1 + rand() * 16) * 1024, int(rand() * 4000);
-        }
-    }' > "$work/b.list"
-    cut -d' ' -f1 "$work/b.list" | xargs -n1 dirname | sort -u | xargs mkdir -p
-    while read -r path size offset; do
-        dd if="$work/pool" of="$path" bs=1024 skip="$offset" count=$((size / 1024)) status=none
-    done < "$work/b.list"
-
-    # A tree shaped like a PHP CMS: about 3,000 scripts, styles and templates, and a few MB
-    # of pictures.
-    mkdir -p "$work/c"
-    awk -v root="$work/c" 'BEGIN {
-        srand(7);
-        split("core admin includes modules plugins themes lang vendor", top, " ");
-        for (i = 0; i < 2900; i++) {
-            t = top[1 + i % 8];
-            ext = (i % 10 < 7) ? "php" : ((i % 10 < 9) ? "css" : "js");
-            printf "%s/%s/m%d/s%d/file%d.%s %d\n", root, t, i % 37, i % 5, i, ext, int(500 + rand() * rand() * 40000);
-        }
-        for (i = 0; i < 100; i++) printf "%s/images/gallery/photo%d.jpg %d\n", root, i, int(20000 + rand() * 60000);
-    }' > "$work/c.list"
-    cut -d' ' -f1 "$work/c.list" | xargs -n1 dirname | sort -u | xargs mkdir -p
-    php_line='<?php if (!defined("CMS")) { exit; } $config["key"] = array("a" => 1, "b" => "text"); echo htmlspecialchars($config["b"]); ?>'
-    while read -r path size; do
-        if [[ $path == *.jpg ]]; then
-            head -c "$size" "$work/pool" > "$path"
-        else
-            { yes "$php_line" || true; } | head -c "$size" > "$path"
-        fi
-    done < "$work/c.list"
-    echo '<?php define("CMS", 1); ?>' > "$work/c/index.php"
-    rm -f "$work/pool" "$work/b.list" "$work/c.list"
-}
-
-# Every run starts from the same memory state: dirty pages written, and where we may (root),
-# the page cache emptied and only the inputs read back in. Without that, each run pays for
-# reclaiming the cache the previous runs filled, and the figures drift by half.
-settle() {
-    sync
-    if [[ -w /proc/sys/vm/drop_caches ]]; then
-        echo 3 > /proc/sys/vm/drop_caches
-        tar cf - -C "$work" "$current" | cat > /dev/null  # tar skips reading when writing to /dev/null
-    fi
-}
-
-# Runs a shell command $runs times after its preparation; prints "median_seconds peak_kib".
-measure() {
-    local prepare=$1 command=$2 times=() rss=() i line
-    for ((i = 0; i < runs; i++)); do
-        bash -c "$prepare"
-        settle
-        /usr/bin/time -o "$work/time.txt" -f '%e %M' bash -c "$command" >/dev/null 2>&1
-        line=$(tail -n 1 "$work/time.txt")
-        times+=("${line% *}")
-        rss+=("${line#* }")
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%s ", t[int((NR + 1) / 2)] }'
-    printf '%s\n' "${rss[@]}" | sort -n | tail -n 1
-}
-
-[[ -f $work/c/index.php ]] || make_trees
-
-printf '%-28s %10s %12s %12s %12s %12s\n' tree "seconds" "vs tar|b64" "vs base64" "peak MiB" "script MiB"
-for tree in ${BENCH_TREES:-a b c}; do
-    dir="$work/$tree"
-    current=$tree
-    read -r qt qm < <(measure "rm -f '$dir/bench_qLp.php'" "'$cli' '$dir' --name bench --first-file index.php")
-    script_mib=$(( $(stat -c %s "$dir/bench_qLp.php") / 1048576 ))
-    read -r tt tm < <(measure "rm -f '$work/out'" "tar cf - -C '$dir' . | base64 -w 76 > '$work/out'")
-    vs_b64="-"
-    if [[ $tree == a ]]; then
-        read -r bt bm < <(measure "rm -f '$work/out'" "base64 -w 76 '$dir/random.bin' > '$work/out'")
-        vs_b64=$(awk -v a="$qt" -v b="$bt" 'BEGIN { printf "%.2f", a / b }')
-    fi
-    case $tree in
-        a) label="(a) 1 GiB random file" ;;
-        b) label="(b) 50,000 files 1-16 KiB" ;;
-        c) label="(c) PHP CMS, ~3,000 files" ;;
+label() {
+    case $1 in
+        qp) echo "quillpack-cli" ;;
+        qp1) echo "quillpack-cli, 1 worker" ;;
+        peer) echo "peer" ;;
+        base) echo "earlier build (one thread)" ;;
+        qp@2) echo "quillpack-cli, taskset 2 cores" ;;
+        base@2) echo "earlier build, taskset 2 cores" ;;
+        verify-qp) echo "quillpack-cli --verify INSTALLER DIR" ;;
+        verify-peer) echo "peer: base64 -d TEXT > /dev/null" ;;
     esac
-    printf '%-28s %10s %12s %12s %12s %12s\n' "$label" "$qt" \
-        "$(awk -v a="$qt" -v b="$tt" 'BEGIN { printf "%.2f", a / b }')" "$vs_b64" \
-        "$((qm / 1024))" "$script_mib"
-    printf '%-28s %10s %12s %12s %12s\n' "  tar | base64 -w 76" "$tt" "" "" "$((tm / 1024))"
-    if [[ $tree == a ]]; then
-        printf '%-28s %10s %12s %12s %12s\n' "  base64 -w 76 FILE" "$bt" "" "" "$((bm / 1024))"
+}
 
-        # Reading the installer back: --verify decodes every line, checks its layout and
-        # compares the bytes with the folder's file; base64 -d decodes the same text alone.
-        read -r vt vm < <(measure "" "'$cli' --verify '$dir/bench_qLp.php' '$dir'")
-        [[ -f $work/a.b64 ]] || base64 -w 76 "$dir/random.bin" > "$work/a.b64"
-        current=a.b64
-        read -r dt dm < <(measure "" "base64 -d '$work/a.b64' > /dev/null")
-        read -r ct cm < <(measure "" "base64 -d '$work/a.b64' | cmp - '$dir/random.bin'")
-        current=$tree
-        printf '%-28s %10s %12s %12s %12s\n' "(a) --verify INSTALLER DIR" "$vt" "" \
-            "$(awk -v a="$vt" -v b="$dt" 'BEGIN { printf "%.2f", a / b }')" "$((vm / 1024))"
-        printf '%-28s %10s %12s %12s %12s\n' "  base64 -d TEXT" "$dt" "" "" "$((dm / 1024))"
-        printf '%-28s %10s %12s %12s %12s\n' "  base64 -d TEXT | cmp" "$ct" "" "" "$((cm / 1024))"
+{
+    echo "# Benchmark results"
+    echo
+    echo "\`bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'): each command run in turn with the"
+    echo "others of its case, the page cache warm, dirty pages written back before each run,"
+    echo "the installer removed. Times in seconds: median (min to max) of the runs; ratio: median"
+    echo "against the peer's median (\`base64 -w 76 FILE > out\` for one file,"
+    echo "\`tar cf - -C DIR . | base64 -w 76 > out\` for trees). Peak: largest resident set; load:"
+    echo "the 1-minute load average as the case began and ended."
+    echo
+    echo "Machine: $(nproc) CPUs ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')),"
+    echo "$(free -g | awk '/Mem:/ { print $2 }') GiB RAM, $(df -T "$work" | awk 'NR == 2 { print $2 }') for bench/work,"
+    echo "Linux $(uname -r), $(g++ --version | head -n 1), $(base64 --version | head -n 1), $(tar --version | head -n 1)."
+    echo "The machine is shared with other work: single runs vary."
+    echo
+    echo "| case | command | runs | median s | min s | max s | vs peer | per unit | peak MiB | script MiB | load |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+    while read -r name key med lo hi ratio peak script unit units n load; do
+        per=$(awk -v t="$med" -v u="$units" -v unit="$unit" 'BEGIN {
+            if (unit == "file") printf "%.1f us/file", t / u * 1e6; else printf "%.2f s/GiB", t / u }')
+        echo "| $name | $(label "$key") | $n | $med | $lo | $hi | $ratio | $per | $peak | $script | ${load:-} |"
+    done < "$results"
+    echo
+    if [[ -s $profile ]]; then
+        echo "## Profiles (\`perf record -g\`, self time by symbol)"
+        echo
+        cat "$profile"
     fi
-done
+    [[ -f $here/notes.md ]] && cat "$here/notes.md"
+} > "$here/RESULTS.md.new"
+mv "$here/RESULTS.md.new" "$here/RESULTS.md"
+cat "$here/RESULTS.md"

@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -314,20 +316,47 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         std::string ToDisplay(std::string_view native) override {
             return platform::NativeToUtf8(native);
         }
-        void OnEvent(const CompileEvent& event) override { out_ << event.logLine << std::endl; }
-        void ShowMessage(const std::string& text) override { err_ << text << "\n"; }
-        void ShowError(const std::string& text) override { err_ << text << "\n"; }
+        // Two lines a file, each flushed alone, cost more than a small file's encoding: the
+        // log is flushed when 100 ms have passed, so progress still shows.
+        void OnEvent(const CompileEvent& event) override {
+            out_ << event.logLine << '\n';
+            FlushWhenDue();
+        }
+        void LetEventsThrough() override { FlushWhenDue(); }
+        void ShowMessage(const std::string& text) override {
+            out_.flush();
+            err_ << text << "\n";
+        }
+        void ShowError(const std::string& text) override {
+            out_.flush();
+            err_ << text << "\n";
+        }
         bool StopRequested() override { return PendingInterrupt() != 0; }
 
       private:
+        void FlushWhenDue() {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastFlush_ >= std::chrono::milliseconds(100)) {
+                out_.flush();
+                lastFlush_ = now;
+            }
+        }
         localisation::Translator& translator_;
         std::ostream& out_;
         std::ostream& err_;
+        std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
     } printer(translator, out, err);
 
     WatchInterrupts();
+    // QUILLPACK_WORKERS=N sets the encoding threads (1 to 8), for comparisons and slow disks.
+    if (const char* workers = std::getenv("QUILLPACK_WORKERS")) {
+        const long count = std::strtol(workers, nullptr, 10);
+        if (count >= 1 && count <= 8)
+            inputs.workers = static_cast<unsigned>(count);
+    }
     const CompileResult result = RunCompile(
         inputs, stores, printer, options.large ? checksummed : static_cast<FileSystem&>(fs));
+    out.flush();
     // The run has cleaned up; the process ends as the signal asked, with its status.
     if (const int signal = PendingInterrupt())
         return 128 + signal;

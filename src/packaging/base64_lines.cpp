@@ -160,28 +160,67 @@ class CountingSource final : public ByteSource {
     std::uint64_t count_ = 0;
 };
 
-}  // namespace
+constexpr std::size_t kIoBuffer = std::size_t{1} << 20;
 
-std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const std::string& target,
-                               CreateMode mode, const EncodeProgress& progress) {
-    // Kept from file to file: a fresh pair of large buffers for each of many small files
-    // costs more than the files themselves.
-    constexpr std::size_t kIoBuffer = std::size_t{1} << 20;
-    thread_local const std::unique_ptr<char[]> inBuffer(new char[kIoBuffer]);
-    thread_local const std::unique_ptr<char[]> outBuffer(new char[kIoBuffer]);
+// Kept from file to file, one pair for each thread: a fresh pair of large buffers for each of
+// many small files costs more than the files themselves.
+struct IoBuffers {
+    std::unique_ptr<char[]> in{new char[kIoBuffer]};
+    std::unique_ptr<char[]> out{new char[kIoBuffer]};
+};
 
+IoBuffers& ThreadBuffers() {
+    thread_local IoBuffers buffers;
+    return buffers;
+}
+
+// Opens the source before the target is made, so that a source that cannot be opened leaves
+// no file behind.
+template <class MakeTarget>
+std::uint64_t EncodeInto(FileSystem& fs, const std::string& source, MakeTarget makeTarget,
+                         const EncodeProgress& progress, std::optional<FileStamp>& before) {
+    IoBuffers& buffers = ThreadBuffers();
     std::unique_ptr<ByteSource> in = fs.OpenRead(source);
-    const std::optional<FileStamp> before = in->Stamp();
-    std::unique_ptr<ByteSink> out = fs.Create(target, mode);
+    before = in->Stamp();
+    ByteSink& out = makeTarget();
     CountingSource counted(*in);
-    BufferedSource bufferedIn(counted, inBuffer.get(), kIoBuffer);
-    BufferedSink bufferedOut(*out, outBuffer.get(), kIoBuffer);
+    BufferedSource bufferedIn(counted, buffers.in.get(), kIoBuffer);
+    BufferedSink bufferedOut(out, buffers.out.get(), kIoBuffer);
     const std::uint64_t written = EncodeStreamToStream(bufferedIn, bufferedOut, progress);
     bufferedOut.Close();
     // A file cut short or grown while it was read would be packed half, or mixed.
     if (before && (in->Stamp() != before || counted.count() != before->size))
         throw FileError(FileError::Kind::Changed, source);
     return written;
+}
+
+}  // namespace
+
+std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const std::string& target,
+                               CreateMode mode, const EncodeProgress& progress) {
+    std::unique_ptr<ByteSink> out;
+    std::optional<FileStamp> before;
+    return EncodeInto(
+        fs, source,
+        [&]() -> ByteSink& {
+            out = fs.Create(target, mode);
+            return *out;
+        },
+        progress, before);
+}
+
+EncodedScratch EncodeFileToScratch(FileSystem& fs, const std::string& source,
+                                   const std::string& target, CreateMode mode,
+                                   const EncodeProgress& progress) {
+    EncodedScratch encoded;
+    encoded.length = EncodeInto(
+        fs, source,
+        [&]() -> ByteSink& {
+            encoded.file = fs.CreateScratch(target, mode);
+            return *encoded.file;
+        },
+        progress, encoded.sourceStamp);
+    return encoded;
 }
 
 }  // namespace quillpack::packaging

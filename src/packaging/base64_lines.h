@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "packaging/file_system.h"
@@ -40,5 +42,17 @@ std::uint64_t EncodeStreamToStream(ByteSource& source, ByteSink& target,
 std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const std::string& target,
                                CreateMode mode = CreateMode::Replace,
                                const EncodeProgress& progress = {});
+
+// A file encoded into a scratch file that is closed for writing and ready to be read back.
+struct EncodedScratch {
+    std::unique_ptr<ScratchFile> file;
+    std::uint64_t length = 0;              // of the text
+    std::optional<FileStamp> sourceStamp;  // the source as it was opened
+};
+
+// EncodeFileToFile() into a file created by CreateScratch().
+EncodedScratch EncodeFileToScratch(FileSystem& fs, const std::string& source,
+                                   const std::string& target, CreateMode mode,
+                                   const EncodeProgress& progress = {});
 
 }  // namespace quillpack::packaging

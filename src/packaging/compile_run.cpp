@@ -4,9 +4,11 @@
 #include <chrono>
 #include <functional>
 #include <new>
+#include <optional>
 
 #include "packaging/base64_lines.h"
 #include "packaging/buffered_stream.h"
+#include "packaging/encode_pool.h"
 #include "packaging/exclusion.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
@@ -135,7 +137,7 @@ class Collection {
             }
             if (entry.attributes != kAttrArchive)
                 fs_.SetAttributes(path, kAttrArchive);
-            if (fs_.IsFile(path)) {
+            if (entry.attributes == kAttrArchive || fs_.IsFile(path)) {
                 covered |= File(path);
             } else if (fs_.IsFolder(path)) {
                 Folder(path);
@@ -203,24 +205,40 @@ auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
     throw FileError(FileError::Kind::CannotCreate, CandidateName(fs, base, 0));
 }
 
-// Encodes one project file into a temporary file of its own and returns the text's length;
-// `temporaries` learns the name as soon as the file exists.
-std::uint64_t EncodeToTemporary(FileSystem& fs, const std::string& path,
-                                std::vector<std::string>& temporaries,
-                                const EncodeProgress& progress) {
-    return OnFreeName(fs, path, [&](const std::string& name) {
-        temporaries.push_back(name);
+// Encodes one project file into a temporary file of its own and reads the text back;
+// `file.temporaries` learns the name as soon as the file exists.
+void PrepareFile(FileSystem& fs, const std::string& path, PreparedFile& file,
+                 const EncodeProgress& progress) {
+    EncodedScratch encoded = OnFreeName(fs, path, [&](const std::string& name) {
+        file.temporaries.push_back(name);
         try {
-            return EncodeFileToFile(fs, path, name, CreateMode::Exclusive, progress);
+            return EncodeFileToScratch(fs, path, name, CreateMode::Exclusive, progress);
         } catch (const FileError& error) {
             // Neither an unopenable source nor a refused creation leaves a file of ours.
             if (error.kind() == FileError::Kind::CannotOpen ||
                 error.kind() == FileError::Kind::CannotCreate) {
-                temporaries.pop_back();
+                file.temporaries.pop_back();
             }
             throw;
         }
     });
+    file.length = encoded.length;
+    file.sourceStamp = encoded.sourceStamp;
+    file.failedReadingBack = true;
+    file.text = encoded.file->ReadBack();
+    file.failedReadingBack = false;
+}
+
+// The same on the calling thread, with its failure kept as a worker keeps it.
+void PrepareHere(FileSystem& fs, const std::string& path, PreparedFile& file,
+                 const EncodeProgress& progress) {
+    try {
+        PrepareFile(fs, path, file, progress);
+    } catch (const FileError&) {
+        file.failure = std::current_exception();
+    } catch (const std::bad_alloc&) {
+        file.failure = std::current_exception();
+    }
 }
 
 // Writes the script beside the output and moves it into place once complete, so a failure
@@ -305,6 +323,22 @@ bool TroublesWindows(std::string_view relativeName) {
     return relativeName.find_first_of("\\:") != std::string_view::npos;
 }
 
+// Whether a short list is nearly all one file: its encoding cannot be shared, and on a worker
+// it measured slower than on the calling thread. Long lists are not looked at, for the cost.
+bool OneFileDominates(FileSystem& fs, const std::vector<std::string>& files) {
+    constexpr std::size_t kLookedAt = 64;
+    if (files.size() > kLookedAt)
+        return false;
+    std::uint64_t total = 0;
+    std::uint64_t largest = 0;
+    for (const std::string& path : files) {
+        const std::uint64_t size = fs.StampOf(path).value_or(FileStamp{}).size;
+        total += size;
+        largest = std::max(largest, size);
+    }
+    return total > 0 && largest >= total / 10 * 9;
+}
+
 // Thrown through the encoder when the caller asks the run to stop.
 struct StopRequest {};
 
@@ -363,14 +397,18 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             throw StopRequest{};
     };
     // A long encoding lets events through about every 100 ms, between whole blocks.
+    constexpr std::chrono::milliseconds kOpeningInterval(100);
     auto lastOpening = std::chrono::steady_clock::now();
-    const EncodeProgress progress = [&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastOpening < std::chrono::milliseconds(100))
-            return;
-        lastOpening = now;
+    const auto opening = [&] {
         observer.LetEventsThrough();
         checkStop();
+    };
+    const EncodeProgress progress = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastOpening < kOpeningInterval)
+            return;
+        lastOpening = now;
+        opening();
     };
 
     CompileResult result;
@@ -387,6 +425,29 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         JoinPath(outputFolder, inputs.projectName + std::string(kScriptSuffix), separator);
     std::vector<std::string> temporaries;
     bool stopped = false;
+    std::optional<EncodePool> pool;
+    // The file prepared on this thread, and the temporaries of every file prepared here.
+    PreparedFile here;
+    std::vector<std::string> madeHere;
+    const auto prepareHere = [&](const std::string& path) -> PreparedFile& {
+        here = PreparedFile{};
+        // A stop in the middle leaves a temporary too.
+        struct Note {
+            PreparedFile& file;
+            std::vector<std::string>& made;
+            ~Note() { made.insert(made.end(), file.temporaries.begin(), file.temporaries.end()); }
+        } note{here, madeHere};
+        PrepareHere(fs, path, here, progress);
+        return here;
+    };
+    const auto gatherTemporaries = [&] {
+        if (pool) {
+            pool->Finish();
+            temporaries = pool->Temporaries();
+        }
+        temporaries.insert(temporaries.end(), madeHere.begin(), madeHere.end());
+        madeHere.clear();
+    };
 
     observer.SetCompileAvailable(false);
     try {
@@ -410,11 +471,23 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                           std::to_string(selection.foldersLeftOut)));
         }
 
+        const unsigned workers =
+            inputs.workers == 0 ? EncodePool::DefaultWorkers() : std::min(inputs.workers, 8u);
+        // A lone worker would only hand each file over to the thread that waits for it.
+        const bool usePool =
+            workers > 1 && stores.fileList.size() > 1 && !OneFileDominates(fs, stores.fileList);
         for (std::size_t index = 0; index < stores.fileList.size(); ++index) {
             const std::string& path = stores.fileList[index];
-            observer.LetEventsThrough();
-            checkStop();
+            opening();
             lastOpening = std::chrono::steady_clock::now();
+            // The workers start after the first opening: no file of the run exists before it.
+            if (usePool && !pool) {
+                pool.emplace(FolderIndices(stores.fileList, separator), workers,
+                             [&fs, &list = stores.fileList](std::size_t at, PreparedFile& file,
+                                                            const std::function<void()>& check) {
+                                 PrepareFile(fs, list[at], file, check);
+                             });
+            }
             const std::string relative = RelativeName(path, inputs.projectDir, separator);
             if (separator == '/' && TroublesWindows(relative)) {
                 report(CompileStep::NameWarning,
@@ -423,13 +496,32 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             }
             report(CompileStep::Encoding, tr(texts::kLogEncoding) + observer.ToDisplay(relative),
                    relative, index);
-            const std::uint64_t length = EncodeToTemporary(fs, path, temporaries, progress);
+            PreparedFile* file = nullptr;
+            if (!pool) {
+                file = &prepareHere(path);
+            } else {
+                file = &pool->Take(index, opening, lastOpening, kOpeningInterval);
+                // A worker may have read the file before the last opening, where it could
+                // change: what changed since is read again here, as a run without workers would.
+                if (!file->failure && file->sourceStamp && fs.StampOf(path) != file->sourceStamp) {
+                    for (const std::string& temporary : file->temporaries)
+                        fs.Remove(temporary);
+                    file->temporaries.clear();
+                    file->text.clear();
+                    file = &prepareHere(path);
+                }
+            }
+            if (file->failure && !file->failedReadingBack)
+                std::rethrow_exception(file->failure);
             report(CompileStep::Loading, tr(texts::kLogLoading) + observer.ToDisplay(relative),
                    relative, index);
-            stores.content = fs.ReadAll(temporaries.back());
+            if (file->failure)
+                std::rethrow_exception(file->failure);
+            stores.content = std::move(file->text);
             // Whatever changed the temporary file meanwhile, only a whole encoding is packed.
-            if (stores.content.size() != length) {
-                throw FileError(FileError::Kind::CannotRead, temporaries.back());
+            if (stores.content.size() != file->length) {
+                stores.content.clear();
+                throw FileError(FileError::Kind::CannotRead, file->temporaries.back());
             }
             if (stores.layout) {
                 stores.layout->AppendEntry(stores.script, relative, path,
@@ -443,6 +535,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             stores.content.clear();
             stores.script.Append(kFileEntryTail);
         }
+        gatherTemporaries();
 
         if (stores.layout) {
             report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
@@ -471,6 +564,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
 
     if (stopped || !result.message.empty()) {
         result.outcome = stopped ? CompileOutcome::Stopped : CompileOutcome::Failed;
+        gatherTemporaries();
         if (!stopped)
             observer.ShowError(result.message);
         for (const std::string& temporary : temporaries)

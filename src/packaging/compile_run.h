@@ -26,6 +26,9 @@ struct CompileInputs {
     std::string outputFolder;                  // where the script goes; empty: projectDir
     std::vector<std::string> excludePatterns;  // shell patterns matched on relative names
     EntryOrder order = EntryOrder::Listing;
+    // Threads that encode the files; 0: as many as the CPUs the process may run on, at most
+    // 8. With one, or with a single file, the files are encoded on the calling thread.
+    unsigned workers = 0;
 };
 
 // The stores of the window that the run fills.

@@ -50,6 +50,16 @@ class ByteSink {
     virtual void Close() = 0;
 };
 
+// A new file that is written, then read back whole: through the handle that wrote it where
+// the system allows, so the name is not opened a second time.
+class ScratchFile : public ByteSink {
+  public:
+    // Close() ends the writing. ReadBack() then gives what the file holds, up to one byte
+    // more than was written (a file grown meanwhile shows as such), and lets the file go.
+    // Throws FileError(CannotOpen) or FileError(CannotRead).
+    virtual TextBlock ReadBack() = 0;
+};
+
 enum class CreateMode {
     Replace,   // a new empty file, replacing any file of that name
     Exclusive  // fails when anything already stands at the name
@@ -84,6 +94,13 @@ class FileSystem {
     virtual std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) = 0;
     // The whole content. Throws FileError(CannotOpen) or FileError(CannotRead).
     virtual TextBlock ReadAll(const std::string& path) = 0;
+
+    // Create() and, once written, ReadAll() of the same name: the default takes those two
+    // calls; a system may keep its handle open between them.
+    virtual std::unique_ptr<ScratchFile> CreateScratch(const std::string& path, CreateMode mode);
+    // The stamp of the regular file at the path now; nullopt when it cannot be opened or
+    // cannot tell. The default opens the file.
+    virtual std::optional<FileStamp> StampOf(const std::string& path);
 
     virtual bool Remove(const std::string& path) = 0;
     // Moves a file over another, replacing it. False on failure.

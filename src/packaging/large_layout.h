@@ -38,6 +38,14 @@ class ChecksummingFileSystem final : public ForwardingFileSystem {
     void Record(const std::string& path, Sum sum);
 
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override;
+    // The fast paths of the file system below, which the forwarding defaults would replace
+    // by their plain forms.
+    std::unique_ptr<ScratchFile> CreateScratch(const std::string& path, CreateMode mode) override {
+        return inner_.CreateScratch(path, mode);
+    }
+    std::optional<FileStamp> StampOf(const std::string& path) override {
+        return inner_.StampOf(path);
+    }
 
   private:
     mutable std::mutex mutex_;

@@ -21,6 +21,11 @@ class NativeFileSystem final : public packaging::FileSystem {
     std::unique_ptr<packaging::ByteSink> Create(const std::string& path,
                                                 packaging::CreateMode mode) override;
     packaging::TextBlock ReadAll(const std::string& path) override;
+#ifndef _WIN32
+    std::unique_ptr<packaging::ScratchFile> CreateScratch(const std::string& path,
+                                                          packaging::CreateMode mode) override;
+    std::optional<packaging::FileStamp> StampOf(const std::string& path) override;
+#endif
     bool Remove(const std::string& path) override;
     bool Rename(const std::string& from, const std::string& to) override;
 };

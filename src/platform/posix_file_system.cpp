@@ -56,6 +56,11 @@ std::size_t ReadFully(int fd, char* buffer, std::size_t n, const std::string& pa
     return done;
 }
 
+FileStamp StampFrom(const struct stat& st) {
+    return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                     std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 class FdSource final : public ByteSource {
   public:
     FdSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -67,14 +72,26 @@ class FdSource final : public ByteSource {
         struct stat st;
         if (::fstat(fd_, &st) != 0)
             return std::nullopt;
-        return FileStamp{static_cast<std::uint64_t>(st.st_size),
-                         std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+        return StampFrom(st);
     }
 
   private:
     int fd_;
     std::string path_;
 };
+
+// Storage for a text of `size` bytes read from the descriptor; huge pages spare the page
+// faults of reading a large text, several times faster.
+TextBlock TextFor(int fd, std::size_t size) {
+    TextBlock text = TextBlock::WithCapacity(size);
+#ifdef MADV_HUGEPAGE
+    if (text.capacity() >= TextBlock::kLargeAlignment)
+        ::madvise(text.data(), text.capacity(), MADV_HUGEPAGE);
+#endif
+    if (size >= TextBlock::kLargeAlignment)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return text;
+}
 
 class FdSink final : public ByteSink {
   public:
@@ -107,6 +124,56 @@ class FdSink final : public ByteSink {
     std::string path_;
 };
 
+// Written through its descriptor, then read back through the same one from the start: the
+// name is neither opened nor looked up again.
+class FdScratch final : public ScratchFile {
+  public:
+    FdScratch(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ~FdScratch() override { ::close(fd_); }
+    void Write(const void* data, std::size_t n) override {
+        const char* bytes = static_cast<const char*>(data);
+        while (n > 0) {
+            ssize_t put = ::write(fd_, bytes, n);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                throw FileError(FileError::Kind::CannotWrite, path_);
+            bytes += put;
+            n -= static_cast<std::size_t>(put);
+            written_ += static_cast<std::size_t>(put);
+        }
+    }
+    void Close() override {}
+    TextBlock ReadBack() override {
+        // One byte more than was written tells whether the file grew meanwhile. A regular file
+        // reads short only at its end, so one call does for a text that is still whole.
+        const std::size_t want = written_ + 1;
+        TextBlock text = TextFor(fd_, want);
+        std::size_t done = 0;
+        while (done < want) {
+            const ssize_t got =
+                ::pread(fd_, text.data() + done, want - done, static_cast<off_t>(done));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw FileError(FileError::Kind::CannotRead, path_);
+            }
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+            if (done >= written_)
+                break;
+        }
+        text.resize(done);
+        return text;
+    }
+
+  private:
+    int fd_;
+    std::string path_;
+    std::size_t written_ = 0;
+};
+
 }  // namespace
 
 char NativeFileSystem::Separator() const {
@@ -131,9 +198,17 @@ bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderE
     while (const struct dirent* entry = ::readdir(dir)) {
         FolderEntry item;
         item.name = entry->d_name;
-        struct stat st;
-        if (::fstatat(dirFd, entry->d_name, &st, 0) == 0)
-            item.attributes = AttributeWord(st);
+        // The listing tells plain files and folders apart by itself; links and file systems
+        // that do not say are looked up.
+        if (entry->d_type == DT_REG) {
+            item.attributes = kAttrArchive;
+        } else if (entry->d_type == DT_DIR) {
+            item.attributes = kAttrDirectory;
+        } else {
+            struct stat st;
+            if (::fstatat(dirFd, entry->d_name, &st, 0) == 0)
+                item.attributes = AttributeWord(st);
+        }
         entries.push_back(std::move(item));
         errno = 0;
     }
@@ -189,20 +264,34 @@ std::unique_ptr<ByteSink> NativeFileSystem::Create(const std::string& path, Crea
     return std::make_unique<FdSink>(fd, path);
 }
 
+std::unique_ptr<ScratchFile> NativeFileSystem::CreateScratch(const std::string& path,
+                                                             CreateMode mode) {
+    int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY;
+    flags |= mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        throw FileError(FileError::Kind::CannotCreate, path);
+    struct stat st;
+    if (mode == CreateMode::Replace && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        throw FileError(FileError::Kind::CannotCreate, path);
+    }
+    return std::make_unique<FdScratch>(fd, path);
+}
+
+std::optional<FileStamp> NativeFileSystem::StampOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return StampFrom(st);
+}
+
 TextBlock NativeFileSystem::ReadAll(const std::string& path) {
     std::size_t expected = 0;
     int fd = OpenRegularForRead(path, &expected);
     TextBlock text;
     try {
-        text = TextBlock::WithCapacity(expected + 1);
-#ifdef MADV_HUGEPAGE
-        // Huge pages spare the page faults of reading a large text: several times faster.
-        if (text.capacity() >= TextBlock::kLargeAlignment) {
-            ::madvise(text.data(), text.capacity(), MADV_HUGEPAGE);
-        }
-#endif
-        if (expected >= TextBlock::kLargeAlignment)
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        text = TextFor(fd, expected + 1);
         // One byte more than expected tells whether the file grew since fstat.
         const std::size_t got = ReadFully(fd, text.data(), expected + 1, path);
         text.resize(got);

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include "packaging/code_block.h"
+#include "packaging/compile_run.h"
+#include "packaging/encode_pool.h"
+#include "packaging/file_error.h"
+#include "packaging/installer_format.h"
+#include "platform/native_file_system.h"
+#include "support/forwarding_file_system.h"
+#include "support/temp_dir.h"
+
+namespace quillpack::packaging {
+namespace {
+
+namespace fsys = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::set<std::string> TreeOf(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fsys::recursive_directory_iterator(dir))
+        names.insert(fsys::relative(entry.path(), dir).string());
+    return names;
+}
+
+// Everything a run tells its caller, and whether each call came from the calling thread.
+struct Recording {
+    std::vector<std::string> calls;
+    std::vector<std::string> errors;
+    bool otherThread = false;
+};
+
+class RecordingObserver final : public CompileObserver {
+  public:
+    explicit RecordingObserver(Recording& recording) : recording_(recording) {}
+    std::function<void(int opening)> onOpening;
+    std::function<bool(int opening)> stopAt;
+
+    void OnEvent(const CompileEvent& event) override {
+        Note("event " + std::to_string(static_cast<int>(event.step)) + " " +
+             std::to_string(event.fileIndex) + "/" + std::to_string(event.fileCount) + " " +
+             std::string(event.file) + " | " + event.logLine);
+    }
+    void LetEventsThrough() override {
+        Note("");  // how many openings come depends on timing; only where they stand counts
+        ++openings_;
+        if (onOpening)
+            onOpening(openings_);
+    }
+    bool StopRequested() override {
+        CheckThread();
+        return stopAt && stopAt(openings_);
+    }
+    void ShowError(const std::string& text) override {
+        Note("error " + text);
+        recording_.errors.push_back(text);
+    }
+    void SetCompileAvailable(bool on) override { Note(on ? "available" : "unavailable"); }
+
+  private:
+    void CheckThread() {
+        if (std::this_thread::get_id() != caller_)
+            recording_.otherThread = true;
+    }
+    void Note(std::string call) {
+        CheckThread();
+        // The openings while a file is encoded come as time passes; those at each file's
+        // start are what a run promises.
+        const std::string encoding =
+            "event " + std::to_string(static_cast<int>(CompileStep::Encoding));
+        if (call.empty() && !recording_.calls.empty() &&
+            (recording_.calls.back().empty() || recording_.calls.back().rfind(encoding, 0) == 0))
+            return;
+        recording_.calls.push_back(std::move(call));
+    }
+    Recording& recording_;
+    std::thread::id caller_ = std::this_thread::get_id();
+    int openings_ = 0;
+};
+
+// A project of `count` files in folders of a few files each, of sizes from empty to a few
+// blocks, with names that need a warning now and then.
+void MakeProject(const TempDir& dir, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string folder = "d" + std::to_string(i / 7) + (i % 3 == 0 ? "/sub" : "");
+        const std::string name = "f" + std::to_string(i) + (i % 50 == 0 ? "a:b" : "") + ".php";
+        WriteFile(dir / (folder + "/" + name),
+                  test::RandomBytes(static_cast<std::size_t>(i * 37 % 9000), i));
+    }
+    WriteFile(dir / "big.bin", test::RandomBytes(3 << 20, 99));
+    WriteFile(dir / "index.php", "<?php");
+}
+
+struct RunResult {
+    CompileResult result;
+    Recording recording;
+    std::string script;
+};
+
+RunResult Compile(FileSystem& fs, const TempDir& dir, unsigned workers,
+                  const std::function<void(RecordingObserver&)>& arrange = {}) {
+    RunResult run;
+    ScriptBuffer script;
+    std::vector<std::string> fileList;
+    TextBlock content;
+    const std::string header = JoinLines(ScriptHeaderLines());
+    const std::string code = JoinLines(CodeBlockLines());
+    CompileStores stores{script, fileList, content, header, code};
+    CompileInputs inputs;
+    inputs.projectDir = dir.str();
+    inputs.projectName = "site";
+    inputs.indexFile = dir / "index.php";
+    inputs.order = EntryOrder::ByName;
+    inputs.workers = workers;
+    RecordingObserver observer(run.recording);
+    if (arrange)
+        arrange(observer);
+    run.result = RunCompile(inputs, stores, observer, fs);
+    if (run.result.outcome == CompileOutcome::Written)
+        run.script = ReadFile(run.result.outputPath);
+    return run;
+}
+
+TEST(ParallelCompile, ManyFilesGiveTheBytesAndEventsOfOneWorker) {
+    TempDir dir;
+    MakeProject(dir, 600);
+    platform::NativeFileSystem native;
+    // Listing order is the same in both runs: the folders are not touched in between but for
+    // the installer, which is removed.
+    const RunResult one = Compile(native, dir, 1);
+    ASSERT_EQ(one.result.outcome, CompileOutcome::Written) << one.result.message;
+    fsys::remove(one.result.outputPath);
+    const auto tree = TreeOf(dir.str());
+    for (unsigned workers : {8u, 3u}) {
+        SCOPED_TRACE(workers);
+        const RunResult many = Compile(native, dir, workers);
+        ASSERT_EQ(many.result.outcome, CompileOutcome::Written) << many.result.message;
+        EXPECT_EQ(many.script, one.script);
+        EXPECT_EQ(many.recording.calls, one.recording.calls);
+        EXPECT_FALSE(many.recording.otherThread);
+        fsys::remove(many.result.outputPath);
+        EXPECT_EQ(TreeOf(dir.str()), tree);  // no temporary file stays
+    }
+    EXPECT_EQ(one.script.find(".~tmp"), std::string::npos);
+    EXPECT_NE(one.script.find("$files['d1/f7.php'] = '"), std::string::npos);
+}
+
+// Failures that the file system raises for one file in the middle, and for a later one too.
+class FailingFileSystem : public test::ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    std::set<std::string> failOpen, failCreate, failReadBack;
+
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
+        if (failOpen.count(path))
+            throw FileError(FileError::Kind::CannotOpen, path);
+        return inner_.OpenRead(path);
+    }
+    std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
+        if (failCreate.count(path))
+            throw FileError(FileError::Kind::CannotCreate, path);
+        return inner_.Create(path, mode);
+    }
+    TextBlock ReadAll(const std::string& path) override {
+        if (failReadBack.count(path))
+            throw FileError(FileError::Kind::CannotRead, path);
+        return inner_.ReadAll(path);
+    }
+};
+
+TEST(ParallelCompile, AFailureInTheMiddleEndsTheRunAtItsFileAndRemovesEveryTemporary) {
+    TempDir dir;
+    MakeProject(dir, 400);
+    const std::string middle = dir / "d30/f211.php";
+    const std::string later = dir / "d50/f352.php";
+    struct Case {
+        const char* what;
+        std::function<void(FailingFileSystem&)> arrange;
+        std::string message;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {"source cannot be opened",
+         [&](FailingFileSystem& fs) {
+             fs.failOpen = {middle, later};
+         },
+         "Cannot open file " + middle + ".", "Encoding file: d30/f211.php"},
+        {"temporary file refused",
+         [&](FailingFileSystem& fs) {
+             fs.failCreate = {middle + ".~tmp", later + ".~tmp"};
+         },
+         "Cannot create file " + middle + ".~tmp.", "Encoding file: d30/f211.php"},
+        {"temporary file cannot be read back",
+         [&](FailingFileSystem& fs) {
+             fs.failReadBack = {middle + ".~tmp", later + ".~tmp"};
+         },
+         "Cannot read file " + middle + ".~tmp.", "Loading file: d30/f211.php"},
+    };
+    platform::NativeFileSystem native;
+    const auto tree = TreeOf(dir.str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FailingFileSystem fs(native);
+        c.arrange(fs);
+        const RunResult run = Compile(fs, dir, 8);
+        EXPECT_EQ(run.result.outcome, CompileOutcome::Failed);
+        EXPECT_EQ(run.recording.errors, std::vector<std::string>{c.message});
+        const auto& calls = run.recording.calls;
+        const auto lastEvent = std::find_if(calls.rbegin(), calls.rend(), [](const auto& call) {
+            return call.rfind("event ", 0) == 0;
+        });
+        ASSERT_NE(lastEvent, calls.rend());
+        EXPECT_EQ(lastEvent->substr(lastEvent->find(" | ") + 3), c.lastLine);
+        EXPECT_EQ(calls.back(), "available");
+        EXPECT_FALSE(run.recording.otherThread);
+        EXPECT_EQ(TreeOf(dir.str()), tree);
+    }
+}
+
+TEST(ParallelCompile, AStopInTheMiddleRemovesEveryTemporary) {
+    TempDir dir;
+    MakeProject(dir, 400);
+    WriteFile(dir / "site_qLp.php", "an earlier good script");
+    platform::NativeFileSystem native;
+    const auto tree = TreeOf(dir.str());
+    for (int stopAt : {2, 150, 390}) {
+        SCOPED_TRACE(stopAt);
+        const RunResult run = Compile(native, dir, 8, [&](RecordingObserver& observer) {
+            observer.stopAt = [stopAt](int opening) { return opening >= stopAt; };
+        });
+        EXPECT_EQ(run.result.outcome, CompileOutcome::Stopped);
+        EXPECT_TRUE(run.recording.errors.empty());
+        EXPECT_EQ(TreeOf(dir.str()), tree);
+        EXPECT_EQ(ReadFile(dir / "site_qLp.php"), "an earlier good script");
+    }
+}
+
+// A file changed after a worker may have read it, before its own step: the run packs what
+// the file holds at its step.
+TEST(ParallelCompile, AFileChangedBeforeItsStepIsPackedAsItIsThen) {
+    TempDir dir;
+    MakeProject(dir, 200);
+    const std::string changed = dir / "d20/f140.php";
+    platform::NativeFileSystem native;
+    const RunResult run = Compile(native, dir, 8, [&](RecordingObserver& observer) {
+        observer.onOpening = [&](int opening) {
+            if (opening == 3) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                WriteFile(changed, "changed later");
+            }
+        };
+    });
+    ASSERT_EQ(run.result.outcome, CompileOutcome::Written) << run.result.message;
+    EXPECT_NE(run.script.find("$files['d20/f140.php'] = 'Y2hhbmdlZCBsYXRlcg==';"),
+              std::string::npos);
+    fsys::remove(run.result.outputPath);
+    for (const std::string& name : TreeOf(dir.str()))
+        EXPECT_EQ(name.find(".~tmp"), std::string::npos) << name;
+}
+
+// Notes which threads open the project's files.
+class ThreadNotingFileSystem final : public test::ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
+        {
+            std::lock_guard lock(mutex_);
+            openedOn_.insert(std::this_thread::get_id());
+        }
+        return inner_.OpenRead(path);
+    }
+    std::set<std::thread::id> OpenedOn() {
+        std::lock_guard lock(mutex_);
+        return openedOn_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::set<std::thread::id> openedOn_;
+};
+
+TEST(ParallelCompile, OneWorkerOrOneDominantFileIsEncodedOnTheCallingThread) {
+    struct Case {
+        int files;  // beside index.php and, from 1 on, a 3 MiB file
+        unsigned workers;
+        bool callerAlone;
+    };
+    for (const Case& c :
+         {Case{600, 1, true}, Case{0, 8, true}, Case{60, 4, true}, Case{600, 4, false}}) {
+        SCOPED_TRACE(std::to_string(c.files) + " files, " + std::to_string(c.workers));
+        TempDir dir;
+        if (c.files > 0) {
+            MakeProject(dir, c.files);
+        } else {
+            WriteFile(dir / "index.php", "<?php");
+        }
+        platform::NativeFileSystem native;
+        ThreadNotingFileSystem noting(native);
+        const RunResult run = Compile(noting, dir, c.workers);
+        ASSERT_EQ(run.result.outcome, CompileOutcome::Written) << run.result.message;
+        const std::set<std::thread::id> caller{std::this_thread::get_id()};
+        EXPECT_EQ(noting.OpenedOn() == caller, c.callerAlone);
+    }
+}
+
+#ifdef __linux__
+TEST(UsableCpus, FollowsTheCpusTheProcessMayRunOn) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned narrowed = UsableCpus();
+    const unsigned workers = EncodePool::DefaultWorkers();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(narrowed, 1u);
+    EXPECT_EQ(workers, 1u);
+    EXPECT_EQ(UsableCpus(), static_cast<unsigned>(CPU_COUNT(&all)));
+}
+#endif
+
+TEST(FolderIndices, RunsOfOneFolderShareAnIndex) {
+    EXPECT_EQ(FolderIndices({"/a/x", "/a/y", "/a/b/z", "/a/w", "/c"}, '/'),
+              (std::vector<std::size_t>{0, 0, 1, 2, 3}));
+    EXPECT_EQ(FolderIndices({"D:\\p\\x", "D:\\p\\y", "D:\\q\\z"}, '\\'),
+              (std::vector<std::size_t>{0, 0, 1}));
+    EXPECT_TRUE(FolderIndices({}, '/').empty());
+}
+
+}  // namespace
+}  // namespace quillpack::packaging
