@@ -8,8 +8,8 @@
 
 #include "packaging/base64_lines.h"
 #include "packaging/buffered_stream.h"
+#include "packaging/collection.h"
 #include "packaging/encode_pool.h"
-#include "packaging/exclusion.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
 #include "packaging/run_texts.h"
@@ -32,144 +32,6 @@ std::string FolderPrefix(std::string_view folder, char separator) {
         prefix += separator;
     return prefix;
 }
-
-bool IsTemporaryName(std::string_view path) {
-    return path.size() >= kTemporarySuffix.size() &&
-           path.substr(path.size() - kTemporarySuffix.size()) == kTemporarySuffix;
-}
-
-// The command line's choices for the collection, and what they left out.
-struct Selection {
-    std::string_view projectDir;
-    Exclusion exclusion;
-    EntryOrder order = EntryOrder::Listing;
-    std::size_t filesLeftOut = 0;
-    std::size_t foldersLeftOut = 0;
-
-    bool LeavesOut(FileSystem& fs, const std::string& path) {
-        if (exclusion.Empty() ||
-            !exclusion.LeavesOut(RelativeName(path, projectDir, fs.Separator())))
-            return false;
-        if (fs.IsFolder(path)) {
-            ++foldersLeftOut;
-        } else if (fs.IsFile(path)) {
-            ++filesLeftOut;
-        }
-        return true;
-    }
-};
-
-// What the collection learns besides the files, for the log.
-struct CollectNote {
-    CompileStep step;
-    std::string path;
-};
-
-class Collection {
-  public:
-    Collection(FileSystem& fs, std::vector<std::string>& fileList, std::string outputPath,
-               Selection& selection)
-        : fs_(fs), fileList_(fileList), outputPath_(std::move(outputPath)), selection_(selection) {}
-
-    std::vector<CollectNote>& notes() { return notes_; }
-
-    // The folders above the project count as already on the way down: a link to one of them
-    // would pack everything beside the project.
-    void Run(const std::string& root) {
-        std::string above = root;
-        for (int depth = 0; depth < 4096; ++depth) {
-            std::optional<std::string> identity = fs_.FolderIdentity(above);
-            if (!identity || IsOnTheWayDown(*identity))
-                break;
-            ancestors_.push_back(*identity);
-            above = JoinPath(above, "..", fs_.Separator());
-            if (above.size() > fs_.MaxPathLength())
-                break;
-        }
-        // The project folder itself goes on the chain when it is entered.
-        if (!ancestors_.empty())
-            ancestors_.erase(ancestors_.begin());
-        Folder(root, true);
-    }
-
-  private:
-    bool IsOnTheWayDown(const std::string& identity) const {
-        for (const std::string& seen : ancestors_) {
-            if (seen == identity)
-                return true;
-        }
-        return false;
-    }
-
-    void Folder(const std::string& folder, bool isRoot = false) {
-        // A folder already on the way down is a loop: it is entered only the first time.
-        std::optional<std::string> identity = fs_.FolderIdentity(folder);
-        if (identity && IsOnTheWayDown(*identity))
-            return;
-        if (identity)
-            ancestors_.push_back(*identity);
-
-        std::vector<FolderEntry> entries;
-        if (!fs_.ListFolder(folder, entries))
-            throw FileError(FileError::Kind::CannotOpenFolder, folder);
-        if (selection_.order == EntryOrder::ByName) {
-            std::sort(entries.begin(), entries.end(),
-                      [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-        }
-        const char separator = fs_.Separator();
-        // Whether the installer re-creates this folder, or a note about a folder below it
-        // already tells the user.
-        bool covered = false;
-        for (const FolderEntry& entry : entries) {
-            if (entry.name == "." || entry.name == "..")
-                continue;
-            const std::string path = JoinPath(folder, entry.name, separator);
-            if (path.size() > fs_.MaxPathLength())
-                throw FileError(FileError::Kind::PathTooLong, path);
-            if (selection_.LeavesOut(fs_, path)) {
-                covered = true;  // left out on purpose: no note of an empty folder
-                continue;
-            }
-            if (entry.attributes == kAttrDirectory) {
-                Folder(path);
-                covered = true;
-                continue;
-            }
-            if (entry.attributes != kAttrArchive)
-                fs_.SetAttributes(path, kAttrArchive);
-            if (entry.attributes == kAttrArchive || fs_.IsFile(path)) {
-                covered |= File(path);
-            } else if (fs_.IsFolder(path)) {
-                Folder(path);
-                covered = true;
-            }
-        }
-        if (identity)
-            ancestors_.pop_back();
-        if (!covered && !isRoot)
-            notes_.push_back({CompileStep::EmptyFolder, folder});
-    }
-
-    bool File(const std::string& path) {
-        // The installer the run writes is output, not project; the tool's own temporary files
-        // would serve a Base64 copy of a file to anyone.
-        if (path == outputPath_)
-            return false;
-        if (IsTemporaryName(path)) {
-            notes_.push_back({CompileStep::LeftOut, path});
-            return false;
-        }
-        fileList_.push_back(path);
-        return true;
-    }
-
-    FileSystem& fs_;
-    std::vector<std::string>& fileList_;
-    std::string outputPath_;
-    Selection& selection_;
-    std::vector<std::string> ancestors_;
-    std::vector<CollectNote> notes_;
-};
 
 // "X.~tmp", then "X.1.~tmp" and on; where such a name would be longer than the system takes, a
 // short name in the same folder.
@@ -381,8 +243,9 @@ std::string OutputPath(const CompileInputs& inputs, char separator) {
 }
 
 void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList) {
-    Selection everything;
-    Collection(fs, fileList, std::string(), everything).Run(folder);
+    CompileInputs inputs;
+    inputs.projectDir = folder;
+    CollectProject(fs, inputs, std::string(), fileList);
 }
 
 CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
@@ -454,10 +317,9 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         stores.script.SetText(stores.scriptHeader);
         stores.fileList.clear();
         report(CompileStep::Searching, tr(texts::kLogSearching));
-        Selection selection{inputs.projectDir, Exclusion(inputs.excludePatterns), inputs.order};
-        Collection collection(fs, stores.fileList, result.outputPath, selection);
-        collection.Run(inputs.projectDir);
-        for (const CollectNote& note : collection.notes()) {
+        const CollectionReport collected =
+            CollectProject(fs, inputs, result.outputPath, stores.fileList);
+        for (const CollectNote& note : collected.notes) {
             const std::string relative = RelativeName(note.path, inputs.projectDir, separator);
             const char* line = note.step == CompileStep::LeftOut ? texts::kLogTemporaryLeftOut
                                                                  : texts::kLogEmptyFolder;
@@ -465,10 +327,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         }
         report(CompileStep::Found,
                FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
-        if (!selection.exclusion.Empty()) {
+        if (collected.excluding) {
             report(CompileStep::LeftOut,
-                   FillIn(FillIn(tr(texts::kLogExcluded), std::to_string(selection.filesLeftOut)),
-                          std::to_string(selection.foldersLeftOut)));
+                   FillIn(FillIn(tr(texts::kLogExcluded), std::to_string(collected.filesLeftOut)),
+                          std::to_string(collected.foldersLeftOut)));
         }
 
         const unsigned workers =

@@ -1,0 +1,163 @@
+#include "packaging/collection.h"
+
+#include <algorithm>
+
+#include "packaging/exclusion.h"
+#include "packaging/file_error.h"
+
+namespace quillpack::packaging {
+
+namespace {
+constexpr std::string_view kTemporarySuffix = ".~tmp";
+}  // namespace
+
+bool IsTemporaryName(std::string_view path) {
+    return path.size() >= kTemporarySuffix.size() &&
+           path.substr(path.size() - kTemporarySuffix.size()) == kTemporarySuffix;
+}
+
+namespace {
+
+// The command line's choices for the collection, and what they left out.
+struct Selection {
+    std::string_view projectDir;
+    Exclusion exclusion;
+    EntryOrder order = EntryOrder::Listing;
+    std::size_t filesLeftOut = 0;
+    std::size_t foldersLeftOut = 0;
+
+    bool LeavesOut(FileSystem& fs, const std::string& path) {
+        if (exclusion.Empty() ||
+            !exclusion.LeavesOut(RelativeName(path, projectDir, fs.Separator())))
+            return false;
+        if (fs.IsFolder(path)) {
+            ++foldersLeftOut;
+        } else if (fs.IsFile(path)) {
+            ++filesLeftOut;
+        }
+        return true;
+    }
+};
+
+class Collection {
+  public:
+    Collection(FileSystem& fs, std::vector<std::string>& fileList, std::string outputPath,
+               Selection& selection)
+        : fs_(fs), fileList_(fileList), outputPath_(std::move(outputPath)), selection_(selection) {}
+
+    std::vector<CollectNote>& notes() { return notes_; }
+
+    // The folders above the project count as already on the way down: a link to one of them
+    // would pack everything beside the project.
+    void Run(const std::string& root) {
+        std::string above = root;
+        for (int depth = 0; depth < 4096; ++depth) {
+            std::optional<std::string> identity = fs_.FolderIdentity(above);
+            if (!identity || IsOnTheWayDown(*identity))
+                break;
+            ancestors_.push_back(*identity);
+            above = JoinPath(above, "..", fs_.Separator());
+            if (above.size() > fs_.MaxPathLength())
+                break;
+        }
+        // The project folder itself goes on the chain when it is entered.
+        if (!ancestors_.empty())
+            ancestors_.erase(ancestors_.begin());
+        Folder(root, true);
+    }
+
+  private:
+    bool IsOnTheWayDown(const std::string& identity) const {
+        for (const std::string& seen : ancestors_) {
+            if (seen == identity)
+                return true;
+        }
+        return false;
+    }
+
+    void Folder(const std::string& folder, bool isRoot = false) {
+        // A folder already on the way down is a loop: it is entered only the first time.
+        std::optional<std::string> identity = fs_.FolderIdentity(folder);
+        if (identity && IsOnTheWayDown(*identity))
+            return;
+        if (identity)
+            ancestors_.push_back(*identity);
+
+        std::vector<FolderEntry> entries;
+        if (!fs_.ListFolder(folder, entries))
+            throw FileError(FileError::Kind::CannotOpenFolder, folder);
+        if (selection_.order == EntryOrder::ByName) {
+            std::sort(entries.begin(), entries.end(),
+                      [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        }
+        const char separator = fs_.Separator();
+        // Whether the installer re-creates this folder, or a note about a folder below it
+        // already tells the user.
+        bool covered = false;
+        for (const FolderEntry& entry : entries) {
+            if (entry.name == "." || entry.name == "..")
+                continue;
+            const std::string path = JoinPath(folder, entry.name, separator);
+            if (path.size() > fs_.MaxPathLength())
+                throw FileError(FileError::Kind::PathTooLong, path);
+            if (selection_.LeavesOut(fs_, path)) {
+                covered = true;  // left out on purpose: no note of an empty folder
+                continue;
+            }
+            if (entry.attributes == kAttrDirectory) {
+                Folder(path);
+                covered = true;
+                continue;
+            }
+            if (entry.attributes != kAttrArchive)
+                fs_.SetAttributes(path, kAttrArchive);
+            if (entry.attributes == kAttrArchive || fs_.IsFile(path)) {
+                covered |= File(path);
+            } else if (fs_.IsFolder(path)) {
+                Folder(path);
+                covered = true;
+            }
+        }
+        if (identity)
+            ancestors_.pop_back();
+        if (!covered && !isRoot)
+            notes_.push_back({CompileStep::EmptyFolder, folder});
+    }
+
+    bool File(const std::string& path) {
+        // The installer the run writes is output, not project; the tool's own temporary files
+        // would serve a Base64 copy of a file to anyone.
+        if (path == outputPath_)
+            return false;
+        if (IsTemporaryName(path)) {
+            notes_.push_back({CompileStep::LeftOut, path});
+            return false;
+        }
+        fileList_.push_back(path);
+        return true;
+    }
+
+    FileSystem& fs_;
+    std::vector<std::string>& fileList_;
+    std::string outputPath_;
+    Selection& selection_;
+    std::vector<std::string> ancestors_;
+    std::vector<CollectNote> notes_;
+};
+
+}  // namespace
+
+CollectionReport CollectProject(FileSystem& fs, const CompileInputs& inputs,
+                                const std::string& outputPath, std::vector<std::string>& fileList) {
+    Selection selection{inputs.projectDir, Exclusion(inputs.excludePatterns), inputs.order};
+    Collection collection(fs, fileList, outputPath, selection);
+    collection.Run(inputs.projectDir);
+    CollectionReport report;
+    report.notes = std::move(collection.notes());
+    report.excluding = !selection.exclusion.Empty();
+    report.filesLeftOut = selection.filesLeftOut;
+    report.foldersLeftOut = selection.foldersLeftOut;
+    return report;
+}
+
+}  // namespace quillpack::packaging

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "packaging/compile_run.h"
+
+// The collection of a compile run: which files below the project folder it packs, in which
+// order, and what it notes for the log on the way.
+namespace quillpack::packaging {
+
+// Names of the tool's own temporary form, "X.~tmp".
+bool IsTemporaryName(std::string_view path);
+
+// What the collection learns besides the files, for the log.
+struct CollectNote {
+    CompileStep step;
+    std::string path;
+};
+
+// What the collection learned besides the files.
+struct CollectionReport {
+    std::vector<CollectNote> notes;  // in the order met
+    bool excluding = false;          // whether exclusion patterns were given
+    std::size_t filesLeftOut = 0;    // by those patterns
+    std::size_t foldersLeftOut = 0;
+};
+
+// Appends every file below inputs.projectDir that the run packs to `fileList`, depth first,
+// in listing or name order: the file at `outputPath` and the tool's own temporary files are
+// left out, and so is what inputs.excludePatterns name. A folder already on the way down (a
+// link back to it or to a folder above the project) is not entered again; a folder that
+// cannot be listed throws FileError(CannotOpenFolder), a path longer than the system takes
+// FileError(PathTooLong).
+CollectionReport CollectProject(FileSystem& fs, const CompileInputs& inputs,
+                                const std::string& outputPath, std::vector<std::string>& fileList);
+
+}  // namespace quillpack::packaging
