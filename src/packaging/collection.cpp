@@ -7,10 +7,6 @@
 
 namespace quillpack::packaging {
 
-namespace {
-constexpr std::string_view kTemporarySuffix = ".~tmp";
-}  // namespace
-
 bool IsTemporaryName(std::string_view path) {
     return path.size() >= kTemporarySuffix.size() &&
            path.substr(path.size() - kTemporarySuffix.size()) == kTemporarySuffix;

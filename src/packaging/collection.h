@@ -11,7 +11,8 @@
 // order, and what it notes for the log on the way.
 namespace quillpack::packaging {
 
-// Names of the tool's own temporary form, "X.~tmp".
+// The tool's own temporary files are named "X.~tmp".
+inline constexpr std::string_view kTemporarySuffix = ".~tmp";
 bool IsTemporaryName(std::string_view path);
 
 // What the collection learns besides the files, for the log.

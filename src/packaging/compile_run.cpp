@@ -18,7 +18,6 @@ namespace quillpack::packaging {
 
 namespace {
 
-constexpr std::string_view kTemporarySuffix = ".~tmp";
 constexpr int kMaxNameTries = 1000;
 constexpr std::string_view kScriptSuffix = "_qLp.php";
 
