@@ -1,5 +1,7 @@
 #include "ui/first_file_choice.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -88,7 +90,15 @@ std::optional<OpenDialogChoice> QtFirstFileDialogs::ChooseFile(QWidget* owner,
         dialog_->setObjectName(QStringLiteral("TntOpenDialog1"));
     }
     ApplyOpenDialogSettings(*dialog_, settings);
-    if (dialog_->exec() != QDialog::Accepted)
+    const int result = dialog_->exec();
+    // Enter on a typed name closes the dialog while its completion list may stay open, with
+    // the focus still in the hidden name field; the list would take the next click on the
+    // main window, so that one click would do nothing.
+    for (QCompleter* completer : dialog_->findChildren<QCompleter*>()) {
+        if (QAbstractItemView* list = completer->popup(); list->isVisible())
+            list->hide();
+    }
+    if (result != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog_->selectedFiles();
     if (files.isEmpty())

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,8 +14,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "app/startup.h"
 #include "localisation/system_locale.h"
@@ -164,6 +167,58 @@ TEST(ProgramWindows, TheFirstFileChoiceFillsTheFirstFileOrWarnsInTheActiveLangua
     // The dialog opened with the window's translated title.
     ASSERT_EQ(log.opened.size(), 2u);
     EXPECT_EQ(log.opened[0].title, QStringLiteral("Startdatei des Skripts öffnen.."));
+}
+
+// A click as the window system delivers it: to the window at the widget's place, so that an
+// open popup takes it first, as it does on a desktop.
+void ClickAsTheUserDoes(QWidget& widget) {
+    QWidget* window = widget.window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      widget.mapTo(window, widget.rect().center()));
+}
+
+TEST(ProgramWindows, OneClickCompilesRightAfterAFirstFileNameTypedAndConfirmedWithEnter) {
+    TempDir config, project;
+    quillpack::test::WriteFile(project / "index.php", "<?php echo 'hello';\n");
+    Program program(config);
+    ui::TForm1& form1 = program.windows->form1;
+    form1.ProjectDir()->setText(Q(project.str()));
+    QTest::keyClicks(form1.ProjectName(), QStringLiteral("site"));
+
+    // The name typed into the file dialog until its completion list is up, then Enter.
+    bool typed = false, listShown = false;
+    auto* poll = new QTimer(&form1);
+    QObject::connect(poll, &QTimer::timeout, &form1, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || typed)
+            return;
+        typed = true;
+        poll->stop();
+        QTimer::singleShot(5000, dialog, [dialog] { dialog->reject(); });
+        dialog->setDirectory(Q(project.str()));
+        // As on a desktop, the dialog is the active window, its name field focused.
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        for (const char c : std::string_view("index.php"))
+            QTest::keyClick(dialog->windowHandle(), c);
+        for (int i = 0; i < 300 && QApplication::activePopupWidget() == nullptr; ++i)
+            QTest::qWait(10);
+        listShown = QApplication::activePopupWidget() != nullptr;
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    });
+    poll->start(10);
+    QTest::mouseClick(Find<QPushButton>(form1, "TntButton2"), Qt::LeftButton);
+    poll->deleteLater();
+    ASSERT_TRUE(typed) << "the file dialog did not come up";
+    ASSERT_TRUE(listShown) << "the completion list did not come up";
+    EXPECT_EQ(form1.IndexFile()->text(), Q(project / "index.php"));
+
+    ClickAsTheUserDoes(*Find<QPushButton>(form1, "TntButton3"));
+    EXPECT_TRUE(std::filesystem::exists(project / "site_qLp.php"));
+    EXPECT_FALSE(Find<QPlainTextEdit>(form1, "TntMemo1")->toPlainText().isEmpty());
 }
 
 // What a user sees of a language in the three windows.
