@@ -126,6 +126,7 @@ export function expectedPage(projectName, self) {
         '</table>',
         `<p>This one file script will extract ${name}'s files into folder where is this script itself and then it will navigate to the ${name}'s index file. </p>`,
         '<script language="javascript1.2">',
+        `new Image().src = '${scriptForm(self)}?action=image&name=loading';`,
         'function start() {',
         "var dyn = document.getElementById('dynamic');",
         `dyn.innerHTML = '<img src="${scriptForm(address)}?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing ${scriptForm(name)}...</span>';`,

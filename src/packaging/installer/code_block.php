@@ -212,6 +212,9 @@ body,td,th {
 </table>
 <p>This one file script will extract <?php echo HtmlForm($PROJ_NAME); ?>'s files into folder where is this script itself and then it will navigate to the <?php echo HtmlForm($PROJ_NAME); ?>'s index file. </p>
 <script language="javascript1.2">
+# Asked for when the page loads: the installation run deletes the script when it ends, which
+# can be before the browser asks for the picture that start() shows.
+new Image().src = '<?php echo ScriptForm($PHP_SELF); ?>?action=image&name=loading';
 function start() {
 var dyn = document.getElementById('dynamic');
 dyn.innerHTML = '<img src="<?php echo ScriptForm(HtmlForm($PHP_SELF)); ?>?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing <?php echo ScriptForm(HtmlForm($PROJ_NAME)); ?>...</span>';
