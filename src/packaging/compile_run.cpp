@@ -200,6 +200,34 @@ bool OneFileDominates(FileSystem& fs, const std::vector<std::string>& files) {
     return total > 0 && largest >= total / 10 * 9;
 }
 
+// File entries, the project variables and the code block.
+class OrdinaryLayout final : public ScriptLayout {
+  public:
+    OrdinaryLayout(const CompileInputs& inputs, const std::string& codeBlock, char separator)
+        : inputs_(inputs), codeBlock_(codeBlock), separator_(separator) {}
+    void AppendEntry(ScriptBuffer& script, std::string_view relativeName, const std::string&,
+                     TextBlock&& text) override {
+        script.Append(kCrLf);
+        script.Append(FileEntryHead(relativeName));
+        script.Append(std::move(text));
+        script.Append(kFileEntryTail);
+    }
+    void AppendEnd(ScriptBuffer& script, std::size_t) override {
+        script.Append(kCrLf);
+        script.Append(ProjectNameLine(inputs_.projectName));
+        script.Append(kCrLf);
+        script.Append(
+            FirstFileLine(RelativeName(inputs_.indexFile, inputs_.projectDir, separator_)));
+        script.Append(kCrLf);
+        script.Append(codeBlock_);
+    }
+
+  private:
+    const CompileInputs& inputs_;
+    const std::string& codeBlock_;
+    char separator_;
+};
+
 // Thrown through the encoder when the caller asks the run to stop.
 struct StopRequest {};
 
@@ -281,6 +309,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     }
 
     const char separator = fs.Separator();
+    OrdinaryLayout ordinary(inputs, stores.codeBlock, separator);
+    ScriptLayout& layout = stores.layout ? *stores.layout : ordinary;
     const std::string& outputFolder =
         inputs.outputFolder.empty() ? inputs.projectDir : inputs.outputFolder;
     result.outputPath =
@@ -384,33 +414,13 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                 stores.content.clear();
                 throw FileError(FileError::Kind::CannotRead, file->temporaries.back());
             }
-            if (stores.layout) {
-                stores.layout->AppendEntry(stores.script, relative, path,
-                                           std::move(stores.content));
-                stores.content.clear();
-                continue;
-            }
-            stores.script.Append(kCrLf);
-            stores.script.Append(FileEntryHead(relative));
-            stores.script.Append(std::move(stores.content));
+            layout.AppendEntry(stores.script, relative, path, std::move(stores.content));
             stores.content.clear();
-            stores.script.Append(kFileEntryTail);
         }
         gatherTemporaries();
 
-        if (stores.layout) {
-            report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
-            stores.layout->AppendEnd(stores.script, stores.fileList.size());
-        } else {
-            stores.script.Append(kCrLf);
-            stores.script.Append(ProjectNameLine(inputs.projectName));
-            stores.script.Append(kCrLf);
-            stores.script.Append(
-                FirstFileLine(RelativeName(inputs.indexFile, inputs.projectDir, separator)));
-            report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
-            stores.script.Append(kCrLf);
-            stores.script.Append(stores.codeBlock);
-        }
+        report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
+        layout.AppendEnd(stores.script, stores.fileList.size());
 
         checkStop();
         WriteScript(fs, stores.script, result.outputPath, checkStop);

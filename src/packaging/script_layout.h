@@ -9,8 +9,8 @@
 
 namespace quillpack::packaging {
 
-// What a compile run writes after the script header, where it is not the ordinary layout of
-// file entries, project variables and code block.
+// What a compile run writes after the script header: the ordinary layout of file entries,
+// project variables and code block, or another one a caller gives.
 class ScriptLayout {
   public:
     virtual ~ScriptLayout() = default;

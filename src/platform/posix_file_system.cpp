@@ -61,6 +61,19 @@ FileStamp StampFrom(const struct stat& st) {
                      std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+// Stores all n bytes, or throws: a short write (a full disk) is never passed over.
+void WriteFully(int fd, const char* bytes, std::size_t n, const std::string& path) {
+    while (n > 0) {
+        const ssize_t put = ::write(fd, bytes, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            throw FileError(FileError::Kind::CannotWrite, path);
+        bytes += put;
+        n -= static_cast<std::size_t>(put);
+    }
+}
+
 class FdSource final : public ByteSource {
   public:
     FdSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -101,16 +114,7 @@ class FdSink final : public ByteSink {
             ::close(fd_);
     }
     void Write(const void* data, std::size_t n) override {
-        const char* bytes = static_cast<const char*>(data);
-        while (n > 0) {
-            ssize_t put = ::write(fd_, bytes, n);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                throw FileError(FileError::Kind::CannotWrite, path_);
-            bytes += put;
-            n -= static_cast<std::size_t>(put);
-        }
+        WriteFully(fd_, static_cast<const char*>(data), n, path_);
     }
     void Close() override {
         int fd = fd_;
@@ -131,17 +135,8 @@ class FdScratch final : public ScratchFile {
     FdScratch(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~FdScratch() override { ::close(fd_); }
     void Write(const void* data, std::size_t n) override {
-        const char* bytes = static_cast<const char*>(data);
-        while (n > 0) {
-            ssize_t put = ::write(fd_, bytes, n);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                throw FileError(FileError::Kind::CannotWrite, path_);
-            bytes += put;
-            n -= static_cast<std::size_t>(put);
-            written_ += static_cast<std::size_t>(put);
-        }
+        WriteFully(fd_, static_cast<const char*>(data), n, path_);
+        written_ += n;
     }
     void Close() override {}
     TextBlock ReadBack() override {

@@ -147,8 +147,9 @@ TEST_F(CliTest, SortedGivesTheSameBytesForATreeCreatedInTwoOrders) {
     EXPECT_EQ(EntryNames(scripts[0]),
               (std::vector<std::string>{"B.php", "a.php", "b/1.txt", "b/2.txt", "b/sub/x",
                                         "c d.php", "index.php"}));
-    if (tmpfs)
+    if (tmpfs) {
         EXPECT_NE(unsorted[0], unsorted[1]) << "the listing orders were meant to differ";
+    }
 }
 
 TEST_F(CliTest, HelpShowsEachOptionWithAnExample) {

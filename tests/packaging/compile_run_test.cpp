@@ -19,16 +19,8 @@ namespace {
 namespace fsys = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
+using test::TreeOf;
 using test::WriteFile;
-
-// Every file and folder below `dir`, as relative paths.
-std::set<std::string> TreeOf(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fsys::recursive_directory_iterator(dir)) {
-        names.insert(fsys::relative(entry.path(), dir).string());
-    }
-    return names;
-}
 
 TEST(RelativeName, StripsTheFolderAndTurnsSeparators) {
     struct Case {

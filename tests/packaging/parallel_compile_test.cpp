@@ -27,14 +27,8 @@ namespace {
 namespace fsys = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
+using test::TreeOf;
 using test::WriteFile;
-
-std::set<std::string> TreeOf(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fsys::recursive_directory_iterator(dir))
-        names.insert(fsys::relative(entry.path(), dir).string());
-    return names;
-}
 
 // Everything a run tells its caller, and whether each call came from the calling thread.
 struct Recording {

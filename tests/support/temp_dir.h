@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 
 namespace quillpack::test {
@@ -47,6 +48,14 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every file and folder below `dir`, as relative paths.
+inline std::set<std::string> TreeOf(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        names.insert(std::filesystem::relative(entry.path(), dir).string());
+    return names;
 }
 
 inline std::string RandomBytes(std::size_t n, unsigned seed) {
