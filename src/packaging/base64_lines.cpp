@@ -2,9 +2,15 @@
 
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "packaging/buffered_stream.h"
+#include "packaging/cpus.h"
 #include "packaging/file_error.h"
 
 namespace quillpack::packaging {
@@ -160,13 +166,18 @@ class CountingSource final : public ByteSource {
     std::uint64_t count_ = 0;
 };
 
-constexpr std::size_t kIoBuffer = std::size_t{1} << 20;
+// A chunk of whole blocks, about 1 MiB of input: read straight into one buffer and encoded
+// straight into another, with no copy between.
+constexpr std::size_t kChunkBlocks = 383;
+constexpr std::size_t kChunkBytes = kChunkBlocks * kBlockBytes;
+constexpr std::size_t kChunkOutput = kChunkBlocks * kBlockOutput;
 
-// Kept from file to file, one pair for each thread: a fresh pair of large buffers for each of
-// many small files costs more than the files themselves.
+// Kept from file to file, one set for each thread: fresh large buffers for each of many small
+// files cost more than the files themselves.
 struct IoBuffers {
-    std::unique_ptr<char[]> in{new char[kIoBuffer]};
-    std::unique_ptr<char[]> out{new char[kIoBuffer]};
+    std::unique_ptr<unsigned char[]> in{new unsigned char[kChunkBytes]};
+    std::unique_ptr<char[]> out[2] = {std::unique_ptr<char[]>(new char[kChunkOutput]),
+                                      std::unique_ptr<char[]>(new char[kChunkOutput])};
 };
 
 IoBuffers& ThreadBuffers() {
@@ -174,20 +185,132 @@ IoBuffers& ThreadBuffers() {
     return buffers;
 }
 
+// Encodes one chunk read from the source; returns the length of its text, and whether it
+// was the last.
+std::size_t EncodeChunk(ByteSource& source, const unsigned char* in, char* out, bool& last) {
+    const std::size_t n = source.Read(const_cast<unsigned char*>(in), kChunkBytes);
+    last = n < kChunkBytes;
+    if (!last) {
+        EncodeWholeLines(in, n, out);
+        return kChunkOutput;
+    }
+    const std::size_t whole = n / kBlockBytes * kBlockBytes;
+    EncodeWholeLines(in, whole, out);
+    const std::size_t rest = n - whole;
+    char* tail = out + whole / kBlockBytes * kBlockOutput;
+    EncodeWholeLines(in + whole, rest, tail);
+    EncodeTail(in + whole + rest / kLineBytes * kLineBytes, rest % kLineBytes,
+               tail + rest / kLineBytes * kLineOutput);
+    return whole / kBlockBytes * kBlockOutput + EncodedTextLength(static_cast<std::uint32_t>(rest));
+}
+
+// The text of a large source is written by a second thread while this one reads and encodes
+// the next chunk: the two take about as long, and the writing cannot itself be shared.
+constexpr std::uint64_t kOverlappedSource = std::uint64_t{16} << 20;
+
+class ChunkWriter {
+  public:
+    explicit ChunkWriter(ByteSink& target) : target_(target), thread_([this] { Run(); }) {}
+    ~ChunkWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    ChunkWriter(const ChunkWriter&) = delete;
+    ChunkWriter& operator=(const ChunkWriter&) = delete;
+
+    // Hands a chunk over once the one before has been written; rethrows that one's failure.
+    void Hand(const char* data, std::size_t n) {
+        Drain();
+        std::lock_guard lock(mutex_);
+        data_ = data;
+        size_ = n;
+        changed_.notify_all();
+    }
+    // Waits until the last chunk handed over is written.
+    void Drain() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return data_ == nullptr; });
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+  private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return ending_ || data_ != nullptr; });
+            if (data_ == nullptr)
+                return;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                target_.Write(data_, size_);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            failure_ = failure;
+            data_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    ByteSink& target_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const char* data_ = nullptr;  // the chunk being written; guarded by mutex_
+    std::size_t size_ = 0;
+    bool ending_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+// Reads the source to its end and writes its text to the target, a chunk at a time.
+std::uint64_t EncodeInChunks(ByteSource& source, ByteSink& target, const EncodeProgress& progress,
+                             std::uint64_t expectedSize) {
+    IoBuffers& buffers = ThreadBuffers();
+    std::uint64_t written = 0;
+    bool last = false;
+    if (expectedSize < kOverlappedSource || UsableCpus() < 2) {
+        while (!last) {
+            const std::size_t n = EncodeChunk(source, buffers.in.get(), buffers.out[0].get(), last);
+            if (n > 0)
+                target.Write(buffers.out[0].get(), n);
+            written += n;
+            if (progress && !last)
+                progress();
+        }
+        return written;
+    }
+    ChunkWriter writer(target);
+    for (int turn = 0; !last; turn ^= 1) {
+        char* out = buffers.out[turn].get();
+        const std::size_t n = EncodeChunk(source, buffers.in.get(), out, last);
+        if (n > 0)
+            writer.Hand(out, n);
+        written += n;
+        if (progress && !last)
+            progress();
+    }
+    writer.Drain();
+    return written;
+}
+
 // Opens the source before the target is made, so that a source that cannot be opened leaves
 // no file behind.
 template <class MakeTarget>
 std::uint64_t EncodeInto(FileSystem& fs, const std::string& source, MakeTarget makeTarget,
                          const EncodeProgress& progress, std::optional<FileStamp>& before) {
-    IoBuffers& buffers = ThreadBuffers();
     std::unique_ptr<ByteSource> in = fs.OpenRead(source);
     before = in->Stamp();
     ByteSink& out = makeTarget();
     CountingSource counted(*in);
-    BufferedSource bufferedIn(counted, buffers.in.get(), kIoBuffer);
-    BufferedSink bufferedOut(out, buffers.out.get(), kIoBuffer);
-    const std::uint64_t written = EncodeStreamToStream(bufferedIn, bufferedOut, progress);
-    bufferedOut.Close();
+    const std::uint64_t written = EncodeInChunks(counted, out, progress, before ? before->size : 0);
+    out.Close();
     // A file cut short or grown while it was read would be packed half, or mixed.
     if (before && (in->Stamp() != before || counted.count() != before->size))
         throw FileError(FileError::Kind::Changed, source);

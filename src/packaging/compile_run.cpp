@@ -341,6 +341,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         madeHere.clear();
     };
 
+    const unsigned workers =
+        inputs.workers == 0 ? EncodePool::DefaultWorkers() : std::min(inputs.workers, 8u);
+    constexpr std::chrono::milliseconds kDeletingInterval(10);
+
     observer.SetCompileAvailable(false);
     try {
         stores.script.SetText(stores.scriptHeader);
@@ -362,8 +366,6 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                           std::to_string(collected.foldersLeftOut)));
         }
 
-        const unsigned workers =
-            inputs.workers == 0 ? EncodePool::DefaultWorkers() : std::min(inputs.workers, 8u);
         // A lone worker would only hand each file over to the thread that waits for it.
         const bool usePool =
             workers > 1 && stores.fileList.size() > 1 && !OneFileDominates(fs, stores.fileList);
@@ -438,18 +440,16 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         gatherTemporaries();
         if (!stopped)
             observer.ShowError(result.message);
-        for (const std::string& temporary : temporaries)
-            fs.Remove(temporary);
+        RemoveFiles(
+            fs, temporaries, workers, [] {}, kDeletingInterval);
         observer.SetCompileAvailable(true);
         return result;
     }
 
     // The script is in place: the temporary files go whatever is asked meanwhile.
     report(CompileStep::Deleting, tr(texts::kLogDeleting));
-    for (const std::string& temporary : temporaries) {
-        observer.LetEventsThrough();
-        fs.Remove(temporary);
-    }
+    RemoveFiles(
+        fs, temporaries, workers, [&] { observer.LetEventsThrough(); }, kDeletingInterval);
     report(CompileStep::Done, tr(texts::kLogDone));
     observer.SetCompileAvailable(true);
     result.outcome = CompileOutcome::Written;

@@ -1,11 +1,10 @@
 #include "packaging/encode_pool.h"
 
+#include "packaging/cpus.h"
+
 #include <algorithm>
 #include <string_view>
-
-#ifdef __linux__
-#include <sched.h>
-#endif
+#include <system_error>
 
 namespace quillpack::packaging {
 
@@ -14,22 +13,11 @@ namespace {
 // How many files a worker takes at once, and how far the workers may run ahead of the loop.
 // The files ahead are held in memory until they are appended, but each of them is part of
 // the script anyway.
-constexpr std::size_t kBatchFiles = 32;
-constexpr std::size_t kWindowFiles = 512;
+constexpr std::size_t kBatchFiles = 128;
+constexpr std::size_t kWindowFiles = 2048;
 constexpr unsigned kMaxWorkers = 8;
 
 }  // namespace
-
-unsigned UsableCpus() {
-#ifdef __linux__
-    // The CPUs this process may run on: under taskset or a container's cpuset they are fewer
-    // than the machine has, and threads beyond them only take turns.
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-#endif
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
 
 unsigned EncodePool::DefaultWorkers() {
     return std::min(UsableCpus(), kMaxWorkers);
@@ -39,7 +27,9 @@ EncodePool::EncodePool(std::vector<std::size_t> folderOf, unsigned workers, Prep
     : folderOf_(std::move(folderOf)),
       prepare_(std::move(prepare)),
       files_(folderOf_.size()),
-      ready_(folderOf_.size(), 0) {
+      ready_(new std::atomic<bool>[folderOf_.size()]) {
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        ready_[i].store(false, std::memory_order_relaxed);
     const std::size_t count = std::min<std::size_t>(std::max(workers, 1u), folderOf_.size());
     workers_.reserve(count);
     try {
@@ -57,8 +47,7 @@ EncodePool::~EncodePool() {
 
 void EncodePool::Work() {
     const auto check = [this] {
-        std::lock_guard lock(mutex_);
-        if (cancelled_)
+        if (cancelled_.load(std::memory_order_relaxed))
             throw Cancelled{};
     };
     for (;;) {
@@ -66,9 +55,16 @@ void EncodePool::Work() {
         std::size_t end = 0;
         {
             std::unique_lock lock(mutex_);
-            windowMoved_.wait(lock, [&] {
-                return cancelled_ || next_ >= files_.size() || next_ < taken_ + kWindowFiles;
-            });
+            const auto mayTake = [&] {
+                // Room for a whole batch, so that a moving window wakes the workers seldom.
+                return cancelled_ || next_ >= files_.size() ||
+                       next_ + kBatchFiles <= taken_ + kWindowFiles;
+            };
+            // Counted before looking, so that the loop, which moves the window before it
+            // looks for waiters, never leaves one asleep.
+            ++windowWaiters_;
+            windowMoved_.wait(lock, mayTake);
+            --windowWaiters_;
             if (cancelled_ || next_ >= files_.size())
                 return;
             begin = next_;
@@ -89,9 +85,13 @@ void EncodePool::Work() {
             } catch (...) {
                 file.failure = std::current_exception();
             }
-            std::lock_guard lock(mutex_);
-            ready_[index] = 1;
-            readyChanged_.notify_all();
+            // The loop either sees the flag, or has said it waits for this file before
+            // looking: then it is woken under the lock it waits with.
+            ready_[index].store(true);
+            if (waitingFor_.load() == index) {
+                std::lock_guard lock(mutex_);
+                readyChanged_.notify_one();
+            }
             if (cancelled)
                 break;
         }
@@ -101,18 +101,25 @@ void EncodePool::Work() {
 PreparedFile& EncodePool::Take(std::size_t index, const std::function<void()>& whileWaiting,
                                std::chrono::steady_clock::time_point& lastCall,
                                std::chrono::milliseconds interval) {
+    taken_.store(index);
+    if (index % kBatchFiles == 0 && windowWaiters_.load() > 0) {
+        std::lock_guard lock(mutex_);
+        windowMoved_.notify_all();
+    }
+    if (ready_[index].load(std::memory_order_acquire))
+        return files_[index];
+    waitingFor_.store(index);
     std::unique_lock lock(mutex_);
-    taken_ = index;
-    windowMoved_.notify_all();
-    while (!ready_[index]) {
+    while (!ready_[index].load()) {
         const auto due = lastCall + interval;
-        if (readyChanged_.wait_until(lock, due) == std::cv_status::timeout && !ready_[index]) {
+        if (!readyChanged_.wait_until(lock, due, [&] { return ready_[index].load(); })) {
             lock.unlock();
             lastCall = std::chrono::steady_clock::now();
             whileWaiting();
             lock.lock();
         }
     }
+    waitingFor_.store(kNobody);
     return files_[index];
 }
 
@@ -126,6 +133,73 @@ void EncodePool::Finish() {
         if (worker.joinable())
             worker.join();
     }
+}
+
+void RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths, unsigned workers,
+                 const std::function<void()>& whileWaiting, std::chrono::milliseconds interval) {
+    const char separator = fs.Separator();
+    const std::vector<std::size_t> folderOf = FolderIndices(paths, separator);
+    const std::size_t count = std::min<std::size_t>(workers, paths.size() / kBatchFiles);
+    if (count <= 1) {
+        for (const std::string& path : paths) {
+            whileWaiting();
+            fs.Remove(path);
+        }
+        return;
+    }
+    // Once at the start, as before each file when this thread removes them alone.
+    whileWaiting();
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::size_t next = 0;
+    std::size_t running = count;
+    const auto work = [&] {
+        for (;;) {
+            std::size_t begin = 0;
+            std::size_t end = 0;
+            {
+                std::lock_guard lock(mutex);
+                begin = next;
+                end = begin;
+                while (end < paths.size() && (end == begin || folderOf[end] == folderOf[begin]))
+                    ++end;
+                next = end;
+            }
+            if (begin == end)
+                break;
+            for (std::size_t i = begin; i < end; ++i)
+                fs.Remove(paths[i]);
+        }
+        std::lock_guard lock(mutex);
+        --running;
+        allDone.notify_one();
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    try {
+        for (std::size_t i = 0; i < count; ++i)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // The threads there are remove every file between them; with none, this thread does.
+        std::lock_guard lock(mutex);
+        running -= count - threads.size();
+    }
+    if (threads.empty()) {
+        for (const std::string& path : paths)
+            fs.Remove(path);
+        return;
+    }
+    std::unique_lock lock(mutex);
+    while (running > 0) {
+        if (!allDone.wait_for(lock, interval, [&] { return running == 0; })) {
+            lock.unlock();
+            whileWaiting();
+            lock.lock();
+        }
+    }
+    lock.unlock();
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 std::vector<std::string> EncodePool::Temporaries() const {

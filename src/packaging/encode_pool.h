@@ -1,16 +1,19 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "packaging/cpus.h"
 #include "packaging/file_system.h"
 #include "packaging/text_block.h"
 
@@ -61,21 +64,30 @@ class EncodePool {
   private:
     void Work();
 
+    static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
+
     std::vector<std::size_t> folderOf_;
     Prepare prepare_;
     std::vector<PreparedFile> files_;
-    std::vector<char> ready_;  // guarded by mutex_
-    std::size_t next_ = 0;     // the first file no worker has taken
-    std::size_t taken_ = 0;    // the files the loop has taken
-    bool cancelled_ = false;
+    // Readiness and the cancelling are flags of their own: a lock taken for each file, and a
+    // wake-up of every thread for each, cost more than many small files themselves.
+    std::unique_ptr<std::atomic<bool>[]> ready_;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<std::size_t> waitingFor_{kNobody};  // the file the loop sleeps for
+    std::atomic<std::size_t> taken_{0};             // the files the loop has taken
+    std::atomic<unsigned> windowWaiters_{0};        // workers that wait for the window to move
+    std::size_t next_ = 0;  // the first file no worker has taken; guarded by mutex_
     std::mutex mutex_;
     std::condition_variable readyChanged_;
     std::condition_variable windowMoved_;
     std::vector<std::thread> workers_;
 };
 
-// The CPUs the process may run on, at least 1.
-unsigned UsableCpus();
+// Removes the files, a few folders at a time on worker threads (one folder on one thread, so
+// that they do not wait for each other's folder), calling `whileWaiting` on this thread about
+// every `interval` until all are gone. Failures pass silently, as with FileSystem::Remove.
+void RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths, unsigned workers,
+                 const std::function<void()>& whileWaiting, std::chrono::milliseconds interval);
 
 // For each path, the index of its folder among the folders in the list.
 std::vector<std::size_t> FolderIndices(const std::vector<std::string>& paths, char separator);

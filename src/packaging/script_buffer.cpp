@@ -20,12 +20,25 @@ void ScriptBuffer::SetText(std::string_view text) {
 void ScriptBuffer::Append(std::string_view text) {
     if (text.empty())
         return;
-    if (pieces_.empty() || pieces_.back().size() + text.size() > pieces_.back().capacity()) {
-        pieces_.push_back(
-            TextBlock::WithCapacity(text.size() > kPieceSize ? text.size() : kPieceSize));
-    }
-    pieces_.back().append(text);
     size_ += text.size();
+    if (text.size() > kPieceSize) {
+        pieces_.push_back(TextBlock::WithCapacity(text.size()));
+        pieces_.back().append(text);
+        return;
+    }
+    // A small text fills the last piece to its end and runs on into the next: left unused,
+    // the ends of the pieces would add up to a tenth of a script of many small files.
+    if (!pieces_.empty()) {
+        TextBlock& last = pieces_.back();
+        const std::size_t room = last.capacity() - last.size();
+        const std::size_t first = text.size() < room ? text.size() : room;
+        last.append(text.substr(0, first));
+        text.remove_prefix(first);
+    }
+    if (!text.empty()) {
+        pieces_.push_back(TextBlock::WithCapacity(kPieceSize));
+        pieces_.back().append(text);
+    }
 }
 
 void ScriptBuffer::Append(TextBlock&& text) {

@@ -32,7 +32,8 @@ TextBlock::~TextBlock() {
 TextBlock::TextBlock(TextBlock&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      release_(std::exchange(other.release_, nullptr)) {}
 
 TextBlock& TextBlock::operator=(TextBlock&& other) noexcept {
     if (this != &other) {
@@ -40,6 +41,7 @@ TextBlock& TextBlock::operator=(TextBlock&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        release_ = std::exchange(other.release_, nullptr);
     }
     return *this;
 }
@@ -47,6 +49,14 @@ TextBlock& TextBlock::operator=(TextBlock&& other) noexcept {
 TextBlock TextBlock::WithCapacity(std::size_t capacity) {
     TextBlock block;
     block.Reallocate(capacity);
+    return block;
+}
+
+TextBlock TextBlock::Adopt(char* data, std::size_t size, Releaser release) {
+    TextBlock block;
+    block.data_ = data;
+    block.size_ = block.capacity_ = size;
+    block.release_ = release;
     return block;
 }
 
@@ -68,6 +78,7 @@ void TextBlock::clear() {
     Release();
     data_ = nullptr;
     size_ = capacity_ = 0;
+    release_ = nullptr;
 }
 
 void TextBlock::Reallocate(std::size_t capacity) {
@@ -79,11 +90,17 @@ void TextBlock::Reallocate(std::size_t capacity) {
     Release();
     data_ = fresh;
     capacity_ = rounded;
+    release_ = nullptr;
 }
 
 void TextBlock::Release() {
-    if (data_ != nullptr)
+    if (data_ == nullptr)
+        return;
+    if (release_ != nullptr) {
+        release_(data_, capacity_);
+    } else {
         ::operator delete (data_, std::align_val_t{AlignmentFor(capacity_)});
+    }
 }
 
 }  // namespace quillpack::packaging

@@ -23,6 +23,10 @@ class TextBlock {
 
     // Storage for `capacity` bytes, size 0, contents undefined.
     static TextBlock WithCapacity(std::size_t capacity);
+    // Takes over `size` bytes of storage that `release` gives back, such as a mapped file.
+    // The block holds no room beyond them: growing it moves the text into storage of its own.
+    using Releaser = void (*)(char* data, std::size_t size);
+    static TextBlock Adopt(char* data, std::size_t size, Releaser release);
 
     char* data() { return data_; }
     const char* data() const { return data_; }
@@ -43,6 +47,7 @@ class TextBlock {
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    Releaser release_ = nullptr;  // null for storage of our own
 };
 
 }  // namespace quillpack::packaging

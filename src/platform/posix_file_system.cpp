@@ -140,6 +140,10 @@ class FdScratch final : public ScratchFile {
     }
     void Close() override {}
     TextBlock ReadBack() override {
+        if (written_ >= kMappedText) {
+            if (std::optional<TextBlock> mapped = Mapped())
+                return std::move(*mapped);
+        }
         // One byte more than was written tells whether the file grew meanwhile. A regular file
         // reads short only at its end, so one call does for a text that is still whole.
         const std::size_t want = written_ + 1;
@@ -164,6 +168,25 @@ class FdScratch final : public ScratchFile {
     }
 
   private:
+    // A large text is mapped rather than copied: it is read from the file's own pages as the
+    // script is written, and needs no fresh memory of its size. The whole file is mapped, so
+    // a file grown meanwhile shows as such; nullopt where the system does not map it.
+    std::optional<TextBlock> Mapped() {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<std::uint64_t>(st.st_size) < written_)
+            return std::nullopt;
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (data == MAP_FAILED)
+            return std::nullopt;
+        ::madvise(data, size, MADV_SEQUENTIAL);
+        return TextBlock::Adopt(static_cast<char*>(data), size,
+                                [](char* text, std::size_t length) { ::munmap(text, length); });
+    }
+
+    static constexpr std::size_t kMappedText = std::size_t{8} << 20;
+
     int fd_;
     std::string path_;
     std::size_t written_ = 0;

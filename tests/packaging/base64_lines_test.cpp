@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "packaging/file_error.h"
+#include "packaging/forwarding_file_system.h"
 #include "platform/native_file_system.h"
 #include "support/temp_dir.h"
 
@@ -203,6 +204,73 @@ TEST_F(EncodeFileToFileTest, FailuresNameTheirPath) {
     std::filesystem::create_directory(dir / "folder");
     EXPECT_THROW(EncodeFileToFile(fs, dir / "folder", dir / "folder.~tmp"), FileError);
     EXPECT_FALSE(std::filesystem::exists(dir / "folder.~tmp"));
+}
+
+// Files are encoded a chunk of about 1 MiB at a time, and large ones written by a second
+// thread: sizes at the chunk's edges and past the size that brings the second thread in give
+// the text of the block-by-block encoder.
+TEST_F(EncodeFileToFileTest, ChunksAndTheSecondThreadGiveTheTextOfTheBlockEncoder) {
+    constexpr std::size_t kChunk = 383 * kBlockBytes;
+    for (const std::size_t size :
+         {kChunk - 1, kChunk, kChunk + 1, 2 * kChunk, (std::size_t{17} << 20) + 58}) {
+        SCOPED_TRACE(size);
+        const std::string input = test::RandomBytes(size, static_cast<unsigned>(size));
+        WriteFile(dir / "in.bin", input);
+        EXPECT_EQ(EncodeFileToFile(fs, dir / "in.bin", dir / "in.bin.~tmp"), EncodedSize(size));
+        EXPECT_TRUE(ReadFile(dir / "in.bin.~tmp") == Encode(input));
+    }
+}
+
+// A target that takes a limited number of bytes, as a full disk does.
+class FullDiskFileSystem final : public ForwardingFileSystem {
+  public:
+    FullDiskFileSystem(FileSystem& inner, std::size_t room)
+        : ForwardingFileSystem(inner), room_(room) {}
+    std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
+        return std::make_unique<LimitedSink>(inner_.Create(path, mode), room_);
+    }
+
+  private:
+    class LimitedSink final : public ByteSink {
+      public:
+        LimitedSink(std::unique_ptr<ByteSink> inner, std::size_t room)
+            : inner_(std::move(inner)), room_(room) {}
+        void Write(const void* data, std::size_t n) override {
+            if (n > room_)
+                throw FileError(FileError::Kind::CannotWrite, "target");
+            room_ -= n;
+            inner_->Write(data, n);
+        }
+        void Close() override { inner_->Close(); }
+
+      private:
+        std::unique_ptr<ByteSink> inner_;
+        std::size_t room_;
+    };
+    std::size_t room_;
+};
+
+// A failure on the writing thread, or a stop asked for between chunks, ends a large encoding
+// with that failure, the second thread finished.
+TEST_F(EncodeFileToFileTest, ALargeEncodingEndsWithTheFailureOfEitherThread) {
+    WriteFile(dir / "in.bin", test::RandomBytes(std::size_t{20} << 20, 5));
+    FullDiskFileSystem full(fs, std::size_t{5} << 20);
+    try {
+        EncodeFileToFile(full, dir / "in.bin", dir / "in.bin.~tmp");
+        FAIL() << "no error for a full disk";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::CannotWrite);
+    }
+
+    struct Stop {};
+    int chunks = 0;
+    EXPECT_THROW(EncodeFileToFile(fs, dir / "in.bin", dir / "in.bin.~tmp", CreateMode::Replace,
+                                  [&] {
+                                      if (++chunks == 4)
+                                          throw Stop{};
+                                  }),
+                 Stop);
+    EXPECT_EQ(chunks, 4);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "packaging/encode_pool.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
+#include "packaging/script_buffer.h"
 #include "platform/native_file_system.h"
 #include "support/forwarding_file_system.h"
 #include "support/temp_dir.h"
@@ -331,6 +332,59 @@ TEST(UsableCpus, FollowsTheCpusTheProcessMayRunOn) {
     EXPECT_EQ(UsableCpus(), static_cast<unsigned>(CPU_COUNT(&all)));
 }
 #endif
+
+// The deletion stage shares the folders out among threads; the caller keeps its openings.
+TEST(RemoveFiles, RemovesEveryFileWhileTheCallerLetsEventsThrough) {
+    for (const unsigned workers : {1u, 4u}) {
+        SCOPED_TRACE(workers);
+        TempDir dir;
+        std::vector<std::string> paths;
+        for (int i = 0; i < 900; ++i) {
+            paths.push_back(dir / ("d" + std::to_string(i / 300) + "/f" + std::to_string(i)));
+            WriteFile(paths.back(), "x");
+        }
+        paths.push_back(dir / "d0/never-made");  // a failure passes silently
+        platform::NativeFileSystem native;
+        const std::thread::id caller = std::this_thread::get_id();
+        int calls = 0;
+        bool elsewhere = false;
+        RemoveFiles(
+            native, paths, workers,
+            [&] {
+                ++calls;
+                elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            },
+            std::chrono::milliseconds(10));
+        EXPECT_GE(calls, 1);
+        EXPECT_FALSE(elsewhere);
+        for (int folder = 0; folder < 3; ++folder)
+            EXPECT_TRUE(fsys::is_empty(dir / ("d" + std::to_string(folder))));
+    }
+}
+
+// Small texts fill each piece of the script to its end, so that the pieces hold little more
+// than the script; a large text is taken over as a piece of its own.
+TEST(ScriptBuffer, SmallTextsFillThePiecesToTheirEnd) {
+    ScriptBuffer script;
+    std::string expected;
+    for (int i = 0; i < 400; ++i) {
+        const std::string text(static_cast<std::size_t>(i * 7919 % 20000 + 1),
+                               static_cast<char>('a' + i % 26));
+        script.Append(text);
+        expected += text;
+    }
+    std::size_t room = 0;
+    for (const TextBlock& piece : script.Pieces())
+        room += piece.capacity() - piece.size();
+    EXPECT_LT(room, 65536u);
+
+    const std::string large(200000, '#');
+    script.Append(TextBlock(large));
+    script.Append("end");
+    expected += large + "end";
+    EXPECT_EQ(script.Size(), expected.size());
+    EXPECT_TRUE(script.Text() == expected);
+}
 
 TEST(FolderIndices, RunsOfOneFolderShareAnIndex) {
     EXPECT_EQ(FolderIndices({"/a/x", "/a/y", "/a/b/z", "/a/w", "/c"}, '/'),

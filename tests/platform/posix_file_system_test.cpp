@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "packaging/file_error.h"
@@ -63,6 +64,34 @@ TEST(PosixFileSystem, ExclusiveCreationLeavesWhatStandsThere) {
     sink->Write("new", 3);
     sink->Close();
     EXPECT_EQ(ReadFile(dir / "taken"), "new");
+}
+
+// A large text comes back through a mapping of its file: whole, one byte more where the file
+// grew meanwhile, and still whole once more is added to it.
+TEST(PosixFileSystem, ReadsLargeScratchTextsBack) {
+    TempDir dir;
+    const std::string bytes = test::RandomBytes((9u << 20) + 5, 12);
+    NativeFileSystem fs;
+    for (const bool grown : {false, true}) {
+        SCOPED_TRACE(grown);
+        const std::string path = dir / (grown ? "grown" : "whole");
+        auto scratch = fs.CreateScratch(path, CreateMode::Exclusive);
+        scratch->Write(bytes.data(), bytes.size());
+        scratch->Close();
+        if (grown) {
+            std::FILE* more = std::fopen(path.c_str(), "ab");
+            ASSERT_NE(more, nullptr);
+            std::fputs("!", more);
+            std::fclose(more);
+        }
+        TextBlock text = scratch->ReadBack();
+        scratch.reset();
+        const std::string expected = grown ? bytes + "!" : bytes;
+        ASSERT_EQ(text.size(), expected.size());
+        EXPECT_TRUE(text.view() == expected);
+        text.append("tail");
+        EXPECT_TRUE(text.view() == expected + "tail");
+    }
 }
 
 }  // namespace
