@@ -1,6 +1,8 @@
 #include "packaging/base64_lines.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstring>
@@ -9,9 +11,9 @@
 #include <thread>
 #include <utility>
 
-#include "packaging/buffered_stream.h"
 #include "packaging/cpus.h"
 #include "packaging/file_error.h"
+#include "packaging/parallel_placing.h"
 
 namespace quillpack::packaging {
 
@@ -159,11 +161,17 @@ class CountingSource final : public ByteSource {
         count_ += got;
         return got;
     }
+    std::optional<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+        const std::optional<std::size_t> got = source_.ReadAt(offset, buffer, n);
+        if (got)
+            count_ += *got;
+        return got;
+    }
     std::uint64_t count() const { return count_; }
 
   private:
     ByteSource& source_;
-    std::uint64_t count_ = 0;
+    std::atomic<std::uint64_t> count_{0};
 };
 
 // A chunk of whole blocks, about 1 MiB of input: read straight into one buffer and encoded
@@ -185,15 +193,8 @@ IoBuffers& ThreadBuffers() {
     return buffers;
 }
 
-// Encodes one chunk read from the source; returns the length of its text, and whether it
-// was the last.
-std::size_t EncodeChunk(ByteSource& source, const unsigned char* in, char* out, bool& last) {
-    const std::size_t n = source.Read(const_cast<unsigned char*>(in), kChunkBytes);
-    last = n < kChunkBytes;
-    if (!last) {
-        EncodeWholeLines(in, n, out);
-        return kChunkOutput;
-    }
+// The text of n bytes, the last line ended only when it ends a block; returns its length.
+std::size_t EncodeBytes(const unsigned char* in, std::size_t n, char* out) {
     const std::size_t whole = n / kBlockBytes * kBlockBytes;
     EncodeWholeLines(in, whole, out);
     const std::size_t rest = n - whole;
@@ -204,9 +205,18 @@ std::size_t EncodeChunk(ByteSource& source, const unsigned char* in, char* out, 
     return whole / kBlockBytes * kBlockOutput + EncodedTextLength(static_cast<std::uint32_t>(rest));
 }
 
+// Encodes one chunk read from the source; returns the length of its text, and whether it
+// was the last.
+std::size_t EncodeChunk(ByteSource& source, unsigned char* in, char* out, bool& last) {
+    const std::size_t n = source.Read(in, kChunkBytes);
+    last = n < kChunkBytes;
+    return EncodeBytes(in, n, out);
+}
+
 // The text of a large source is written by a second thread while this one reads and encodes
 // the next chunk: the two take about as long, and the writing cannot itself be shared.
 constexpr std::uint64_t kOverlappedSource = std::uint64_t{16} << 20;
+constexpr unsigned kMaxEncodingThreads = 8;
 
 class ChunkWriter {
   public:
@@ -269,9 +279,51 @@ class ChunkWriter {
     std::thread thread_;
 };
 
+// A large source that can be read at any offset, into a target that can be filled in any
+// order: threads each encode one stretch of the source straight into its place, which
+// measured several times faster than one thread writing. nullopt where either side cannot.
+std::optional<std::uint64_t> EncodeInParallel(ByteSource& source, ByteSink& target,
+                                              const EncodeProgress& progress, std::uint64_t size,
+                                              unsigned threads) {
+    threads = std::min(threads == 0 ? UsableCpus() : threads, kMaxEncodingThreads);
+    unsigned char probe = 0;
+    if (threads < 2 || size < kOverlappedSource || !source.ReadAt(0, &probe, 0))
+        return std::nullopt;
+    PlacedWriting* placed = target.PlaceAll(EncodedSize(size));
+    if (placed == nullptr)
+        return std::nullopt;
+    const std::uint64_t chunks = (size + kChunkBytes - 1) / kChunkBytes;
+    const auto parts = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
+    const std::uint64_t perPart = (chunks + parts - 1) / parts;
+    RunInParts(
+        parts,
+        [&](unsigned part, const std::atomic<bool>& stop) {
+            const std::unique_ptr<unsigned char[]> in(new unsigned char[kChunkBytes]);
+            const std::unique_ptr<char[]> out(new char[kChunkOutput]);
+            const std::uint64_t end = std::min(chunks, (part + 1) * perPart);
+            for (std::uint64_t chunk = part * perPart; chunk < end && !stop; ++chunk) {
+                const std::uint64_t offset = chunk * kChunkBytes;
+                const auto want =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, size - offset));
+                // A file cut short meanwhile reads short: the count of bytes read tells.
+                if (source.ReadAt(offset, in.get(), want).value_or(0) < want)
+                    return;
+                const std::string_view text(out.get(), EncodeBytes(in.get(), want, out.get()));
+                placed->Place(chunk * kChunkOutput, &text, 1);
+            }
+        },
+        progress ? progress : EncodeProgress([] {}));
+    // A file grown meanwhile reads on past its size: that byte is counted too.
+    source.ReadAt(size, &probe, 1);
+    return EncodedSize(size);
+}
+
 // Reads the source to its end and writes its text to the target, a chunk at a time.
 std::uint64_t EncodeInChunks(ByteSource& source, ByteSink& target, const EncodeProgress& progress,
-                             std::uint64_t expectedSize) {
+                             std::uint64_t expectedSize, unsigned threads) {
+    if (const std::optional<std::uint64_t> done =
+            EncodeInParallel(source, target, progress, expectedSize, threads))
+        return *done;
     IoBuffers& buffers = ThreadBuffers();
     std::uint64_t written = 0;
     bool last = false;
@@ -304,12 +356,14 @@ std::uint64_t EncodeInChunks(ByteSource& source, ByteSink& target, const EncodeP
 // no file behind.
 template <class MakeTarget>
 std::uint64_t EncodeInto(FileSystem& fs, const std::string& source, MakeTarget makeTarget,
-                         const EncodeProgress& progress, std::optional<FileStamp>& before) {
+                         const EncodeProgress& progress, std::optional<FileStamp>& before,
+                         unsigned threads = 0) {
     std::unique_ptr<ByteSource> in = fs.OpenRead(source);
     before = in->Stamp();
     ByteSink& out = makeTarget();
     CountingSource counted(*in);
-    const std::uint64_t written = EncodeInChunks(counted, out, progress, before ? before->size : 0);
+    const std::uint64_t written =
+        EncodeInChunks(counted, out, progress, before ? before->size : 0, threads);
     out.Close();
     // A file cut short or grown while it was read would be packed half, or mixed.
     if (before && (in->Stamp() != before || counted.count() != before->size))
@@ -334,7 +388,7 @@ std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const 
 
 EncodedScratch EncodeFileToScratch(FileSystem& fs, const std::string& source,
                                    const std::string& target, CreateMode mode,
-                                   const EncodeProgress& progress) {
+                                   const EncodeProgress& progress, unsigned threads) {
     EncodedScratch encoded;
     encoded.length = EncodeInto(
         fs, source,
@@ -342,7 +396,7 @@ EncodedScratch EncodeFileToScratch(FileSystem& fs, const std::string& source,
             encoded.file = fs.CreateScratch(target, mode);
             return *encoded.file;
         },
-        progress, encoded.sourceStamp);
+        progress, encoded.sourceStamp, threads);
     return encoded;
 }
 

@@ -50,9 +50,10 @@ struct EncodedScratch {
     std::optional<FileStamp> sourceStamp;  // the source as it was opened
 };
 
-// EncodeFileToFile() into a file created by CreateScratch().
+// EncodeFileToFile() into a file created by CreateScratch(). A large file is shared out among
+// up to `threads` threads (0: as many as the CPUs the process may run on, at most 8).
 EncodedScratch EncodeFileToScratch(FileSystem& fs, const std::string& source,
                                    const std::string& target, CreateMode mode,
-                                   const EncodeProgress& progress = {});
+                                   const EncodeProgress& progress = {}, unsigned threads = 0);
 
 }  // namespace quillpack::packaging

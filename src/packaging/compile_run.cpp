@@ -12,6 +12,7 @@
 #include "packaging/encode_pool.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
+#include "packaging/parallel_placing.h"
 #include "packaging/run_texts.h"
 
 namespace quillpack::packaging {
@@ -19,6 +20,9 @@ namespace quillpack::packaging {
 namespace {
 
 constexpr int kMaxNameTries = 1000;
+// From this size on the script is written by several threads at once where the system lets
+// them; below it, starting the threads costs more than they save.
+constexpr std::uint64_t kPlacedScript = std::uint64_t{16} << 20;
 constexpr std::string_view kScriptSuffix = "_qLp.php";
 
 bool EndsWith(std::string_view text, char c) {
@@ -69,11 +73,11 @@ auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
 // Encodes one project file into a temporary file of its own and reads the text back;
 // `file.temporaries` learns the name as soon as the file exists.
 void PrepareFile(FileSystem& fs, const std::string& path, PreparedFile& file,
-                 const EncodeProgress& progress) {
+                 const EncodeProgress& progress, unsigned threads) {
     EncodedScratch encoded = OnFreeName(fs, path, [&](const std::string& name) {
         file.temporaries.push_back(name);
         try {
-            return EncodeFileToScratch(fs, path, name, CreateMode::Exclusive, progress);
+            return EncodeFileToScratch(fs, path, name, CreateMode::Exclusive, progress, threads);
         } catch (const FileError& error) {
             // Neither an unopenable source nor a refused creation leaves a file of ours.
             if (error.kind() == FileError::Kind::CannotOpen ||
@@ -92,9 +96,9 @@ void PrepareFile(FileSystem& fs, const std::string& path, PreparedFile& file,
 
 // The same on the calling thread, with its failure kept as a worker keeps it.
 void PrepareHere(FileSystem& fs, const std::string& path, PreparedFile& file,
-                 const EncodeProgress& progress) {
+                 const EncodeProgress& progress, unsigned threads) {
     try {
-        PrepareFile(fs, path, file, progress);
+        PrepareFile(fs, path, file, progress, threads);
     } catch (const FileError&) {
         file.failure = std::current_exception();
     } catch (const std::bad_alloc&) {
@@ -105,7 +109,7 @@ void PrepareHere(FileSystem& fs, const std::string& path, PreparedFile& file,
 // Writes the script beside the output and moves it into place once complete, so a failure
 // never leaves a truncated script where a good one stood.
 void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& outputPath,
-                 const std::function<void()>& checkStop) {
+                 unsigned workers, const std::function<void()>& checkStop) {
     std::string partName;
     std::unique_ptr<ByteSink> sink;
     try {
@@ -117,12 +121,24 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
         throw FileError(FileError::Kind::CannotCreate, outputPath);
     }
     try {
-        BufferedSink buffered(*sink);
-        for (const TextBlock& piece : script.Pieces()) {
-            checkStop();
-            buffered.Write(piece.data(), piece.size());
+        PlacedWriting* placed = nullptr;
+        if (script.Size() >= kPlacedScript && workers > 1)
+            placed = sink->PlaceAll(script.Size());
+        if (placed != nullptr) {
+            std::vector<std::string_view> texts;
+            texts.reserve(script.Pieces().size());
+            for (const TextBlock& piece : script.Pieces())
+                texts.push_back(piece.view());
+            PlaceInParallel(*placed, texts, workers, checkStop);
+            sink->Close();
+        } else {
+            BufferedSink buffered(*sink);
+            for (const TextBlock& piece : script.Pieces()) {
+                checkStop();
+                buffered.Write(piece.data(), piece.size());
+            }
+            buffered.Close();
         }
-        buffered.Close();
     } catch (const FileError&) {
         sink.reset();
         fs.Remove(partName);
@@ -315,6 +331,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         inputs.outputFolder.empty() ? inputs.projectDir : inputs.outputFolder;
     result.outputPath =
         JoinPath(outputFolder, inputs.projectName + std::string(kScriptSuffix), separator);
+    const unsigned workers =
+        inputs.workers == 0 ? EncodePool::DefaultWorkers() : std::min(inputs.workers, 8u);
     std::vector<std::string> temporaries;
     bool stopped = false;
     std::optional<EncodePool> pool;
@@ -329,20 +347,21 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             std::vector<std::string>& made;
             ~Note() { made.insert(made.end(), file.temporaries.begin(), file.temporaries.end()); }
         } note{here, madeHere};
-        PrepareHere(fs, path, here, progress);
+        PrepareHere(fs, path, here, progress, workers);
         return here;
     };
+    // Gathers what is not gathered yet: a failure after the first gathering comes here again.
     const auto gatherTemporaries = [&] {
         if (pool) {
             pool->Finish();
-            temporaries = pool->Temporaries();
+            for (std::string& name : pool->TakeTemporaries())
+                temporaries.push_back(std::move(name));
         }
-        temporaries.insert(temporaries.end(), madeHere.begin(), madeHere.end());
+        for (std::string& name : madeHere)
+            temporaries.push_back(std::move(name));
         madeHere.clear();
     };
 
-    const unsigned workers =
-        inputs.workers == 0 ? EncodePool::DefaultWorkers() : std::min(inputs.workers, 8u);
     constexpr std::chrono::milliseconds kDeletingInterval(10);
 
     observer.SetCompileAvailable(false);
@@ -378,7 +397,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                 pool.emplace(FolderIndices(stores.fileList, separator), workers,
                              [&fs, &list = stores.fileList](std::size_t at, PreparedFile& file,
                                                             const std::function<void()>& check) {
-                                 PrepareFile(fs, list[at], file, check);
+                                 // Each worker keeps to its own thread: the others are busy.
+                                 PrepareFile(fs, list[at], file, check, 1);
                              });
             }
             const std::string relative = RelativeName(path, inputs.projectDir, separator);
@@ -425,7 +445,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         layout.AppendEnd(stores.script, stores.fileList.size());
 
         checkStop();
-        WriteScript(fs, stores.script, result.outputPath, checkStop);
+        WriteScript(fs, stores.script, result.outputPath, workers, checkStop);
     } catch (const FileError& error) {
         result.message =
             ErrorBoxText(FillIn(tr(error.messageTemplate()), observer.ToDisplay(error.path())));

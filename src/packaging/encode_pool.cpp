@@ -13,8 +13,8 @@ namespace {
 // How many files a worker takes at once, and how far the workers may run ahead of the loop.
 // The files ahead are held in memory until they are appended, but each of them is part of
 // the script anyway.
-constexpr std::size_t kBatchFiles = 128;
-constexpr std::size_t kWindowFiles = 2048;
+constexpr std::size_t kBatchFiles = 64;
+constexpr std::size_t kWindowFiles = 512;
 constexpr unsigned kMaxWorkers = 8;
 
 }  // namespace
@@ -202,10 +202,14 @@ void RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths, unsigned
         thread.join();
 }
 
-std::vector<std::string> EncodePool::Temporaries() const {
+std::vector<std::string> EncodePool::TakeTemporaries() {
     std::vector<std::string> names;
-    for (const PreparedFile& file : files_)
-        names.insert(names.end(), file.temporaries.begin(), file.temporaries.end());
+    for (PreparedFile& file : files_) {
+        for (std::string& name : file.temporaries)
+            names.push_back(std::move(name));
+        file.temporaries.clear();
+        file.temporaries.shrink_to_fit();
+    }
     return names;
 }
 

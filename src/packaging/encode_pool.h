@@ -58,8 +58,8 @@ class EncodePool {
     // Stops the workers (files being prepared stop at their next check) and waits for them.
     void Finish();
 
-    // After Finish(): every temporary file that was made, in file order.
-    std::vector<std::string> Temporaries() const;
+    // After Finish(): every temporary file that was made, in file order, moved out of the pool.
+    std::vector<std::string> TakeTemporaries();
 
   private:
     void Work();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packaging/text_block.h"
@@ -39,6 +40,21 @@ class ByteSource {
     virtual std::size_t Read(void* buffer, std::size_t n) = 0;
     // The file's stamp now; nullopt where the source cannot tell.
     virtual std::optional<FileStamp> Stamp() { return std::nullopt; }
+    // Reads from `offset` on, apart from Read() and from any thread, filling up to n bytes
+    // and fewer only at the end; nullopt where the source reads only in order.
+    virtual std::optional<std::size_t> ReadAt(std::uint64_t /*offset*/, void* /*buffer*/,
+                                              std::size_t /*n*/) {
+        return std::nullopt;
+    }
+};
+
+// Bytes stored at known places of a file whose size is set, from several threads at once.
+class PlacedWriting {
+  public:
+    virtual ~PlacedWriting() = default;
+    // Stores the parts one after another from `offset` on. Ranges of different calls may not
+    // overlap; calls may come from any thread. Throws FileError(CannotWrite).
+    virtual void Place(std::uint64_t offset, const std::string_view* parts, std::size_t count) = 0;
 };
 
 // Writes bytes. Write() stores all n bytes or throws FileError(CannotWrite); Close() flushes
@@ -48,6 +64,10 @@ class ByteSink {
     virtual ~ByteSink() = default;
     virtual void Write(const void* data, std::size_t n) = 0;
     virtual void Close() = 0;
+    // Before anything is written: sets the file to `size` bytes, with the room for them taken
+    // on the disk, and gives the means to fill it in any order, valid until Close(). nullptr
+    // where the system cannot; Write() is then the way.
+    virtual PlacedWriting* PlaceAll(std::uint64_t /*size*/) { return nullptr; }
 };
 
 // A new file that is written, then read back whole: through the handle that wrote it where

@@ -6,6 +6,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
 
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
@@ -87,6 +93,23 @@ class FdSource final : public ByteSource {
             return std::nullopt;
         return StampFrom(st);
     }
+    std::optional<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+        char* out = static_cast<char*>(buffer);
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t got =
+                ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw FileError(FileError::Kind::CannotRead, path_);
+            }
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
 
   private:
     int fd_;
@@ -106,6 +129,98 @@ TextBlock TextFor(int fd, std::size_t size) {
     return text;
 }
 
+// A bus error while bytes are copied to or from a mapped file (the file cut short by another
+// program, or a failing disk) ends the copy, which then reports failure, instead of the
+// program. Any other bus error takes its course.
+thread_local sigjmp_buf* tCopyJump = nullptr;
+struct sigaction gEarlierBusAction;
+
+void OnBusError(int, siginfo_t*, void*) {
+    if (tCopyJump != nullptr)
+        siglongjmp(*tCopyJump, 1);
+    // Not a copy of ours: the earlier handling, and the fault comes again on return.
+    ::sigaction(SIGBUS, &gEarlierBusAction, nullptr);
+}
+
+void InstallBusHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &gEarlierBusAction);
+    });
+}
+
+bool GuardedCopy(char* target, const std::string_view* parts, std::size_t count) {
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        tCopyJump = nullptr;
+        return false;
+    }
+    tCopyJump = &jump;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(target, parts[i].data(), parts[i].size());
+        target += parts[i].size();
+    }
+    tCopyJump = nullptr;
+    return true;
+}
+
+// Fills a file of a size set in advance through one shared mapping: threads copy into the
+// file at once, where write() lets one at a time. The room is taken on the disk first, so a
+// full disk is told here rather than by a bus error; the pages of each range copied are let
+// go at once, so the mapping holds little memory at any time.
+class FdPlacer final : public PlacedWriting {
+  public:
+    static std::unique_ptr<FdPlacer> Open(int fd, const std::string& path, std::uint64_t size) {
+#ifdef __linux__
+        if (size == 0 || size > std::numeric_limits<std::size_t>::max() ||
+            ::fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0)
+            return nullptr;
+        void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
+                           MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED)
+            return nullptr;
+        InstallBusHandler();
+        return std::unique_ptr<FdPlacer>(
+            new FdPlacer(static_cast<char*>(map), static_cast<std::size_t>(size), path));
+#else
+        (void)fd;
+        (void)path;
+        (void)size;
+        return nullptr;
+#endif
+    }
+    ~FdPlacer() override {
+        ::munmap(map_, size_);
+    }
+    FdPlacer(const FdPlacer&) = delete;
+    FdPlacer& operator=(const FdPlacer&) = delete;
+
+    void Place(std::uint64_t offset, const std::string_view* parts, std::size_t count) override {
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            length += parts[i].size();
+        if (offset > size_ || length > size_ - offset || !GuardedCopy(map_ + offset, parts, count))
+            throw FileError(FileError::Kind::CannotWrite, path_);
+        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t first = (static_cast<std::size_t>(offset) + page - 1) / page * page;
+        const std::size_t end = (static_cast<std::size_t>(offset) + length) / page * page;
+        if (end > first)
+            ::madvise(map_ + first, end - first, MADV_DONTNEED);
+    }
+
+  private:
+    FdPlacer(char* map, std::size_t size, const std::string& path)
+        : map_(map), size_(size), path_(path) {}
+
+    char* map_;
+    std::size_t size_;
+    const std::string& path_;
+};
+
 class FdSink final : public ByteSink {
   public:
     FdSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -116,7 +231,12 @@ class FdSink final : public ByteSink {
     void Write(const void* data, std::size_t n) override {
         WriteFully(fd_, static_cast<const char*>(data), n, path_);
     }
+    PlacedWriting* PlaceAll(std::uint64_t size) override {
+        placer_ = FdPlacer::Open(fd_, path_, size);
+        return placer_.get();
+    }
     void Close() override {
+        placer_.reset();
         int fd = fd_;
         fd_ = -1;
         if (fd >= 0 && ::close(fd) != 0)
@@ -126,6 +246,7 @@ class FdSink final : public ByteSink {
   private:
     int fd_;
     std::string path_;
+    std::unique_ptr<FdPlacer> placer_;
 };
 
 // Written through its descriptor, then read back through the same one from the start: the
@@ -138,8 +259,18 @@ class FdScratch final : public ScratchFile {
         WriteFully(fd_, static_cast<const char*>(data), n, path_);
         written_ += n;
     }
-    void Close() override {}
+    // The whole size counts as written: what is not placed reads back as the zeros it holds.
+    PlacedWriting* PlaceAll(std::uint64_t size) override {
+        if (written_ != 0)
+            return nullptr;
+        placer_ = FdPlacer::Open(fd_, path_, size);
+        if (placer_)
+            written_ = static_cast<std::size_t>(size);
+        return placer_.get();
+    }
+    void Close() override { placer_.reset(); }
     TextBlock ReadBack() override {
+        placer_.reset();
         if (written_ >= kMappedText) {
             if (std::optional<TextBlock> mapped = Mapped())
                 return std::move(*mapped);
@@ -190,6 +321,7 @@ class FdScratch final : public ScratchFile {
     int fd_;
     std::string path_;
     std::size_t written_ = 0;
+    std::unique_ptr<FdPlacer> placer_;
 };
 
 }  // namespace

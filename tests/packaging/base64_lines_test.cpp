@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "packaging/file_error.h"
 #include "packaging/forwarding_file_system.h"
@@ -206,10 +207,10 @@ TEST_F(EncodeFileToFileTest, FailuresNameTheirPath) {
     EXPECT_FALSE(std::filesystem::exists(dir / "folder.~tmp"));
 }
 
-// Files are encoded a chunk of about 1 MiB at a time, and large ones written by a second
-// thread: sizes at the chunk's edges and past the size that brings the second thread in give
-// the text of the block-by-block encoder.
-TEST_F(EncodeFileToFileTest, ChunksAndTheSecondThreadGiveTheTextOfTheBlockEncoder) {
+// Files are encoded a chunk of about 1 MiB at a time, and large ones by several threads at
+// once: sizes at the chunk's edges and past the size that brings the threads in give the text
+// of the block-by-block encoder.
+TEST_F(EncodeFileToFileTest, ChunksAndThreadsGiveTheTextOfTheBlockEncoder) {
     constexpr std::size_t kChunk = 383 * kBlockBytes;
     for (const std::size_t size :
          {kChunk - 1, kChunk, kChunk + 1, 2 * kChunk, (std::size_t{17} << 20) + 58}) {
@@ -250,8 +251,9 @@ class FullDiskFileSystem final : public ForwardingFileSystem {
     std::size_t room_;
 };
 
-// A failure on the writing thread, or a stop asked for between chunks, ends a large encoding
-// with that failure, the second thread finished.
+// A failure on a writing thread (here the second thread of a target that is written in
+// order), or a stop asked for meanwhile, ends a large encoding with that failure, its threads
+// finished.
 TEST_F(EncodeFileToFileTest, ALargeEncodingEndsWithTheFailureOfEitherThread) {
     WriteFile(dir / "in.bin", test::RandomBytes(std::size_t{20} << 20, 5));
     FullDiskFileSystem full(fs, std::size_t{5} << 20);
@@ -271,6 +273,54 @@ TEST_F(EncodeFileToFileTest, ALargeEncodingEndsWithTheFailureOfEitherThread) {
                                   }),
                  Stop);
     EXPECT_EQ(chunks, 4);
+}
+
+// A source that changes as its first stretch is read: grown by a byte, or cut short.
+class ChangingFileSystem final : public ForwardingFileSystem {
+  public:
+    ChangingFileSystem(FileSystem& inner, bool grow) : ForwardingFileSystem(inner), grow_(grow) {}
+    std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
+        return std::make_unique<Source>(inner_.OpenRead(path), path, grow_);
+    }
+
+  private:
+    class Source final : public ByteSource {
+      public:
+        Source(std::unique_ptr<ByteSource> inner, std::string path, bool grow)
+            : inner_(std::move(inner)), path_(std::move(path)), grow_(grow) {}
+        std::size_t Read(void* buffer, std::size_t n) override { return inner_->Read(buffer, n); }
+        std::optional<FileStamp> Stamp() override { return inner_->Stamp(); }
+        std::optional<std::size_t> ReadAt(std::uint64_t offset, void* buffer,
+                                          std::size_t n) override {
+            std::call_once(changed_, [&] {
+                const auto size = std::filesystem::file_size(path_);
+                std::filesystem::resize_file(path_, grow_ ? size + 1 : size / 2);
+            });
+            return inner_->ReadAt(offset, buffer, n);
+        }
+
+      private:
+        std::unique_ptr<ByteSource> inner_;
+        std::string path_;
+        bool grow_;
+        std::once_flag changed_;
+    };
+    bool grow_;
+};
+
+// The threads that share a large file see it change as a single reader would.
+TEST_F(EncodeFileToFileTest, ALargeFileThatChangesWhileItIsReadIsRefused) {
+    for (const bool grow : {true, false}) {
+        SCOPED_TRACE(grow);
+        WriteFile(dir / "in.bin", test::RandomBytes(std::size_t{20} << 20, 6));
+        ChangingFileSystem changing(fs, grow);
+        try {
+            EncodeFileToFile(changing, dir / "in.bin", dir / "in.bin.~tmp");
+            FAIL() << "a changed file was packed";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.kind(), FileError::Kind::Changed);
+        }
+    }
 }
 
 }  // namespace

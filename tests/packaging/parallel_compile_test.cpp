@@ -13,6 +13,7 @@
 #endif
 
 #include "packaging/code_block.h"
+#include "packaging/collection.h"
 #include "packaging/compile_run.h"
 #include "packaging/encode_pool.h"
 #include "packaging/file_error.h"
@@ -153,6 +154,24 @@ TEST(ParallelCompile, ManyFilesGiveTheBytesAndEventsOfOneWorker) {
     EXPECT_NE(one.script.find("$files['d1/f7.php'] = '"), std::string::npos);
 }
 
+// A large file is encoded by several threads, and a large script written by several: the
+// bytes are those of one thread.
+TEST(ParallelCompile, ALargeFileAndScriptGiveTheBytesOfOneThread) {
+    TempDir dir;
+    WriteFile(dir / "video.bin", test::RandomBytes(std::size_t{20} << 20, 3));
+    for (int i = 0; i < 40; ++i)
+        WriteFile(dir / ("page" + std::to_string(i) + ".php"), test::RandomBytes(3000, i));
+    WriteFile(dir / "index.php", "<?php");
+    platform::NativeFileSystem native;
+    const RunResult one = Compile(native, dir, 1);
+    ASSERT_EQ(one.result.outcome, CompileOutcome::Written) << one.result.message;
+    fsys::remove(one.result.outputPath);
+    const RunResult many = Compile(native, dir, 8);
+    ASSERT_EQ(many.result.outcome, CompileOutcome::Written) << many.result.message;
+    EXPECT_TRUE(many.script == one.script);
+    EXPECT_GT(many.script.size(), std::size_t{27} << 20);
+}
+
 // Failures that the file system raises for one file in the middle, and for a later one too.
 class FailingFileSystem : public test::ForwardingFileSystem {
   public:
@@ -245,25 +264,37 @@ TEST(ParallelCompile, AStopInTheMiddleRemovesEveryTemporary) {
 
 // A file changed after a worker may have read it, before its own step: the run packs what
 // the file holds at its step.
+// A file changed after a worker read it is read again on the calling thread: packed as it is
+// then, and its temporaries removed with all others, also when the script cannot be written.
 TEST(ParallelCompile, AFileChangedBeforeItsStepIsPackedAsItIsThen) {
-    TempDir dir;
-    MakeProject(dir, 200);
-    const std::string changed = dir / "d20/f140.php";
-    platform::NativeFileSystem native;
-    const RunResult run = Compile(native, dir, 8, [&](RecordingObserver& observer) {
-        observer.onOpening = [&](int opening) {
-            if (opening == 3) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                WriteFile(changed, "changed later");
-            }
-        };
-    });
-    ASSERT_EQ(run.result.outcome, CompileOutcome::Written) << run.result.message;
-    EXPECT_NE(run.script.find("$files['d20/f140.php'] = 'Y2hhbmdlZCBsYXRlcg==';"),
-              std::string::npos);
-    fsys::remove(run.result.outputPath);
-    for (const std::string& name : TreeOf(dir.str()))
-        EXPECT_EQ(name.find(".~tmp"), std::string::npos) << name;
+    for (const bool scriptFails : {false, true}) {
+        SCOPED_TRACE(scriptFails);
+        TempDir dir;
+        MakeProject(dir, 200);
+        const std::string changed = dir / "d20/f140.php";
+        platform::NativeFileSystem native;
+        FailingFileSystem failing(native);
+        if (scriptFails)
+            failing.failCreate.insert(dir / ("site_qLp.php" + std::string(kTemporarySuffix)));
+        const RunResult run = Compile(failing, dir, 8, [&](RecordingObserver& observer) {
+            observer.onOpening = [&](int opening) {
+                if (opening == 3) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    WriteFile(changed, "changed later");
+                }
+            };
+        });
+        if (scriptFails) {
+            EXPECT_EQ(run.result.outcome, CompileOutcome::Failed);
+        } else {
+            ASSERT_EQ(run.result.outcome, CompileOutcome::Written) << run.result.message;
+            EXPECT_NE(run.script.find("$files['d20/f140.php'] = 'Y2hhbmdlZCBsYXRlcg==';"),
+                      std::string::npos);
+            fsys::remove(run.result.outputPath);
+        }
+        for (const std::string& name : TreeOf(dir.str()))
+            EXPECT_EQ(name.find(".~tmp"), std::string::npos) << name;
+    }
 }
 
 // Notes which threads open the project's files.

@@ -94,5 +94,38 @@ TEST(PosixFileSystem, ReadsLargeScratchTextsBack) {
     }
 }
 
+// A file of a size set in advance is filled in any order; a copy from a mapped text whose file
+// was cut short meanwhile fails as a write, not as a crash of the program.
+TEST(PosixFileSystem, PlacedWritingFillsAFileInAnyOrderAndSurvivesACutSource) {
+    TempDir dir;
+    NativeFileSystem fs;
+    const std::string bytes = test::RandomBytes((9u << 20) + 5, 13);
+    {
+        auto sink = fs.Create(dir / "placed", CreateMode::Exclusive);
+        PlacedWriting* placed = sink->PlaceAll(bytes.size());
+        ASSERT_NE(placed, nullptr);
+        const std::size_t half = bytes.size() / 2 + 1;
+        const std::string_view first(bytes.data(), half);
+        const std::string_view second[] = {std::string_view(bytes).substr(half, 10),
+                                           std::string_view(bytes).substr(half + 10)};
+        placed->Place(half, second, 2);
+        placed->Place(0, &first, 1);
+        sink->Close();
+    }
+    EXPECT_TRUE(ReadFile(dir / "placed") == bytes);
+
+    auto scratch = fs.CreateScratch(dir / "text", CreateMode::Exclusive);
+    scratch->Write(bytes.data(), bytes.size());
+    scratch->Close();
+    const TextBlock text = scratch->ReadBack();
+    std::filesystem::resize_file(dir / "text", 0);
+    auto sink = fs.Create(dir / "out", CreateMode::Exclusive);
+    PlacedWriting* placed = sink->PlaceAll(text.size());
+    ASSERT_NE(placed, nullptr);
+    const std::string_view view = text.view();
+    EXPECT_THROW(placed->Place(0, &view, 1), FileError);
+    EXPECT_THROW(placed->Place(text.size(), &view, 1), FileError);  // past the end
+}
+
 }  // namespace
 }  // namespace quillpack::platform

@@ -1,0 +1,114 @@
+#include "packaging/parallel_placing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace quillpack::packaging {
+
+void RunInParts(unsigned parts, const PartWork& work, const std::function<void()>& whileWaiting) {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    unsigned running = parts;
+    std::exception_ptr failure;
+    const auto run = [&](unsigned part) {
+        try {
+            work(part, stop);
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!failure)
+                failure = std::current_exception();
+            stop = true;
+        }
+        std::lock_guard lock(mutex);
+        --running;
+        ended.notify_all();
+    };
+
+    std::vector<std::thread> threads;
+    threads.reserve(parts);
+    try {
+        for (unsigned part = 0; part < parts; ++part)
+            threads.emplace_back(run, part);
+    } catch (const std::system_error&) {
+        // The parts no thread took run here, after the others have started.
+        for (auto part = static_cast<unsigned>(threads.size()); part < parts; ++part)
+            run(part);
+    }
+    std::exception_ptr stopped;
+    std::unique_lock lock(mutex);
+    while (running > 0) {
+        if (ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return running == 0; }))
+            break;
+        if (stopped)
+            continue;
+        lock.unlock();
+        try {
+            whileWaiting();
+        } catch (...) {
+            stopped = std::current_exception();
+            stop = true;
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (stopped)
+        std::rethrow_exception(stopped);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void PlaceInParallel(PlacedWriting& target, const std::vector<std::string_view>& texts,
+                     unsigned threads, const std::function<void()>& whileWaiting) {
+    std::uint64_t total = 0;
+    for (std::string_view text : texts)
+        total += text.size();
+    // Each thread fills one stretch from its start to its end: threads that took turns over
+    // neighbouring ranges of one file measured several times slower, waiting for each other
+    // in the system's bookkeeping of the file.
+    const unsigned parts = static_cast<unsigned>(
+        std::clamp<std::uint64_t>(total / kPlacedRange, 1, std::max(threads, 1u)));
+    const std::uint64_t stretch = (total + parts - 1) / parts;
+    RunInParts(
+        parts,
+        [&](unsigned part, const std::atomic<bool>& stop) {
+            const std::uint64_t begin = std::min(total, stretch * part);
+            const std::uint64_t end = std::min(total, begin + stretch);
+            // The first text that reaches into the stretch, and where.
+            std::size_t index = 0;
+            std::uint64_t at = 0;
+            while (index < texts.size() && at + texts[index].size() <= begin)
+                at += texts[index++].size();
+            std::uint64_t offset = begin;
+            std::vector<std::string_view> range;
+            while (offset < end && !stop) {
+                range.clear();
+                std::uint64_t filled = 0;
+                while (filled < kPlacedRange && offset + filled < end && index < texts.size()) {
+                    const std::string_view text = texts[index];
+                    const std::uint64_t from = offset + filled - at;
+                    const std::uint64_t take = std::min<std::uint64_t>(
+                        {text.size() - from, kPlacedRange - filled, end - offset - filled});
+                    range.push_back(text.substr(static_cast<std::size_t>(from),
+                                                static_cast<std::size_t>(take)));
+                    filled += take;
+                    if (from + take == text.size()) {
+                        at += text.size();
+                        ++index;
+                    }
+                }
+                target.Place(offset, range.data(), range.size());
+                offset += filled;
+            }
+        },
+        whileWaiting);
+}
+
+}  // namespace quillpack::packaging

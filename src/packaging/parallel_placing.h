@@ -1,0 +1,29 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "packaging/file_system.h"
+
+namespace quillpack::packaging {
+
+// Runs `work(part, stop)` for part 0 .. parts-1, each on a thread of its own (on this one
+// where no thread can be had), while this thread calls `whileWaiting` every few milliseconds.
+// When `whileWaiting` throws or a part fails, `stop` turns true for the other parts to end
+// early; the first failure is rethrown here once every part has ended.
+using PartWork = std::function<void(unsigned part, const std::atomic<bool>& stop)>;
+void RunInParts(unsigned parts, const PartWork& work, const std::function<void()>& whileWaiting);
+
+// Places the texts one after another into `target` from its start, each of `threads` threads
+// filling one stretch of the file from its start to its end. Failures as RunInParts().
+void PlaceInParallel(PlacedWriting& target, const std::vector<std::string_view>& texts,
+                     unsigned threads, const std::function<void()>& whileWaiting);
+
+// How many bytes each Place() call of a thread covers: large enough that the call costs
+// little beside its copy, small enough that the pages let go behind it keep memory low.
+inline constexpr std::size_t kPlacedRange = std::size_t{2} << 20;
+
+}  // namespace quillpack::packaging
