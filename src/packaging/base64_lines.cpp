@@ -13,7 +13,7 @@
 
 #include "packaging/cpus.h"
 #include "packaging/file_error.h"
-#include "packaging/parallel_placing.h"
+#include "packaging/parallel_work.h"
 
 namespace quillpack::packaging {
 

@@ -12,7 +12,7 @@
 #include "packaging/encode_pool.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
-#include "packaging/parallel_placing.h"
+#include "packaging/parallel_work.h"
 #include "packaging/run_texts.h"
 
 namespace quillpack::packaging {

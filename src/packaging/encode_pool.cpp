@@ -1,10 +1,10 @@
 #include "packaging/encode_pool.h"
 
-#include "packaging/cpus.h"
-
 #include <algorithm>
 #include <string_view>
-#include <system_error>
+
+#include "packaging/cpus.h"
+#include "packaging/parallel_work.h"
 
 namespace quillpack::packaging {
 
@@ -137,8 +137,7 @@ void EncodePool::Finish() {
 
 void RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths, unsigned workers,
                  const std::function<void()>& whileWaiting, std::chrono::milliseconds interval) {
-    const char separator = fs.Separator();
-    const std::vector<std::size_t> folderOf = FolderIndices(paths, separator);
+    const std::vector<std::size_t> folderOf = FolderIndices(paths, fs.Separator());
     const std::size_t count = std::min<std::size_t>(workers, paths.size() / kBatchFiles);
     if (count <= 1) {
         for (const std::string& path : paths) {
@@ -147,59 +146,28 @@ void RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths, unsigned
         }
         return;
     }
-    // Once at the start, as before each file when this thread removes them alone.
-    whileWaiting();
     std::mutex mutex;
-    std::condition_variable allDone;
     std::size_t next = 0;
-    std::size_t running = count;
-    const auto work = [&] {
-        for (;;) {
-            std::size_t begin = 0;
-            std::size_t end = 0;
-            {
-                std::lock_guard lock(mutex);
-                begin = next;
-                end = begin;
-                while (end < paths.size() && (end == begin || folderOf[end] == folderOf[begin]))
-                    ++end;
-                next = end;
+    RunInParts(
+        static_cast<unsigned>(count),
+        [&](unsigned, const std::atomic<bool>&) {
+            for (;;) {
+                std::size_t begin = 0;
+                std::size_t end = 0;
+                {
+                    std::lock_guard lock(mutex);
+                    begin = end = next;
+                    while (end < paths.size() && (end == begin || folderOf[end] == folderOf[begin]))
+                        ++end;
+                    next = end;
+                }
+                if (begin == end)
+                    return;
+                for (std::size_t i = begin; i < end; ++i)
+                    fs.Remove(paths[i]);
             }
-            if (begin == end)
-                break;
-            for (std::size_t i = begin; i < end; ++i)
-                fs.Remove(paths[i]);
-        }
-        std::lock_guard lock(mutex);
-        --running;
-        allDone.notify_one();
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(count);
-    try {
-        for (std::size_t i = 0; i < count; ++i)
-            threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // The threads there are remove every file between them; with none, this thread does.
-        std::lock_guard lock(mutex);
-        running -= count - threads.size();
-    }
-    if (threads.empty()) {
-        for (const std::string& path : paths)
-            fs.Remove(path);
-        return;
-    }
-    std::unique_lock lock(mutex);
-    while (running > 0) {
-        if (!allDone.wait_for(lock, interval, [&] { return running == 0; })) {
-            lock.unlock();
-            whileWaiting();
-            lock.lock();
-        }
-    }
-    lock.unlock();
-    for (std::thread& thread : threads)
-        thread.join();
+        },
+        whileWaiting, interval);
 }
 
 std::vector<std::string> EncodePool::TakeTemporaries() {

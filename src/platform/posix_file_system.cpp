@@ -46,10 +46,14 @@ int OpenRegularForRead(const std::string& path, std::size_t* size = nullptr) {
     return fd;
 }
 
-std::size_t ReadFully(int fd, char* buffer, std::size_t n, const std::string& path) {
+// Reads in order, or from `offset` on where one is given.
+std::size_t ReadFully(int fd, char* buffer, std::size_t n, const std::string& path,
+                      std::optional<std::uint64_t> offset = std::nullopt) {
     std::size_t done = 0;
     while (done < n) {
-        ssize_t got = ::read(fd, buffer + done, n - done);
+        const ssize_t got =
+            offset ? ::pread(fd, buffer + done, n - done, static_cast<off_t>(*offset + done))
+                   : ::read(fd, buffer + done, n - done);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -94,21 +98,7 @@ class FdSource final : public ByteSource {
         return StampFrom(st);
     }
     std::optional<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-        char* out = static_cast<char*>(buffer);
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t got =
-                ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw FileError(FileError::Kind::CannotRead, path_);
-            }
-            if (got == 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
+        return ReadFully(fd_, static_cast<char*>(buffer), n, path_, offset);
     }
 
   private:

@@ -265,14 +265,14 @@ TEST_F(EncodeFileToFileTest, ALargeEncodingEndsWithTheFailureOfEitherThread) {
     }
 
     struct Stop {};
-    int chunks = 0;
+    int chunks = 0;  // the calls that let events through
     EXPECT_THROW(EncodeFileToFile(fs, dir / "in.bin", dir / "in.bin.~tmp", CreateMode::Replace,
                                   [&] {
-                                      if (++chunks == 4)
-                                          throw Stop{};
+                                      ++chunks;
+                                      throw Stop{};
                                   }),
                  Stop);
-    EXPECT_EQ(chunks, 4);
+    EXPECT_EQ(chunks, 1);
 }
 
 // A source that changes as its first stretch is read: grown by a byte, or cut short.

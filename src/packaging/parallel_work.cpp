@@ -1,4 +1,4 @@
-#include "packaging/parallel_placing.h"
+#include "packaging/parallel_work.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +10,8 @@
 
 namespace quillpack::packaging {
 
-void RunInParts(unsigned parts, const PartWork& work, const std::function<void()>& whileWaiting) {
+void RunInParts(unsigned parts, const PartWork& work, const std::function<void()>& whileWaiting,
+                std::chrono::milliseconds interval) {
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable ended;
@@ -40,20 +41,26 @@ void RunInParts(unsigned parts, const PartWork& work, const std::function<void()
         for (auto part = static_cast<unsigned>(threads.size()); part < parts; ++part)
             run(part);
     }
+    // Called once before any waiting, so that a stop asked for meanwhile is seen however soon
+    // the parts end.
     std::exception_ptr stopped;
-    std::unique_lock lock(mutex);
-    while (running > 0) {
-        if (ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return running == 0; }))
-            break;
-        if (stopped)
-            continue;
-        lock.unlock();
+    const auto callWhileWaiting = [&] {
         try {
             whileWaiting();
         } catch (...) {
             stopped = std::current_exception();
             stop = true;
         }
+    };
+    callWhileWaiting();
+    std::unique_lock lock(mutex);
+    while (running > 0) {
+        if (ended.wait_for(lock, interval, [&] { return running == 0; }))
+            break;
+        if (stopped)
+            continue;
+        lock.unlock();
+        callWhileWaiting();
         lock.lock();
     }
     lock.unlock();
