@@ -285,7 +285,10 @@ class ChunkWriter {
 std::optional<std::uint64_t> EncodeInParallel(ByteSource& source, ByteSink& target,
                                               const EncodeProgress& progress, std::uint64_t size,
                                               unsigned threads) {
-    threads = std::min(threads == 0 ? UsableCpus() : threads, kMaxEncodingThreads);
+    // A thread for every 16 MiB at most: on less, starting it costs more than it saves.
+    threads =
+        std::min({threads == 0 ? UsableCpus() : threads, kMaxEncodingThreads,
+                  static_cast<unsigned>(std::min<std::uint64_t>(size / kOverlappedSource, 8))});
     unsigned char probe = 0;
     if (threads < 2 || size < kOverlappedSource || !source.ReadAt(0, &probe, 0))
         return std::nullopt;
@@ -327,7 +330,7 @@ std::uint64_t EncodeInChunks(ByteSource& source, ByteSink& target, const EncodeP
     IoBuffers& buffers = ThreadBuffers();
     std::uint64_t written = 0;
     bool last = false;
-    if (expectedSize < kOverlappedSource || UsableCpus() < 2) {
+    if (expectedSize < kOverlappedSource || threads == 1 || UsableCpus() < 2) {
         while (!last) {
             const std::size_t n = EncodeChunk(source, buffers.in.get(), buffers.out[0].get(), last);
             if (n > 0)

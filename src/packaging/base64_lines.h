@@ -51,7 +51,8 @@ struct EncodedScratch {
 };
 
 // EncodeFileToFile() into a file created by CreateScratch(). A large file is shared out among
-// up to `threads` threads (0: as many as the CPUs the process may run on, at most 8).
+// up to `threads` threads (0: as many as the CPUs the process may run on, at most 8; 1: this
+// thread alone).
 EncodedScratch EncodeFileToScratch(FileSystem& fs, const std::string& source,
                                    const std::string& target, CreateMode mode,
                                    const EncodeProgress& progress = {}, unsigned threads = 0);

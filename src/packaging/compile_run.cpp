@@ -22,7 +22,7 @@ namespace {
 constexpr int kMaxNameTries = 1000;
 // From this size on the script is written by several threads at once where the system lets
 // them; below it, starting the threads costs more than they save.
-constexpr std::uint64_t kPlacedScript = std::uint64_t{16} << 20;
+constexpr std::uint64_t kPlacedScript = 2 * kPlacedStretch;
 constexpr std::string_view kScriptSuffix = "_qLp.php";
 
 bool EndsWith(std::string_view text, char c) {

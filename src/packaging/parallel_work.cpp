@@ -81,7 +81,7 @@ void PlaceInParallel(PlacedWriting& target, const std::vector<std::string_view>&
     // neighbouring ranges of one file measured several times slower, waiting for each other
     // in the system's bookkeeping of the file.
     const unsigned parts = static_cast<unsigned>(
-        std::clamp<std::uint64_t>(total / kPlacedRange, 1, std::max(threads, 1u)));
+        std::clamp<std::uint64_t>(total / kPlacedStretch, 1, std::max(threads, 1u)));
     const std::uint64_t stretch = (total + parts - 1) / parts;
     RunInParts(
         parts,

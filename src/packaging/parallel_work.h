@@ -24,6 +24,9 @@ void RunInParts(unsigned parts, const PartWork& work, const std::function<void()
 void PlaceInParallel(PlacedWriting& target, const std::vector<std::string_view>& texts,
                      unsigned threads, const std::function<void()>& whileWaiting);
 
+// The least a thread of PlaceInParallel() fills: on less, starting it costs more than it saves.
+inline constexpr std::uint64_t kPlacedStretch = std::uint64_t{16} << 20;
+
 // How many bytes each Place() call of a thread covers: large enough that the call costs
 // little beside its copy, small enough that the pages let go behind it keep memory low.
 inline constexpr std::size_t kPlacedRange = std::size_t{2} << 20;

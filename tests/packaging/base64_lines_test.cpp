@@ -213,7 +213,7 @@ TEST_F(EncodeFileToFileTest, FailuresNameTheirPath) {
 TEST_F(EncodeFileToFileTest, ChunksAndThreadsGiveTheTextOfTheBlockEncoder) {
     constexpr std::size_t kChunk = 383 * kBlockBytes;
     for (const std::size_t size :
-         {kChunk - 1, kChunk, kChunk + 1, 2 * kChunk, (std::size_t{17} << 20) + 58}) {
+         {kChunk - 1, kChunk, kChunk + 1, 2 * kChunk, (std::size_t{33} << 20) + 58}) {
         SCOPED_TRACE(size);
         const std::string input = test::RandomBytes(size, static_cast<unsigned>(size));
         WriteFile(dir / "in.bin", input);
@@ -255,7 +255,7 @@ class FullDiskFileSystem final : public ForwardingFileSystem {
 // order), or a stop asked for meanwhile, ends a large encoding with that failure, its threads
 // finished.
 TEST_F(EncodeFileToFileTest, ALargeEncodingEndsWithTheFailureOfEitherThread) {
-    WriteFile(dir / "in.bin", test::RandomBytes(std::size_t{20} << 20, 5));
+    WriteFile(dir / "in.bin", test::RandomBytes(std::size_t{40} << 20, 5));
     FullDiskFileSystem full(fs, std::size_t{5} << 20);
     try {
         EncodeFileToFile(full, dir / "in.bin", dir / "in.bin.~tmp");
@@ -312,7 +312,7 @@ class ChangingFileSystem final : public ForwardingFileSystem {
 TEST_F(EncodeFileToFileTest, ALargeFileThatChangesWhileItIsReadIsRefused) {
     for (const bool grow : {true, false}) {
         SCOPED_TRACE(grow);
-        WriteFile(dir / "in.bin", test::RandomBytes(std::size_t{20} << 20, 6));
+        WriteFile(dir / "in.bin", test::RandomBytes(std::size_t{40} << 20, 6));
         ChangingFileSystem changing(fs, grow);
         try {
             EncodeFileToFile(changing, dir / "in.bin", dir / "in.bin.~tmp");

@@ -158,7 +158,7 @@ TEST(ParallelCompile, ManyFilesGiveTheBytesAndEventsOfOneWorker) {
 // bytes are those of one thread.
 TEST(ParallelCompile, ALargeFileAndScriptGiveTheBytesOfOneThread) {
     TempDir dir;
-    WriteFile(dir / "video.bin", test::RandomBytes(std::size_t{20} << 20, 3));
+    WriteFile(dir / "video.bin", test::RandomBytes(std::size_t{40} << 20, 3));
     for (int i = 0; i < 40; ++i)
         WriteFile(dir / ("page" + std::to_string(i) + ".php"), test::RandomBytes(3000, i));
     WriteFile(dir / "index.php", "<?php");
@@ -169,7 +169,7 @@ TEST(ParallelCompile, ALargeFileAndScriptGiveTheBytesOfOneThread) {
     const RunResult many = Compile(native, dir, 8);
     ASSERT_EQ(many.result.outcome, CompileOutcome::Written) << many.result.message;
     EXPECT_TRUE(many.script == one.script);
-    EXPECT_GT(many.script.size(), std::size_t{27} << 20);
+    EXPECT_GT(many.script.size(), std::size_t{54} << 20);
 }
 
 // Failures that the file system raises for one file in the middle, and for a later one too.
