@@ -286,11 +286,11 @@ std::optional<std::uint64_t> EncodeInParallel(ByteSource& source, ByteSink& targ
                                               const EncodeProgress& progress, std::uint64_t size,
                                               unsigned threads) {
     // A thread for every 16 MiB at most: on less, starting it costs more than it saves.
-    threads =
-        std::min({threads == 0 ? UsableCpus() : threads, kMaxEncodingThreads,
-                  static_cast<unsigned>(std::min<std::uint64_t>(size / kOverlappedSource, 8))});
+    threads = std::min({threads == 0 ? UsableCpus() : threads, kMaxEncodingThreads,
+                        static_cast<unsigned>(std::min<std::uint64_t>(size / kOverlappedSource,
+                                                                      kMaxEncodingThreads))});
     unsigned char probe = 0;
-    if (threads < 2 || size < kOverlappedSource || !source.ReadAt(0, &probe, 0))
+    if (threads < 2 || !source.ReadAt(0, &probe, 0))
         return std::nullopt;
     PlacedWriting* placed = target.PlaceAll(EncodedSize(size));
     if (placed == nullptr)
@@ -328,30 +328,28 @@ std::uint64_t EncodeInChunks(ByteSource& source, ByteSink& target, const EncodeP
             EncodeInParallel(source, target, progress, expectedSize, threads))
         return *done;
     IoBuffers& buffers = ThreadBuffers();
+    std::optional<ChunkWriter> writer;
+    if (expectedSize >= kOverlappedSource && threads != 1 && UsableCpus() >= 2)
+        writer.emplace(target);
     std::uint64_t written = 0;
     bool last = false;
-    if (expectedSize < kOverlappedSource || threads == 1 || UsableCpus() < 2) {
-        while (!last) {
-            const std::size_t n = EncodeChunk(source, buffers.in.get(), buffers.out[0].get(), last);
-            if (n > 0)
-                target.Write(buffers.out[0].get(), n);
-            written += n;
-            if (progress && !last)
-                progress();
-        }
-        return written;
-    }
-    ChunkWriter writer(target);
-    for (int turn = 0; !last; turn ^= 1) {
+    // With a writing thread, the two output buffers take turns.
+    for (int turn = 0; !last; turn ^= writer ? 1 : 0) {
         char* out = buffers.out[turn].get();
         const std::size_t n = EncodeChunk(source, buffers.in.get(), out, last);
-        if (n > 0)
-            writer.Hand(out, n);
+        if (n > 0) {
+            if (writer) {
+                writer->Hand(out, n);
+            } else {
+                target.Write(out, n);
+            }
+        }
         written += n;
         if (progress && !last)
             progress();
     }
-    writer.Drain();
+    if (writer)
+        writer->Drain();
     return written;
 }
 

@@ -46,11 +46,13 @@ int OpenRegularForRead(const std::string& path, std::size_t* size = nullptr) {
     return fd;
 }
 
-// Reads in order, or from `offset` on where one is given.
+// Reads in order, or from `offset` on where one is given; after the first read, stops early
+// once `enough` bytes are in, where a short read can only mean the end.
 std::size_t ReadFully(int fd, char* buffer, std::size_t n, const std::string& path,
-                      std::optional<std::uint64_t> offset = std::nullopt) {
+                      std::optional<std::uint64_t> offset = std::nullopt,
+                      std::size_t enough = static_cast<std::size_t>(-1)) {
     std::size_t done = 0;
-    while (done < n) {
+    while (done < n && (done == 0 || done < enough)) {
         const ssize_t got =
             offset ? ::pread(fd, buffer + done, n - done, static_cast<off_t>(*offset + done))
                    : ::read(fd, buffer + done, n - done);
@@ -269,22 +271,7 @@ class FdScratch final : public ScratchFile {
         // reads short only at its end, so one call does for a text that is still whole.
         const std::size_t want = written_ + 1;
         TextBlock text = TextFor(fd_, want);
-        std::size_t done = 0;
-        while (done < want) {
-            const ssize_t got =
-                ::pread(fd_, text.data() + done, want - done, static_cast<off_t>(done));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw FileError(FileError::Kind::CannotRead, path_);
-            }
-            if (got == 0)
-                break;
-            done += static_cast<std::size_t>(got);
-            if (done >= written_)
-                break;
-        }
-        text.resize(done);
+        text.resize(ReadFully(fd_, text.data(), want, path_, 0, written_));
         return text;
     }
 
