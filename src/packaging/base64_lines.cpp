@@ -296,15 +296,15 @@ std::optional<std::uint64_t> EncodeInParallel(ByteSource& source, ByteSink& targ
     if (placed == nullptr)
         return std::nullopt;
     const std::uint64_t chunks = (size + kChunkBytes - 1) / kChunkBytes;
-    const auto parts = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
-    const std::uint64_t perPart = (chunks + parts - 1) / parts;
-    RunInParts(
-        parts,
-        [&](unsigned part, const std::atomic<bool>& stop) {
+    const auto shares = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
+    const std::uint64_t perShare = (chunks + shares - 1) / shares;
+    RunOnThreads(
+        shares,
+        [&](unsigned share, const std::atomic<bool>& stop) {
             const std::unique_ptr<unsigned char[]> in(new unsigned char[kChunkBytes]);
             const std::unique_ptr<char[]> out(new char[kChunkOutput]);
-            const std::uint64_t end = std::min(chunks, (part + 1) * perPart);
-            for (std::uint64_t chunk = part * perPart; chunk < end && !stop; ++chunk) {
+            const std::uint64_t end = std::min(chunks, (share + 1) * perShare);
+            for (std::uint64_t chunk = share * perShare; chunk < end && !stop; ++chunk) {
                 const std::uint64_t offset = chunk * kChunkBytes;
                 const auto want =
                     static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, size - offset));

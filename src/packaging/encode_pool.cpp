@@ -148,7 +148,7 @@ void RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths, unsigned
     }
     std::mutex mutex;
     std::size_t next = 0;
-    RunInParts(
+    RunOnThreads(
         static_cast<unsigned>(count),
         [&](unsigned, const std::atomic<bool>&) {
             for (;;) {

@@ -52,9 +52,9 @@ class ByteSource {
 class PlacedWriting {
   public:
     virtual ~PlacedWriting() = default;
-    // Stores the parts one after another from `offset` on. Ranges of different calls may not
+    // Stores the texts one after another from `offset` on. Ranges of different calls may not
     // overlap; calls may come from any thread. Throws FileError(CannotWrite).
-    virtual void Place(std::uint64_t offset, const std::string_view* parts, std::size_t count) = 0;
+    virtual void Place(std::uint64_t offset, const std::string_view* texts, std::size_t count) = 0;
 };
 
 // Writes bytes. Write() stores all n bytes or throws FileError(CannotWrite); Close() flushes

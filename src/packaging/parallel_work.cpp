@@ -10,16 +10,16 @@
 
 namespace quillpack::packaging {
 
-void RunInParts(unsigned parts, const PartWork& work, const std::function<void()>& whileWaiting,
-                std::chrono::milliseconds interval) {
+void RunOnThreads(unsigned count, const ShareWork& work, const std::function<void()>& whileWaiting,
+                  std::chrono::milliseconds interval) {
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable ended;
-    unsigned running = parts;
+    unsigned running = count;
     std::exception_ptr failure;
-    const auto run = [&](unsigned part) {
+    const auto run = [&](unsigned share) {
         try {
-            work(part, stop);
+            work(share, stop);
         } catch (...) {
             std::lock_guard lock(mutex);
             if (!failure)
@@ -32,17 +32,17 @@ void RunInParts(unsigned parts, const PartWork& work, const std::function<void()
     };
 
     std::vector<std::thread> threads;
-    threads.reserve(parts);
+    threads.reserve(count);
     try {
-        for (unsigned part = 0; part < parts; ++part)
-            threads.emplace_back(run, part);
+        for (unsigned share = 0; share < count; ++share)
+            threads.emplace_back(run, share);
     } catch (const std::system_error&) {
-        // The parts no thread took run here, after the others have started.
-        for (auto part = static_cast<unsigned>(threads.size()); part < parts; ++part)
-            run(part);
+        // The shares no thread took run here, after the others have started.
+        for (auto share = static_cast<unsigned>(threads.size()); share < count; ++share)
+            run(share);
     }
     // Called once before any waiting, so that a stop asked for meanwhile is seen however soon
-    // the parts end.
+    // the shares end.
     std::exception_ptr stopped;
     const auto callWhileWaiting = [&] {
         try {
@@ -80,13 +80,13 @@ void PlaceInParallel(PlacedWriting& target, const std::vector<std::string_view>&
     // Each thread fills one stretch from its start to its end: threads that took turns over
     // neighbouring ranges of one file measured several times slower, waiting for each other
     // in the system's bookkeeping of the file.
-    const unsigned parts = static_cast<unsigned>(
+    const unsigned shares = static_cast<unsigned>(
         std::clamp<std::uint64_t>(total / kPlacedStretch, 1, std::max(threads, 1u)));
-    const std::uint64_t stretch = (total + parts - 1) / parts;
-    RunInParts(
-        parts,
-        [&](unsigned part, const std::atomic<bool>& stop) {
-            const std::uint64_t begin = std::min(total, stretch * part);
+    const std::uint64_t stretch = (total + shares - 1) / shares;
+    RunOnThreads(
+        shares,
+        [&](unsigned share, const std::atomic<bool>& stop) {
+            const std::uint64_t begin = std::min(total, stretch * share);
             const std::uint64_t end = std::min(total, begin + stretch);
             // The first text that reaches into the stretch, and where.
             std::size_t index = 0;

@@ -11,16 +11,16 @@
 
 namespace quillpack::packaging {
 
-// Runs `work(part, stop)` for part 0 .. parts-1, each on a thread of its own (on this one
-// where no thread can be had), while this thread calls `whileWaiting` every `interval`.
-// When `whileWaiting` throws or a part fails, `stop` turns true for the other parts to end
-// early; the first failure is rethrown here once every part has ended.
-using PartWork = std::function<void(unsigned part, const std::atomic<bool>& stop)>;
-void RunInParts(unsigned parts, const PartWork& work, const std::function<void()>& whileWaiting,
-                std::chrono::milliseconds interval = std::chrono::milliseconds(10));
+// Runs `work(share, stop)` for every share from 0 to count-1, each on a thread of its own (on
+// this one where no thread can be had), while this thread calls `whileWaiting` every
+// `interval`. When `whileWaiting` throws or a share fails, `stop` turns true for the others to
+// end early; the first failure is rethrown here once every share has ended.
+using ShareWork = std::function<void(unsigned share, const std::atomic<bool>& stop)>;
+void RunOnThreads(unsigned count, const ShareWork& work, const std::function<void()>& whileWaiting,
+                  std::chrono::milliseconds interval = std::chrono::milliseconds(10));
 
 // Places the texts one after another into `target` from its start, each of `threads` threads
-// filling one stretch of the file from its start to its end. Failures as RunInParts().
+// filling one stretch of the file from its start to its end. Failures as RunOnThreads().
 void PlaceInParallel(PlacedWriting& target, const std::vector<std::string_view>& texts,
                      unsigned threads, const std::function<void()>& whileWaiting);
 

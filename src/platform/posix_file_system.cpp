@@ -145,7 +145,7 @@ void InstallBusHandler() {
     });
 }
 
-bool GuardedCopy(char* target, const std::string_view* parts, std::size_t count) {
+bool GuardedCopy(char* target, const std::string_view* texts, std::size_t count) {
     sigjmp_buf jump;
     if (sigsetjmp(jump, 1) != 0) {
         tCopyJump = nullptr;
@@ -153,8 +153,8 @@ bool GuardedCopy(char* target, const std::string_view* parts, std::size_t count)
     }
     tCopyJump = &jump;
     for (std::size_t i = 0; i < count; ++i) {
-        std::memcpy(target, parts[i].data(), parts[i].size());
-        target += parts[i].size();
+        std::memcpy(target, texts[i].data(), texts[i].size());
+        target += texts[i].size();
     }
     tCopyJump = nullptr;
     return true;
@@ -191,11 +191,11 @@ class FdPlacer final : public PlacedWriting {
     FdPlacer(const FdPlacer&) = delete;
     FdPlacer& operator=(const FdPlacer&) = delete;
 
-    void Place(std::uint64_t offset, const std::string_view* parts, std::size_t count) override {
+    void Place(std::uint64_t offset, const std::string_view* texts, std::size_t count) override {
         std::size_t length = 0;
         for (std::size_t i = 0; i < count; ++i)
-            length += parts[i].size();
-        if (offset > size_ || length > size_ - offset || !GuardedCopy(map_ + offset, parts, count))
+            length += texts[i].size();
+        if (offset > size_ || length > size_ - offset || !GuardedCopy(map_ + offset, texts, count))
             throw FileError(FileError::Kind::CannotWrite, path_);
         static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         const std::size_t first = (static_cast<std::size_t>(offset) + page - 1) / page * page;
