@@ -216,7 +216,6 @@ std::size_t EncodeChunk(ByteSource& source, unsigned char* in, char* out, bool& 
 // The text of a large source is written by a second thread while this one reads and encodes
 // the next chunk: the two take about as long, and the writing cannot itself be shared.
 constexpr std::uint64_t kOverlappedSource = std::uint64_t{16} << 20;
-constexpr unsigned kMaxEncodingThreads = 8;
 
 class ChunkWriter {
   public:
@@ -286,9 +285,9 @@ std::optional<std::uint64_t> EncodeInParallel(ByteSource& source, ByteSink& targ
                                               const EncodeProgress& progress, std::uint64_t size,
                                               unsigned threads) {
     // A thread for every 16 MiB at most: on less, starting it costs more than it saves.
-    threads = std::min({threads == 0 ? UsableCpus() : threads, kMaxEncodingThreads,
-                        static_cast<unsigned>(std::min<std::uint64_t>(size / kOverlappedSource,
-                                                                      kMaxEncodingThreads))});
+    threads = std::min({threads == 0 ? UsableCpus() : threads, kMaxWorkThreads,
+                        static_cast<unsigned>(
+                            std::min<std::uint64_t>(size / kOverlappedSource, kMaxWorkThreads))});
     unsigned char probe = 0;
     if (threads < 2 || !source.ReadAt(0, &probe, 0))
         return std::nullopt;

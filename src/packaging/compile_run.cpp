@@ -9,6 +9,7 @@
 #include "packaging/base64_lines.h"
 #include "packaging/buffered_stream.h"
 #include "packaging/collection.h"
+#include "packaging/cpus.h"
 #include "packaging/encode_pool.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
@@ -331,8 +332,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         inputs.outputFolder.empty() ? inputs.projectDir : inputs.outputFolder;
     result.outputPath =
         JoinPath(outputFolder, inputs.projectName + std::string(kScriptSuffix), separator);
-    const unsigned workers =
-        inputs.workers == 0 ? EncodePool::DefaultWorkers() : std::min(inputs.workers, 8u);
+    const unsigned workers = inputs.workers == 0 ? EncodePool::DefaultWorkers()
+                                                 : std::min(inputs.workers, kMaxWorkThreads);
     std::vector<std::string> temporaries;
     bool stopped = false;
     std::optional<EncodePool> pool;

@@ -15,12 +15,11 @@ namespace {
 // the script anyway.
 constexpr std::size_t kBatchFiles = 64;
 constexpr std::size_t kWindowFiles = 512;
-constexpr unsigned kMaxWorkers = 8;
 
 }  // namespace
 
 unsigned EncodePool::DefaultWorkers() {
-    return std::min(UsableCpus(), kMaxWorkers);
+    return std::min(UsableCpus(), kMaxWorkThreads);
 }
 
 EncodePool::EncodePool(std::vector<std::size_t> folderOf, unsigned workers, Prepare prepare)
@@ -137,7 +136,6 @@ void EncodePool::Finish() {
 
 void RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths, unsigned workers,
                  const std::function<void()>& whileWaiting, std::chrono::milliseconds interval) {
-    const std::vector<std::size_t> folderOf = FolderIndices(paths, fs.Separator());
     const std::size_t count = std::min<std::size_t>(workers, paths.size() / kBatchFiles);
     if (count <= 1) {
         for (const std::string& path : paths) {
@@ -146,6 +144,7 @@ void RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths, unsigned
         }
         return;
     }
+    const std::vector<std::size_t> folderOf = FolderIndices(paths, fs.Separator());
     std::mutex mutex;
     std::size_t next = 0;
     RunOnThreads(
