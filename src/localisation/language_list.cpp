@@ -73,7 +73,7 @@ std::string DecodeText(std::string_view bytes) {
         return Utf16ToUtf8(bytes.substr(2), true);
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return platform::SanitiseUtf8(UpToNul(bytes.substr(3)));
-    return platform::NativeToUtf8(UpToNul(bytes));
+    return platform::SystemTextToUtf8(UpToNul(bytes));
 }
 
 }  // namespace

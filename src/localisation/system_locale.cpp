@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/text_encoding.h"
 #elif defined(__APPLE__)
 #include <mach-o/dyld.h>
 
@@ -46,14 +48,14 @@ std::string LanguageOfLocaleName(const std::string& localeName) {
 #ifdef _WIN32
 
 std::string ExecutableFolder() {
-    std::vector<char> buffer(MAX_PATH);
+    std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD length =
-            ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
             return {};
         if (length < buffer.size())
-            return FolderOf(std::string(buffer.data(), length));
+            return FolderOf(platform::Utf8FromWide(std::wstring_view(buffer.data(), length)));
         buffer.resize(buffer.size() * 2);
     }
 }

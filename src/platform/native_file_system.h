@@ -4,7 +4,8 @@
 
 namespace quillpack::platform {
 
-// The operating system's file system: POSIX calls, or the 8-bit Win32 calls on Windows.
+// The operating system's file system: POSIX calls, or the wide Win32 calls on Windows, with
+// paths in UTF-8 either way.
 class NativeFileSystem final : public packaging::FileSystem {
   public:
     char Separator() const override;

@@ -7,12 +7,8 @@
 
 namespace quillpack::platform {
 
-std::string NativeToUtf8(std::string_view native) {
-    return SanitiseUtf8(native);
-}
-
-std::string Utf8ToNative(std::string_view utf8) {
-    return std::string(utf8);
+std::string SystemTextToUtf8(std::string_view text) {
+    return SanitiseUtf8(text);
 }
 
 std::string FolderText(const std::string& path) {

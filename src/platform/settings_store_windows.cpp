@@ -1,15 +1,18 @@
-// The settings key in the current user's registry, through the 8-bit calls.
+// The settings key in the current user's registry, through the wide calls: texts are UTF-8 here
+// and UTF-16 in the registry.
 #include <windows.h>
 
 #include <vector>
 
 #include "platform/settings_store.h"
+#include "platform/text_encoding.h"
 
 namespace quillpack::platform {
 
 namespace {
 
 constexpr char kKeyPath[] = "Software\\Tallowmere\\Quillpack";
+constexpr wchar_t kWideKeyPath[] = L"Software\\Tallowmere\\Quillpack";
 
 }  // namespace
 
@@ -25,7 +28,7 @@ SettingsStore::~SettingsStore() {
 
 bool SettingsStore::KeyExists() {
     HKEY key = nullptr;
-    const LONG result = ::RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key);
+    const LONG result = ::RegOpenKeyExW(HKEY_CURRENT_USER, kWideKeyPath, 0, KEY_READ, &key);
     if (result == ERROR_SUCCESS) {
         ::RegCloseKey(key);
         return true;
@@ -39,13 +42,14 @@ bool SettingsStore::Open(bool create) {
     HKEY key = nullptr;
     LONG result;
     if (create) {
-        result = ::RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                   KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
+        result =
+            ::RegCreateKeyExW(HKEY_CURRENT_USER, kWideKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
     } else {
-        result = ::RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ | KEY_WRITE, &key);
+        result = ::RegOpenKeyExW(HKEY_CURRENT_USER, kWideKeyPath, 0, KEY_READ | KEY_WRITE, &key);
         // A key we may only read still gives its values; writing then fails on its own.
         if (result == ERROR_ACCESS_DENIED)
-            result = ::RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key);
+            result = ::RegOpenKeyExW(HKEY_CURRENT_USER, kWideKeyPath, 0, KEY_READ, &key);
     }
     if (result != ERROR_SUCCESS)
         return false;
@@ -67,27 +71,30 @@ bool SettingsStore::IsOpen() const {
 std::optional<std::string> SettingsStore::ReadText(const std::string& name) {
     if (impl_->key == nullptr)
         return std::nullopt;
+    const std::wstring wideName = WideFromUtf8(name);
     DWORD type = 0;
     DWORD size = 0;
-    LONG result = ::RegQueryValueExA(impl_->key, name.c_str(), nullptr, &type, nullptr, &size);
-    std::vector<BYTE> data;
+    LONG result = ::RegQueryValueExW(impl_->key, wideName.c_str(), nullptr, &type, nullptr, &size);
+    std::vector<wchar_t> data;
     // The value may grow between the two calls: ask again until the buffer holds it.
     while (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) {
         if (type != REG_SZ && type != REG_EXPAND_SZ)
             throw SettingsError(SettingsError::Kind::InvalidType, name);
-        data.assign(static_cast<std::size_t>(size) + 1, 0);
+        // Sizes are in bytes; an odd last byte is no whole character and is dropped.
+        data.assign(static_cast<std::size_t>(size) / sizeof(wchar_t) + 1, 0);
         DWORD capacity = size;
-        result =
-            ::RegQueryValueExA(impl_->key, name.c_str(), nullptr, &type, data.data(), &capacity);
+        result = ::RegQueryValueExW(impl_->key, wideName.c_str(), nullptr, &type,
+                                    reinterpret_cast<BYTE*>(data.data()), &capacity);
         if (result == ERROR_SUCCESS) {
             if (type != REG_SZ && type != REG_EXPAND_SZ)
                 throw SettingsError(SettingsError::Kind::InvalidType, name);
-            // The stored bytes may or may not end with their terminator; the text ends at
-            // the first one.
+            // The stored characters may or may not end with their terminator; the text ends
+            // at the first one.
+            const std::size_t characters = capacity / sizeof(wchar_t);
             std::size_t length = 0;
-            while (length < capacity && data[length] != 0)
+            while (length < characters && data[length] != 0)
                 ++length;
-            return std::string(reinterpret_cast<const char*>(data.data()), length);
+            return Utf8FromWide(std::wstring_view(data.data(), length));
         }
         size = capacity;
     }
@@ -96,11 +103,12 @@ std::optional<std::string> SettingsStore::ReadText(const std::string& name) {
 }
 
 void SettingsStore::WriteText(const std::string& name, const std::string& value) {
-    if (impl_->key == nullptr || value.size() >= MAXDWORD)
+    const std::wstring wide = WideFromUtf8(value);
+    if (impl_->key == nullptr || wide.size() >= MAXDWORD / sizeof(wchar_t))
         throw SettingsError(SettingsError::Kind::CannotSet, name);
-    const LONG result = ::RegSetValueExA(impl_->key, name.c_str(), 0, REG_SZ,
-                                         reinterpret_cast<const BYTE*>(value.c_str()),
-                                         static_cast<DWORD>(value.size() + 1));
+    const LONG result = ::RegSetValueExW(impl_->key, WideFromUtf8(name).c_str(), 0, REG_SZ,
+                                         reinterpret_cast<const BYTE*>(wide.c_str()),
+                                         static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
     if (result != ERROR_SUCCESS)
         throw SettingsError(SettingsError::Kind::CannotSet, name);
 }

@@ -1,5 +1,7 @@
 #include "platform/utf8.h"
 
+#include "platform/text_encoding.h"
+
 namespace quillpack::platform {
 
 namespace {
@@ -55,6 +57,14 @@ std::string SanitiseUtf8(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string NativeToUtf8(std::string_view native) {
+    return SanitiseUtf8(native);
+}
+
+std::string Utf8ToNative(std::string_view utf8) {
+    return std::string(utf8);
 }
 
 }  // namespace quillpack::platform

@@ -5,6 +5,7 @@
 
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
+#include "platform/text_encoding.h"
 
 namespace quillpack::platform {
 
@@ -45,14 +46,14 @@ class Handle {
 };
 
 DWORD Attributes(const std::string& path) {
-    return ::GetFileAttributesA(path.c_str());
+    return ::GetFileAttributesW(SystemPath(path).c_str());
 }
 
 // Others may read the file while it is open, but nobody may write it. Anything but a disk
 // file (a console, a pipe) is refused before a byte is read.
 Handle OpenSharedForRead(const std::string& path) {
-    Handle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK) {
         throw FileError(FileError::Kind::CannotOpen, path);
     }
@@ -138,16 +139,17 @@ char NativeFileSystem::Separator() const {
 }
 
 std::size_t NativeFileSystem::MaxPathLength() const {
-    return MAX_PATH - 1;  // the 8-bit calls take no longer path, NUL included
+    return kMaxWidePathLength;
 }
 
 std::size_t NativeFileSystem::MaxNameLength() const {
+    // 255 UTF-16 units; a UTF-8 name has at least as many bytes, so none passes that is too long.
     return 255;
 }
 
 bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA(ListingPattern(folder).c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(SystemPath(ListingPattern(folder)).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         // An empty drive root has no "." or "..": nothing matches, yet the folder was listed.
         const DWORD error = ::GetLastError();
@@ -156,14 +158,14 @@ bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderE
                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
     do {
-        entries.push_back(FolderEntry{found.cFileName, found.dwFileAttributes});
-    } while (::FindNextFileA(search, &found));
+        entries.push_back(FolderEntry{Utf8FromWide(found.cFileName), found.dwFileAttributes});
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return true;
 }
 
 void NativeFileSystem::SetAttributes(const std::string& path, std::uint32_t attributes) {
-    ::SetFileAttributesA(path.c_str(), attributes);
+    ::SetFileAttributesW(SystemPath(path).c_str(), attributes);
 }
 
 bool NativeFileSystem::IsFile(const std::string& path) {
@@ -182,7 +184,7 @@ bool NativeFileSystem::Exists(const std::string& path) {
 
 std::optional<std::string> NativeFileSystem::FolderIdentity(const std::string& path) {
     // Folders open only with backup semantics; reading attributes needs no further access.
-    Handle folder(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+    Handle folder(::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder.valid())
@@ -201,8 +203,8 @@ std::unique_ptr<ByteSource> NativeFileSystem::OpenRead(const std::string& path) 
 
 std::unique_ptr<ByteSink> NativeFileSystem::Create(const std::string& path, CreateMode mode) {
     const DWORD disposition = mode == CreateMode::Exclusive ? CREATE_NEW : CREATE_ALWAYS;
-    Handle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK) {
         throw FileError(FileError::Kind::CannotCreate, path);
     }
@@ -233,11 +235,12 @@ TextBlock NativeFileSystem::ReadAll(const std::string& path) {
 }
 
 bool NativeFileSystem::Remove(const std::string& path) {
-    return ::DeleteFileA(path.c_str()) != 0;
+    return ::DeleteFileW(SystemPath(path).c_str()) != 0;
 }
 
 bool NativeFileSystem::Rename(const std::string& from, const std::string& to) {
-    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return ::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 }  // namespace quillpack::platform

@@ -26,33 +26,24 @@ std::wstring Widen(UINT codePage, std::string_view text) {
     return result;
 }
 
-std::string Narrow(UINT codePage, std::wstring_view text) {
-    if (text.empty())
-        return {};
-    const int size = Length(text.size());
-    // No best-fit mapping into the ANSI code page: a look-alike letter could name another
-    // file, so what the code page lacks becomes "?". A system whose ANSI code page is UTF-8
-    // lacks nothing, and its conversion takes neither flag nor fallback.
-    const UINT actual = codePage == CP_ACP ? ::GetACP() : codePage;
-    const bool unicode = actual == CP_UTF8 || actual == CP_UTF7;
-    const DWORD flags = unicode ? 0 : WC_NO_BEST_FIT_CHARS;
-    const char* fallback = unicode ? nullptr : "?";
-    const int narrow =
-        ::WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, fallback, nullptr);
-    std::string result(static_cast<std::size_t>(narrow), '\0');
-    ::WideCharToMultiByte(codePage, flags, text.data(), size, result.data(), narrow, fallback,
-                          nullptr);
-    return result;
+// The plain form of a path takes fewer than MAX_PATH units; folders take 12 fewer, to leave
+// room for an 8.3 name below them.
+constexpr std::size_t kPlainPathLimit = MAX_PATH - 12;
+
+// "\\?\" and "\\.\" paths reach the system as they stand, free of the plain form's bound.
+bool IsDevicePath(std::wstring_view path) {
+    const std::wstring_view start = path.substr(0, 4);
+    return start == L"\\\\?\\" || start == L"\\\\.\\";
 }
 
 // The system's full form of a path, ".", ".." and "/" resolved. Empty when the call fails.
-std::string FullPath(const std::string& path) {
+std::wstring FullPath(const std::wstring& path) {
     if (path.empty())
         return {};
-    DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     while (size != 0) {
-        std::string full(size, '\0');
-        const DWORD got = ::GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+        std::wstring full(size, L'\0');
+        const DWORD got = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
         if (got == 0)
             return {};
         if (got < size) {
@@ -102,19 +93,45 @@ std::string WithoutTrailingSeparator(std::string path) {
 
 }  // namespace
 
-std::string NativeToUtf8(std::string_view native) {
-    return Narrow(CP_UTF8, Widen(CP_ACP, native));
+std::string SystemTextToUtf8(std::string_view text) {
+    return Utf8FromWide(Widen(CP_ACP, text));
 }
 
-std::string Utf8ToNative(std::string_view utf8) {
-    return Narrow(CP_ACP, Widen(CP_UTF8, utf8));
+std::wstring WideFromUtf8(std::string_view utf8) {
+    return Widen(CP_UTF8, utf8);
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
+    if (wide.empty())
+        return {};
+    const int size = Length(wide.size());
+    const int narrow =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(narrow), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, result.data(), narrow, nullptr, nullptr);
+    return result;
+}
+
+std::wstring SystemPath(const std::string& path) {
+    std::wstring wide = WideFromUtf8(path);
+    if (wide.size() < kPlainPathLimit || IsDevicePath(wide))
+        return wide;
+    // The prefixed form is taken as it stands, so it must be full and use "\" only.
+    std::wstring full = FullPath(wide);
+    if (full.empty())
+        return wide;
+    if (IsDevicePath(full))
+        return full;
+    if (full.substr(0, 2) == L"\\\\")
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
 std::string FolderText(const std::string& path) {
-    const std::string full = FullPath(path);
+    const std::string full = Utf8FromWide(FullPath(WideFromUtf8(path)));
     if (full.empty())
         return {};
-    const DWORD attributes = ::GetFileAttributesA(full.c_str());
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(full).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return {};
     }
@@ -139,7 +156,7 @@ std::string AbsolutePath(const std::string& path, const std::string& base) {
     } else {
         combined = base + '\\' + path;
     }
-    std::string full = FullPath(combined);
+    std::string full = Utf8FromWide(FullPath(WideFromUtf8(combined)));
     if (full.empty())
         full = combined;
     return WithoutTrailingSeparator(full);

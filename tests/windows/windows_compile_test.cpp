@@ -208,24 +208,60 @@ TEST(WindowsCompile, FirstFileTestWithBackslashPaths) {
     }
 }
 
-TEST(WindowsCompile, NamesBeyondAsciiAreWrittenInTheAnsiCodePage) {
-    ASSERT_EQ(::GetACP(), 1252u) << "Wine's ANSI code page";
+// Latin, Cyrillic, CJK and an emoji: most lie outside code page 1252, and the installer holds
+// them as UTF-8, the bytes a Linux build writes for the same tree.
+TEST(WindowsCompile, NamesAreWrittenAsUtf8WhateverTheCodePage) {
+    const std::string cafe = "caf\xC3\xA9.txt";
+    const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt";
+    const std::string nihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+    const std::string index = nihongo + "\\\xE7\xB4\xA2\xE5\xBC\x95.php";
+    const std::string smile = "\xF0\x9F\x99\x82.txt";
+    const std::string name = "men\xC3\xBA";
     TempFolder dir;
-    ASSERT_TRUE(MakeFolder(dir / "d\xE9j\xE0"));
-    ASSERT_TRUE(PutFile(dir / "caf\xE9.php", "<?php echo 'caf\xE9';"));
-    ASSERT_TRUE(PutFile(dir / "d\xE9j\xE0\\vu.php", "vu"));
+    ASSERT_TRUE(MakeFolder(dir / nihongo));
+    for (const std::string& file : {cafe, privet, index, smile})
+        ASSERT_TRUE(PutFile(dir / file, file));
 
-    const CliRun run = RunCli({dir.path(), "--name", "men\xFA", "--first-file", "caf\xE9.php"});
+    const CliRun run = RunCli({dir.path(), "--name", name, "--first-file", index});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string script = FileBytes(dir / "men\xFA_qLp.php");
-    EXPECT_TRUE(Contains(script, "\r\n$files['caf\xE9.php'] = '"));
-    EXPECT_TRUE(Contains(script, "\r\n$files['d\xE9j\xE0/vu.php'] = '"));
-    EXPECT_TRUE(
-        Contains(script, "\r\n$PROJ_NAME = 'men\xFA';\r\n$PROJ_INDEX = 'caf\xE9.php';\r\n"));
-    EXPECT_FALSE(Contains(script, "caf\xC3\xA9")) << "no UTF-8 inside the installer";
-    // The log shows the names as text.
-    EXPECT_TRUE(Contains(run.out, "Encoding file: caf\xC3\xA9.php\n")) << run.out;
-    EXPECT_TRUE(Contains(run.out, "Encoding file: d\xC3\xA9j\xC3\xA0/vu.php\n")) << run.out;
+    const std::string script = FileBytes(dir / (name + "_qLp.php"));
+    std::string relativeIndex = index;
+    relativeIndex.replace(nihongo.size(), 1, "/");
+    for (const std::string& relative : {cafe, privet, relativeIndex, smile}) {
+        EXPECT_TRUE(Contains(script, "\r\n" + FileEntryHead(relative))) << relative;
+        EXPECT_TRUE(Contains(run.out, "Encoding file: " + relative + "\n")) << run.out;
+    }
+    EXPECT_TRUE(Contains(
+        script, "\r\n$PROJ_NAME = '" + name + "';\r\n$PROJ_INDEX = '" + relativeIndex + "';\r\n"));
+    EXPECT_FALSE(Contains(script, "caf\xE9")) << "no ANSI bytes inside the installer";
+}
+
+// MAX_PATH bounded the 8-bit calls only: a file deeper than that is packed, and only a path
+// past what the wide calls take is "too long".
+TEST(WindowsCompile, FilesBeyondMaxPathArePacked) {
+    TempFolder dir;
+    std::string relative;
+    std::string folder = dir.path();
+    for (int depth = 0; depth < 3; ++depth) {
+        const std::string part = "\xD1\x83\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB5\xD0\xBD\xD1\x8C" +
+                                 std::string(90, char('a' + depth));
+        folder += "\\" + part;
+        relative += part + "/";
+        ASSERT_TRUE(MakeFolder(folder)) << folder;
+    }
+    ASSERT_TRUE(PutFile(folder + "\\index.php", "<?php echo 'deep';"));
+    ASSERT_TRUE(PutFile(dir / "top.php", "<?php"));
+    ASSERT_GT(folder.size(), static_cast<std::size_t>(MAX_PATH));
+
+    NativeFileSystem fs;
+    EXPECT_EQ(fs.MaxPathLength(), 32760u);
+    test::CompileFixture window;
+    const CompileResult result = window.Run(fs, dir.path(), "site", folder + "\\index.php");
+    ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
+    const std::string script = FileBytes(dir / "site_qLp.php");
+    EXPECT_TRUE(Contains(script, "\r\n" + FileEntryHead(relative + "index.php")));
+    EXPECT_TRUE(Contains(script, "\r\n$PROJ_INDEX = '" + relative + "index.php';\r\n"));
+    EXPECT_TRUE(TemporariesBelow(dir.path()).empty());
 }
 
 }  // namespace

@@ -54,12 +54,28 @@ class StoredLanguageTest : public ::testing::Test {
         ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr,
                                     &key, nullptr),
                   ERROR_SUCCESS);
-        EXPECT_EQ(::RegSetValueExA(key, "Language", 0, type, static_cast<const BYTE*>(data), size),
+        EXPECT_EQ(::RegSetValueExW(key, L"Language", 0, type, static_cast<const BYTE*>(data), size),
                   ERROR_SUCCESS);
         ::RegCloseKey(key);
     }
+    // A text value as the registry holds it: UTF-16, terminator included.
     static void PutText(const std::string& text) {
-        PutValue(REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+        const std::wstring wide = Wide(text);
+        PutValue(REG_SZ, wide.c_str(), static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+    }
+    static std::wstring StoredText() {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return L"<no key>";
+        DWORD type = 0;
+        wchar_t data[64] = {};
+        DWORD size = sizeof data - sizeof(wchar_t);
+        const LONG result = ::RegQueryValueExW(key, L"Language", nullptr, &type,
+                                               reinterpret_cast<BYTE*>(data), &size);
+        ::RegCloseKey(key);
+        if (result != ERROR_SUCCESS || type != REG_SZ)
+            return L"<no text value>";
+        return data;
     }
 
     // A translator that finds no catalog, so every text stays English.
@@ -93,13 +109,24 @@ TEST_F(StoredLanguageTest, AKeyWithoutTheValueGivesTheSystemsLanguage) {
     EXPECT_FALSE(translator.ActiveLanguage().empty());
 }
 
-TEST_F(StoredLanguageTest, TextValuesAreReadByteForByte) {
-    const std::string codes[] = {"de_AT", "", " pt_BR ", "caf\xE9"};
-    for (const std::string& code : codes) {
-        PutText(code);
+// Any text, outside the ANSI code page too; blanks at either end stay.
+const std::string kCodes[] = {
+    "de_AT", "", " pt_BR ", "caf\xC3\xA9", "\xD1\x80\xD1\x83", "\xE6\x97\xA5\xF0\x9F\x99\x82"};
+
+TEST_F(StoredLanguageTest, TextValuesAreReadInFull) {
+    const auto readBack = [] {
         SettingsStore store;
-        EXPECT_EQ(ReadStoredLanguage(store).code, code);
+        return ReadStoredLanguage(store).code;
+    };
+    for (const std::string& code : kCodes) {
+        PutText(code);
+        EXPECT_EQ(readBack(), code);
     }
+    // Stored without a terminator, or with an odd byte at the end.
+    PutValue(REG_SZ, L"de_AT", 5 * sizeof(wchar_t));
+    EXPECT_EQ(readBack(), "de_AT");
+    PutValue(REG_SZ, L"de", 3);
+    EXPECT_EQ(readBack(), "d");
 }
 
 TEST_F(StoredLanguageTest, AValueOfAnotherTypeIsReportedAndTheDefaultTaken) {
@@ -129,20 +156,11 @@ TEST_F(StoredLanguageTest, WritingCreatesTheKeyWithATextValue) {
     SettingsStore store;
     EXPECT_FALSE(store.Open(false));
     ASSERT_TRUE(store.Open(true));
-    store.WriteText("Language", "de_AT");
+    for (const std::string& code : kCodes) {
+        store.WriteText("Language", code);
+        EXPECT_EQ(StoredText(), Wide(code)) << code;
+    }
     store.Close();
-
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
-    DWORD type = 0;
-    char data[32] = {};
-    DWORD size = sizeof data;
-    EXPECT_EQ(
-        ::RegQueryValueExA(key, "Language", nullptr, &type, reinterpret_cast<BYTE*>(data), &size),
-        ERROR_SUCCESS);
-    ::RegCloseKey(key);
-    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(std::string(data), "de_AT");
     EXPECT_EQ(store.Location(), "HKEY_CURRENT_USER\\Software\\Tallowmere\\Quillpack");
 }
 

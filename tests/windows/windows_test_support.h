@@ -8,18 +8,41 @@
 
 namespace quillpack::wintest {
 
-// Everything here goes through the 8-bit calls, so names in the ANSI code page stay bytes.
+// Paths here are UTF-8 and reach the wide calls through conversions of their own, apart from
+// the code under test; a full path beyond what the plain form takes goes behind "\\?\".
+
+inline std::wstring Wide(const std::string& utf8) {
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+inline std::string Utf8(const std::wstring& wide) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                        nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
+                          nullptr, nullptr);
+    return utf8;
+}
+
+inline std::wstring Native(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    return wide.size() < 240 ? wide : L"\\\\?\\" + wide;
+}
 
 inline DWORD AttributesOf(const std::string& path) {
-    return ::GetFileAttributesA(path.c_str());
+    return ::GetFileAttributesW(Native(path).c_str());
 }
 
 inline bool MakeFolder(const std::string& path) {
-    return ::CreateDirectoryA(path.c_str(), nullptr);
+    return ::CreateDirectoryW(Native(path).c_str(), nullptr);
 }
 
 inline bool PutFile(const std::string& path, const std::string& bytes) {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = ::CreateFileW(Native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -32,8 +55,8 @@ inline bool PutFile(const std::string& path, const std::string& bytes) {
 }
 
 inline std::string FileBytes(const std::string& path) {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileW(Native(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return "<cannot open " + path + ">";
     std::string bytes;
@@ -48,15 +71,15 @@ inline std::string FileBytes(const std::string& path) {
 // Entry names of a folder, "." and ".." left out.
 inline std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(Native(folder + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = Utf8(found.cFileName);
         if (name != "." && name != "..")
             names.push_back(name);
-    } while (::FindNextFileA(search, &found));
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return names;
 }
@@ -66,13 +89,13 @@ inline void RemoveTree(const std::string& path) {
     const DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
-    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         for (const std::string& name : NamesIn(path))
             RemoveTree(path + "\\" + name);
-        ::RemoveDirectoryA(path.c_str());
+        ::RemoveDirectoryW(Native(path).c_str());
     } else {
-        ::DeleteFileA(path.c_str());
+        ::DeleteFileW(Native(path).c_str());
     }
 }
 
@@ -92,7 +115,7 @@ inline bool MakeTree(const std::string& folder, const std::vector<TreeEntry>& en
     }
     for (const TreeEntry& entry : entries) {
         const std::string path = folder + "\\" + entry.name;
-        if (entry.attributes && !::SetFileAttributesA(path.c_str(), entry.attributes))
+        if (entry.attributes && !::SetFileAttributesW(Native(path).c_str(), entry.attributes))
             return false;
     }
     return true;
@@ -102,9 +125,9 @@ inline bool MakeTree(const std::string& folder, const std::vector<TreeEntry>& en
 class TempFolder {
   public:
     TempFolder() {
-        char base[MAX_PATH + 1];
-        const DWORD length = ::GetTempPathA(sizeof base, base);
-        std::string prefix(base, length);
+        wchar_t base[MAX_PATH + 1];
+        const DWORD length = ::GetTempPathW(MAX_PATH + 1, base);
+        std::string prefix = Utf8(std::wstring(base, length));
         if (!prefix.empty() && prefix.back() == '\\')
             prefix.pop_back();
         for (unsigned attempt = ::GetTickCount() ^ ::GetCurrentProcessId();; ++attempt) {

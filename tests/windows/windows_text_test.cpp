@@ -11,47 +11,63 @@ namespace {
 using platform::AbsolutePath;
 using platform::FolderText;
 using platform::NativeToUtf8;
+using platform::SystemPath;
+using platform::SystemTextToUtf8;
+using platform::Utf8FromWide;
 using platform::Utf8ToNative;
+using platform::WideFromUtf8;
 
-// The tests below spell bytes of code page 1252; scripts/test-windows.sh runs Wine with it.
-void RequireCodePage1252() {
-    ASSERT_EQ(::GetACP(), 1252u) << "Wine's ANSI code page";
-}
+// Names in four scripts, beyond every ANSI code page together.
+const std::pair<std::string, std::wstring> kNames[] = {
+    {"", L""},
+    {"index.php", L"index.php"},
+    {"caf\xC3\xA9.txt", L"caf\u00E9.txt"},
+    {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt",
+     L"\u041F\u0440\u0438\u0432\u0435\u0442.txt"},
+    {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\\\xE7\xB4\xA2\xE5\xBC\x95.php",
+     L"\u65E5\u672C\u8A9E\\\u7D22\u5F15.php"},
+    {"\xF0\x9F\x99\x82.txt", L"\xD83D\xDE42.txt"},  // a pair of surrogates
+};
 
-TEST(WindowsText, AnsiBytesBecomeUtf8) {
-    RequireCodePage1252();
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""},
-        {"index.php", "index.php"},
-        {"caf\xE9.php", "caf\xC3\xA9.php"},
-        {"\x80 \xFF", "\xE2\x82\xAC \xC3\xBF"},
-        {std::string("a\0b", 3), std::string("a\0b", 3)},
-    };
-    for (const auto& [native, utf8] : cases)
-        EXPECT_EQ(NativeToUtf8(native), utf8) << native;
-}
-
-TEST(WindowsText, Utf8BecomesAnsiAndWhatTheCodePageLacksAQuestionMark) {
-    RequireCodePage1252();
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""},
-        {"caf\xC3\xA9.php", "caf\xE9.php"},
-        {"\xE2\x82\xAC", "\x80"},
-        {"\xC5\x81\xC3\xB3"
-         "d\xC5\xBA",
-         "?\xF3"
-         "d?"},             // no best fit: the L with stroke is no L
-        {"\xC4\x81", "?"},  // a with macron, best fit would say a
-        {"\xE4\xB8\xAD", "?"},
-        {"bad\xFF", "bad?"},
-    };
-    for (const auto& [utf8, native] : cases)
-        EXPECT_EQ(Utf8ToNative(utf8), native) << utf8;
-
-    for (int byte = 0xA0; byte <= 0xFF; ++byte) {
-        const std::string native(1, static_cast<char>(byte));
-        EXPECT_EQ(Utf8ToNative(NativeToUtf8(native)), native) << byte;
+TEST(WindowsText, NamesPassBetweenUtf8AndTheWideCallsUnchanged) {
+    for (const auto& [utf8, wide] : kNames) {
+        EXPECT_EQ(WideFromUtf8(utf8), wide) << utf8;
+        EXPECT_EQ(Utf8FromWide(wide), utf8) << utf8;
+        EXPECT_EQ(NativeToUtf8(utf8), utf8);
+        EXPECT_EQ(Utf8ToNative(utf8), utf8);
     }
+    // What is no text becomes U+FFFD, whatever the ANSI code page would have made of it.
+    EXPECT_EQ(WideFromUtf8("caf\xE9"), L"caf\uFFFD");
+    EXPECT_EQ(NativeToUtf8("caf\xE9"), "caf\xEF\xBF\xBD");
+    EXPECT_EQ(Utf8FromWide(std::wstring(1, L'\xD800') + L"x"), "\xEF\xBF\xBDx");
+}
+
+// A text file's bytes without a mark are in the ANSI code page, 1252 in scripts/test-windows.sh.
+TEST(WindowsText, SystemTextIsTheAnsiCodePage) {
+    ASSERT_EQ(::GetACP(), 1252u) << "Wine's ANSI code page";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"de_AT", "de_AT"},
+        {"caf\xE9", "caf\xC3\xA9"},
+        {"\x80 \xFF", "\xE2\x82\xAC \xC3\xBF"},
+    };
+    for (const auto& [ansi, utf8] : cases)
+        EXPECT_EQ(SystemTextToUtf8(ansi), utf8) << ansi;
+}
+
+TEST(WindowsText, PathsBeyondThePlainFormGoBehindTheLongPrefix) {
+    const std::string longName(300, 'x');
+    const std::wstring wideLong(300, L'x');
+    const std::pair<std::string, std::wstring> cases[] = {
+        {"C:\\web\\caf\xC3\xA9.php", L"C:\\web\\caf\u00E9.php"},
+        {"web/index.php", L"web/index.php"},  // short: left for the plain form to resolve
+        {"C:\\web\\" + longName, L"\\\\?\\C:\\web\\" + wideLong},
+        {"C:/web/./a/../" + longName + "/", L"\\\\?\\C:\\web\\" + wideLong + L"\\"},
+        {"\\\\server\\share\\" + longName, L"\\\\?\\UNC\\server\\share\\" + wideLong},
+        {"\\\\?\\C:\\" + longName, L"\\\\?\\C:\\" + wideLong},
+    };
+    for (const auto& [path, system] : cases)
+        EXPECT_EQ(SystemPath(path), system) << path;
 }
 
 class FolderTextTest : public ::testing::Test {
@@ -79,6 +95,20 @@ TEST_F(FolderTextTest, FullPathWithoutTrailingBackslashButAtADriveRoot) {
     };
     for (const auto& [path, text] : cases)
         EXPECT_EQ(FolderText(path), text) << path;
+}
+
+TEST_F(FolderTextTest, NamesOutsideTheCodePageAndFoldersBeyondMaxPath) {
+    std::string deep = dir.path();
+    for (const auto& [utf8, wide] : kNames) {
+        if (utf8.empty() || utf8.find('\\') != std::string::npos)
+            continue;
+        deep += "\\" + utf8 + std::string(60, 'd');
+        ASSERT_TRUE(MakeFolder(deep)) << deep;
+        EXPECT_EQ(FolderText(deep), deep);
+        EXPECT_EQ(FolderText(deep + "\\.\\"), deep);
+    }
+    ASSERT_GT(deep.size(), static_cast<std::size_t>(MAX_PATH));
+    EXPECT_EQ(FolderText(deep + "\\missing"), "");
 }
 
 TEST_F(FolderTextTest, EmptyForAnythingButAnExistingFolder) {
