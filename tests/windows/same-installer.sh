@@ -1,10 +1,13 @@
 #!/bin/sh
 # same-installer.sh WORK LINUX_CLI WINDOWS_CLI [EMULATOR...]
 # Packs one tree with the Linux and with the Windows command line (under Wine) and checks that
-# both write the same installer. Wine lists a folder sorted by name, Linux in the order of its
-# directory blocks; where the two orders differ, the Windows entries are put into the Linux
-# order before the bytes are compared, so the check is what the same listing order would give.
+# both write the same installer, names beyond ASCII as UTF-8, and that both, run on php -S,
+# re-create the tree under its own names. Wine lists a folder sorted by name, Linux in the
+# order of its directory blocks; where the two orders differ, the Windows entries are put into
+# the Linux order before the bytes are compared, so the check is what the same listing order
+# would give.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 work=$1
 linux_cli=$2
 windows_cli=$3
@@ -20,13 +23,19 @@ printf 'Deny from all\n' >.htaccess
 head -c 2737 /dev/urandom >img/logo.gif
 head -c 2736 /dev/urandom >block.bin
 printf '<?php echo "start";' >admin/area/start.php
+# Latin, Cyrillic, CJK and an emoji: code page 1252 holds only the first.
+mkdir 日本語
+printf '<?php echo "索引";' >日本語/索引.php
+printf 'café' >café.txt
+printf 'Привет' >Привет.txt
+printf '🙂' >🙂.txt
 cd "$work"
 cp -a tree linux
 cp -a tree windows
 
-name="my site"
-(cd linux && "$linux_cli" . --name "$name" --first-file admin/area/start.php >../linux.log)
-(cd windows && "$@" "$windows_cli" . --name "$name" --first-file 'admin\area\start.php' >../windows.log)
+name="my café"
+(cd linux && "$linux_cli" . --name "$name" --first-file 日本語/索引.php >../linux.log)
+(cd windows && "$@" "$windows_cli" . --name "$name" --first-file '日本語\索引.php' >../windows.log)
 linux=linux/${name}_qLp.php
 windows=windows/${name}_qLp.php
 
@@ -36,19 +45,20 @@ heads "$linux" >linux.order
 heads "$windows" >windows.order
 
 fail=0
-expected_entries=7
+expected_entries=11
 if [ "$(wc -l <linux.order)" -ne "$expected_entries" ]; then
     echo "the Linux installer holds $(wc -l <linux.order) entries, not $expected_entries" >&2
     fail=1
 fi
-for entry in "\$files['admin/area/start.php" "\$files['img/logo.gif" "\$files['it\\'s here.php"; do
+for entry in "\$files['admin/area/start.php" "\$files['img/logo.gif" "\$files['it\\'s here.php" \
+    "\$files['café.txt" "\$files['Привет.txt" "\$files['日本語/索引.php" "\$files['🙂.txt"; do
     if ! grep -qxF "$entry" linux.order || ! grep -qxF "$entry" windows.order; then
         echo "missing entry $entry" >&2
         fail=1
     fi
 done
-if ! grep -aqF "\$PROJ_INDEX = 'admin/area/start.php';" "$windows"; then
-    echo "the Windows installer does not name admin/area/start.php as its first file" >&2
+if ! grep -aqF "\$PROJ_INDEX = '日本語/索引.php';" "$windows"; then
+    echo "the Windows installer does not name 日本語/索引.php as its first file" >&2
     fail=1
 fi
 
@@ -79,4 +89,23 @@ if ! cmp "$linux" windows.reordered; then
     echo "the installers differ" >&2
     fail=1
 fi
+
+# Each installer, run on a real server, writes the tree's own names and bytes; the empty folder
+# is not packed.
+listing() { (cd "$1" && find . -mindepth 1 | LC_ALL=C sort); }
+rmdir "tree/empty folder"
+listing tree >tree.names
+for system in linux windows; do
+    installer=$system/${name}_qLp.php
+    if ! sh "$here/install-on-php.sh" "$installer" "installed-$system"; then
+        fail=1
+        continue
+    fi
+    listing "installed-$system" >"installed-$system.names"
+    if ! cmp -s tree.names "installed-$system.names" || ! diff -r tree "installed-$system"; then
+        echo "the $system installer did not re-create the tree under its names:" >&2
+        diff tree.names "installed-$system.names" >&2 || true
+        fail=1
+    fi
+done
 exit $fail
