@@ -1,7 +1,6 @@
 #include "cli/inspect.h"
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -151,12 +150,11 @@ void ProjectFiles(FileSystem& fs, const std::string& projectDir, const std::stri
 // The installer's own name below the project folder, when it lies there.
 std::optional<std::string> InstallerInFolder(const std::string& installer,
                                              const std::string& projectDir, char separator) {
-    const std::filesystem::path path(installer);
-    std::string parent = path.parent_path().string();
-    const std::string folder = platform::FolderText(parent.empty() ? "." : parent);
+    const platform::PathParts parts = platform::SplitPath(installer);
+    const std::string folder = platform::FolderText(parts.folder.empty() ? "." : parts.folder);
     if (folder.empty())
         return std::nullopt;
-    const std::string full = JoinPath(folder, path.filename().string(), separator);
+    const std::string full = JoinPath(folder, parts.name, separator);
     if (!LiesInFolder(full, projectDir, separator))
         return std::nullopt;
     return RelativeName(full, projectDir, separator);

@@ -24,6 +24,11 @@ std::string FolderText(const std::string& path) {
     return text;
 }
 
+PathParts SplitPath(const std::string& path) {
+    const std::filesystem::path p(path);
+    return {p.parent_path().string(), p.filename().string()};
+}
+
 std::string AbsolutePath(const std::string& path, const std::string& base) {
     std::filesystem::path p(path);
     if (p.is_relative())

@@ -22,6 +22,13 @@ std::string FolderText(const std::string& path);
 // An absolute form of `path`, relative paths taken against `base`, "." and ".." removed.
 std::string AbsolutePath(const std::string& path, const std::string& base);
 
+struct PathParts {
+    std::string folder;  // empty when the path names no folder
+    std::string name;
+};
+// A path's folder and last name, as std::filesystem splits them.
+PathParts SplitPath(const std::string& path);
+
 #ifdef _WIN32
 // The one route between the core's UTF-8 and the UTF-16 of the Win32 calls. Bytes that are
 // not valid UTF-8, and unpaired surrogates, become U+FFFD.

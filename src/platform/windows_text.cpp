@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/text_encoding.h"
@@ -136,6 +137,12 @@ std::string FolderText(const std::string& path) {
         return {};
     }
     return WithoutTrailingSeparator(full);
+}
+
+PathParts SplitPath(const std::string& path) {
+    // std::filesystem reads a narrow path in the C library's code page, not as UTF-8.
+    const std::filesystem::path p(WideFromUtf8(path));
+    return {Utf8FromWide(p.parent_path().native()), Utf8FromWide(p.filename().native())};
 }
 
 std::string AbsolutePath(const std::string& path, const std::string& base) {

@@ -18,6 +18,9 @@ head -c 2737 /dev/urandom >img/logo.gif
 head -c 2736 /dev/urandom >block.bin
 printf '<?php echo "start";' >admin/area/start.php
 printf 'ref: refs/heads/main\n' >.git/HEAD
+mkdir 日本語
+printf '<?php echo "索引";' >日本語/索引.php
+printf 'café' >café.txt
 cd "$work"
 
 fail=0
@@ -36,6 +39,15 @@ if ! "$@" "$windows_cli" --verify linux_qLp.php tree --exclude-vcs >verify.log; 
     cat verify.log >&2
     fail=1
 fi
+# The installer inside the project folder, under a name outside code page 1252, is no file of
+# the project.
+cp linux_qLp.php tree/Привет_qLp.php
+if ! "$@" "$windows_cli" --verify tree/Привет_qLp.php tree --exclude-vcs >inside.log; then
+    echo "--verify under Wine took the installer for a project file:" >&2
+    cat inside.log >&2
+    fail=1
+fi
+rm tree/Привет_qLp.php
 printf 'changed' >>tree/index.php
 if "$@" "$windows_cli" --verify linux_qLp.php tree --exclude-vcs >changed.log; then
     echo "--verify under Wine missed a changed file" >&2

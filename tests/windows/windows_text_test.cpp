@@ -70,6 +70,24 @@ TEST(WindowsText, PathsBeyondThePlainFormGoBehindTheLongPrefix) {
         EXPECT_EQ(SystemPath(path), system) << path;
 }
 
+TEST(WindowsText, PathsSplitIntoFolderAndName) {
+    struct Case {
+        std::string path, folder, name;
+    };
+    const Case cases[] = {
+        {"C:\\web\\caf\xC3\xA9_qLp.php", "C:\\web", "caf\xC3\xA9_qLp.php"},
+        {"\xD0\x9F\xD1\x80\xD0\xB8_qLp.php", "", "\xD0\x9F\xD1\x80\xD0\xB8_qLp.php"},
+        {"\xE6\x97\xA5/\xF0\x9F\x99\x82.php", "\xE6\x97\xA5", "\xF0\x9F\x99\x82.php"},
+        {"C:\\site.php", "C:\\", "site.php"},
+        {"C:site.php", "C:", "site.php"},
+    };
+    for (const Case& c : cases) {
+        const platform::PathParts parts = platform::SplitPath(c.path);
+        EXPECT_EQ(parts.folder, c.folder) << c.path;
+        EXPECT_EQ(parts.name, c.name) << c.path;
+    }
+}
+
 class FolderTextTest : public ::testing::Test {
   protected:
     TempFolder dir;
