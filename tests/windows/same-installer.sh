@@ -33,9 +33,16 @@ cd "$work"
 cp -a tree linux
 cp -a tree windows
 
+# The Windows program runs from a folder whose name code page 1252 cannot hold, and still finds
+# its catalogs beside it.
+program="$work/Программа"
+mkdir "$program"
+cp -r "$windows_cli" "$(dirname "$windows_cli")/locale" "$(dirname "$windows_cli")/lang.lst" "$program"
+
 name="my café"
-(cd linux && "$linux_cli" . --name "$name" --first-file 日本語/索引.php >../linux.log)
-(cd windows && "$@" "$windows_cli" . --name "$name" --first-file '日本語\索引.php' >../windows.log)
+(cd linux && "$linux_cli" . --name "$name" --first-file 日本語/索引.php --lang de >../linux.log)
+(cd windows && "$@" "$program/$(basename "$windows_cli")" . --name "$name" \
+    --first-file '日本語\索引.php' --lang de >../windows.log)
 linux=linux/${name}_qLp.php
 windows=windows/${name}_qLp.php
 
@@ -45,6 +52,13 @@ heads "$linux" >linux.order
 heads "$windows" >windows.order
 
 fail=0
+for system in linux windows; do
+    if ! grep -q '^Dateien im angegebenen Ordner werden gesucht\.\.\.' $system.log; then
+        echo "the $system run did not speak German:" >&2
+        head -3 $system.log >&2
+        fail=1
+    fi
+done
 expected_entries=11
 if [ "$(wc -l <linux.order)" -ne "$expected_entries" ]; then
     echo "the Linux installer holds $(wc -l <linux.order) entries, not $expected_entries" >&2
