@@ -115,11 +115,12 @@ std::string Utf8FromWide(std::wstring_view wide) {
 
 std::wstring SystemPath(const std::string& path) {
     std::wstring wide = WideFromUtf8(path);
-    if (wide.size() < kPlainPathLimit || IsDevicePath(wide))
+    if (IsDevicePath(wide) || (RootLength(path) != 0 && wide.size() < kPlainPathLimit))
         return wide;
-    // The prefixed form is taken as it stands, so it must be full and use "\" only.
+    // The bound holds for the full path, a relative one joined to the current folder; the
+    // prefixed form is taken as it stands, so it must be full and use "\" only.
     std::wstring full = FullPath(wide);
-    if (full.empty())
+    if (full.empty() || full.size() < kPlainPathLimit)
         return wide;
     if (IsDevicePath(full))
         return full;

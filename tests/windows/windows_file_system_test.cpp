@@ -32,6 +32,58 @@ class WindowsFileSystemTest : public ::testing::Test {
     }
 };
 
+// Names beyond code page 1252 and paths past MAX_PATH, in full or joined to the current
+// folder, through every call.
+TEST_F(WindowsFileSystemTest, EveryCallTakesAnyNameAndPathsBeyondMaxPath) {
+    const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    const std::string nihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+    const std::string smile = "\xF0\x9F\x99\x82";
+    const std::string deep =
+        dir / (privet + std::string(100, 'p')) + "\\" + nihongo + std::string(100, 'n');
+    ASSERT_TRUE(MakeFolder(dir / (privet + std::string(100, 'p'))));
+    ASSERT_TRUE(MakeFolder(deep));
+    ASSERT_GT(deep.size() + 10, static_cast<std::size_t>(MAX_PATH));
+
+    wchar_t previous[MAX_PATH + 1];
+    ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH + 1, previous), 0u);
+    ASSERT_TRUE(::SetCurrentDirectoryW(Wide(dir / (privet + std::string(100, 'p'))).c_str()));
+    const std::string relative = nihongo + std::string(100, 'n');
+    ASSERT_LT(relative.size() + 10, static_cast<std::size_t>(MAX_PATH));
+
+    for (const std::string& folder : {deep, relative}) {
+        SCOPED_TRACE(folder);
+        const std::string file = folder + "\\caf\xC3\xA9" + smile + ".php";
+        auto sink = fs.Create(file, CreateMode::Exclusive);
+        sink->Write("<?php", 5);
+        sink->Close();
+        sink.reset();
+        EXPECT_TRUE(fs.IsFile(file));
+        EXPECT_TRUE(fs.Exists(file));
+        EXPECT_TRUE(fs.IsFolder(folder));
+        EXPECT_TRUE(fs.FolderIdentity(folder).has_value());
+        std::vector<FolderEntry> entries;
+        ASSERT_TRUE(fs.ListFolder(folder, entries));
+        std::vector<std::string> names;
+        for (const FolderEntry& entry : entries)
+            names.push_back(entry.name);
+        EXPECT_EQ(names, (std::vector<std::string>{".", "..", "caf\xC3\xA9" + smile + ".php"}));
+        fs.SetAttributes(file, kAttrReadOnly | kAttrArchive);
+        entries.clear();
+        ASSERT_TRUE(fs.ListFolder(folder, entries));
+        EXPECT_EQ(entries.back().attributes, kAttrReadOnly | kAttrArchive);
+        EXPECT_EQ(std::string(fs.ReadAll(file).data(), 5), "<?php");
+        fs.SetAttributes(file, kAttrArchive);
+        const std::string moved = folder + "\\" + privet + ".php";
+        ASSERT_TRUE(fs.Rename(file, moved));
+        EXPECT_FALSE(fs.Exists(file));
+        char bytes[8] = {};
+        EXPECT_EQ(fs.OpenRead(moved)->Read(bytes, sizeof bytes), 5u);
+        EXPECT_TRUE(fs.Remove(moved));
+        EXPECT_FALSE(fs.Exists(moved));
+    }
+    ::SetCurrentDirectoryW(previous);
+}
+
 TEST_F(WindowsFileSystemTest, SeparatorIsTheBackslash) {
     EXPECT_EQ(fs.Separator(), '\\');
 }

@@ -68,6 +68,18 @@ TEST(WindowsText, PathsBeyondThePlainFormGoBehindTheLongPrefix) {
     };
     for (const auto& [path, system] : cases)
         EXPECT_EQ(SystemPath(path), system) << path;
+
+    // A short relative name can be long in full, joined to the current folder.
+    TempFolder dir;
+    const std::string folder = dir / std::string(150, 'f');
+    ASSERT_TRUE(MakeFolder(folder));
+    wchar_t previous[MAX_PATH + 1];
+    ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH + 1, previous), 0u);
+    ASSERT_TRUE(::SetCurrentDirectoryW(Wide(folder).c_str()));
+    const std::string relative(120, 'r');
+    EXPECT_EQ(SystemPath(relative), L"\\\\?\\" + Wide(folder + "\\" + relative));
+    EXPECT_EQ(SystemPath("short.php"), L"short.php");
+    ::SetCurrentDirectoryW(previous);
 }
 
 TEST(WindowsText, PathsSplitIntoFolderAndName) {
