@@ -7,6 +7,7 @@
 #include "localisation/system_locale.h"
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
+#include "platform/text_encoding.h"
 
 using namespace quillpack::packaging;
 
@@ -15,8 +16,8 @@ namespace quillpack::localisation {
 namespace {
 
 std::string DefaultLocaleFolder(char separator) {
-    if (const char* folder = std::getenv("QUILLPACK_LOCALE_DIR"); folder && folder[0] != '\0')
-        return folder;
+    if (auto folder = platform::EnvironmentText("QUILLPACK_LOCALE_DIR"); folder && !folder->empty())
+        return *folder;
     std::string base = ProgramDataFolder();
     if (base.back() != separator)
         base += separator;

@@ -7,6 +7,13 @@
 
 namespace quillpack::platform {
 
+std::optional<std::string> EnvironmentText(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr)
+        return std::nullopt;
+    return std::string(value);
+}
+
 std::string SystemTextToUtf8(std::string_view text) {
     return SanitiseUtf8(text);
 }

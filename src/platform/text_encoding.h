@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ std::string SystemTextToUtf8(std::string_view text);
 std::string FolderText(const std::string& path);
 // An absolute form of `path`, relative paths taken against `base`, "." and ".." removed.
 std::string AbsolutePath(const std::string& path, const std::string& base);
+
+// An environment variable's value in UTF-8; nullopt when it is not set.
+std::optional<std::string> EnvironmentText(const char* name);
 
 struct PathParts {
     std::string folder;  // empty when the path names no folder

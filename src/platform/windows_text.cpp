@@ -94,6 +94,25 @@ std::string WithoutTrailingSeparator(std::string path) {
 
 }  // namespace
 
+std::optional<std::string> EnvironmentText(const char* name) {
+    // The 8-bit environment holds each value in the ANSI code page.
+    const std::wstring wideName = WideFromUtf8(name);
+    ::SetLastError(ERROR_SUCCESS);
+    DWORD size = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    while (size != 0) {
+        std::wstring value(size, L'\0');
+        const DWORD got = ::GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
+        if (got < size) {
+            value.resize(got);
+            return Utf8FromWide(value);
+        }
+        size = got;  // changed meanwhile
+    }
+    if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+        return std::nullopt;
+    return std::string();
+}
+
 std::string SystemTextToUtf8(std::string_view text) {
     return Utf8FromWide(Widen(CP_ACP, text));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_encoding.h"
 #include "platform/windows_process_text.h"
 #include "windows_test_support.h"
 
@@ -55,6 +56,19 @@ TEST(WindowsProcessText, AConsoleGetsWholeCharactersAtEachLineEnd) {
     }
     ASSERT_EQ(written.size(), 4u);
     EXPECT_EQ(written[3], L"bad \uFFFD and \uFFFD");
+}
+
+TEST(WindowsProcessText, EnvironmentValuesAreReadInFull) {
+    const std::wstring name = L"QUILLPACK_TEST_\u0422\u0415\u041A\u0421\u0422";
+    const std::string utf8Name = Utf8(name);
+    for (const std::string& value :
+         {std::string("C:\\locale"), std::string(),
+          std::string("C:\\\xD0\x9F\xE6\x97\xA5\xF0\x9F\x99\x82"), std::string(5000, 'v')}) {
+        ASSERT_TRUE(::SetEnvironmentVariableW(name.c_str(), Wide(value).c_str()));
+        EXPECT_EQ(platform::EnvironmentText(utf8Name.c_str()), value);
+    }
+    ASSERT_TRUE(::SetEnvironmentVariableW(name.c_str(), nullptr));
+    EXPECT_EQ(platform::EnvironmentText(utf8Name.c_str()), std::nullopt);
 }
 
 }  // namespace
