@@ -6,8 +6,8 @@
 
 namespace quillpack::platform {
 
-// Names and paths reach the core as UTF-8 on every system: the file-name bytes on POSIX, the
-// wide names of the Win32 calls converted on Windows, so a tree gives the same bytes on both.
+// Names and paths reach the core as the file-name bytes on POSIX (UTF-8 in practice) and as the
+// wide names of the Win32 calls in UTF-8 on Windows, so a tree gives the same bytes on both.
 
 // Native text to UTF-8 for display; bytes that are not valid text become U+FFFD.
 std::string NativeToUtf8(std::string_view native);
