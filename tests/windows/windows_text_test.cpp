@@ -17,7 +17,7 @@ using platform::Utf8FromWide;
 using platform::Utf8ToNative;
 using platform::WideFromUtf8;
 
-// Names in four scripts, beyond every ANSI code page together.
+// Names in four scripts; no ANSI code page holds them all.
 const std::pair<std::string, std::wstring> kNames[] = {
     {"", L""},
     {"index.php", L"index.php"},
