@@ -181,7 +181,9 @@ TEST_F(CliTest, SpeaksTheStoredLanguageOrTheOneAskedFor) {
 // Started as a child, stopped by a signal once it reports the big file's encoding.
 TEST_F(CliTest, ASignalRemovesTemporaryFilesAndThePartWrittenScript) {
     WriteFile(dir / "index.php", "i");
-    fsys::resize_file(dir / "index.php", 256 << 20);  // sparse: big to encode, cheap to make
+    // Sparse: cheap to make, and on one thread long enough to encode that the signal always
+    // comes first, however loaded the machine.
+    fsys::resize_file(dir / "index.php", std::uintmax_t{4} << 30);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         int out[2];
@@ -192,6 +194,7 @@ TEST_F(CliTest, ASignalRemovesTemporaryFilesAndThePartWrittenScript) {
             ::dup2(out[1], 1);
             ::close(out[0]);
             ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+            ::setenv("QUILLPACK_WORKERS", "1", 1);
             ::execl(QUILLPACK_CLI, QUILLPACK_CLI, dir.str().c_str(), "--name", "site",
                     "--first-file", "index.php", static_cast<char*>(nullptr));
             ::_exit(127);
