@@ -188,6 +188,9 @@ const char* FirstFailedCheck(const CompileInputs& inputs, const FileSystem& fs) 
         return texts::kNoProjectName;
     if (inputs.indexFile.empty())
         return texts::kNoFirstFile;
+    // The installer sends the browser to the first file by its name inside the project.
+    if (!LiesInFolder(inputs.indexFile, inputs.projectDir, fs.Separator()))
+        return texts::kFirstFileOutside;
     // The name names the installer file: a separator in it would write elsewhere.
     if (HoldsForbiddenCharacter(inputs.projectName, fs.Separator()))
         return texts::kNameNotAFileName;

@@ -8,6 +8,9 @@ namespace quillpack::packaging::texts {
 inline constexpr char kNoProjectFolder[] = "Please specify project`s folder!";
 inline constexpr char kNoProjectName[] = "Please specify project name!";
 inline constexpr char kNoFirstFile[] = "Please specify first file of your script!";
+// Also the first-file choice's warning.
+inline constexpr char kFirstFileOutside[] =
+    "First file of the script MUST be located in project directory!";
 
 inline constexpr char kLogSearching[] = "Searching for files in given directory...";
 inline constexpr char kLogFound[] = "Found %s file(s)!";

@@ -332,8 +332,14 @@ void TForm1::SetCodeBlock(std::string code) {
 }
 
 void TForm1::TntButton1Click() {
-    if (!compileRunning_ && dialogs_.chooseFolder)
-        dialogs_.chooseFolder();
+    if (compileRunning_ || !dialogs_.chooseFolder)
+        return;
+    dialogs_.chooseFolder();
+    // A first file of the folder chosen before would send the browser out of the project.
+    const std::string first = ToNative(indexFile_->text());
+    if (!first.empty() && !packaging::LiesInFolder(first, ToNative(projectDir_->text()),
+                                                   platform::NativeFileSystem().Separator()))
+        indexFile_->clear();
 }
 
 void TForm1::TntButton2Click() {

@@ -113,6 +113,7 @@ TEST_F(CompileRunTest, LogsEveryStageAndCleansUp) {
 }
 
 TEST_F(CompileRunTest, ChecksRefuseEmptyInputsBeforeAnythingHappens) {
+    const std::string kOutside = "First file of the script MUST be located in project directory!";
     const std::string kNotAFileName =
         "Please specify a project name without \"/\" or other characters that a file name "
         "cannot hold!";
@@ -124,6 +125,10 @@ TEST_F(CompileRunTest, ChecksRefuseEmptyInputsBeforeAnythingHappens) {
         {dir.str(), "", dir / "index.php", "Please specify project name!"},
         {dir.str(), " \t\r\n ", dir / "index.php", "Please specify project name!"},
         {dir.str(), "site", "", "Please specify first file of your script!"},
+        // Outside the folder, in one whose name begins with the folder's, or the folder itself.
+        {dir.str(), "site", "/elsewhere/index.php", kOutside},
+        {dir.str(), "site", dir.str() + "x/index.php", kOutside},
+        {dir.str(), "site", dir.str(), kOutside},
         {dir.str(), "../escaped", dir / "index.php", kNotAFileName},
         {dir.str(), "a/b", dir / "index.php", kNotAFileName},
         {dir.str(), std::string(250, 'n'), dir / "index.php",

@@ -104,6 +104,33 @@ TEST(MainWindowCommands, MenuCompileWithAnEmptyFieldShowsTheButtonsMessage) {
                               QStringLiteral("Please specify project`s folder!")}));
 }
 
+// A first file of another folder, chosen before the folder was, is never packed.
+TEST(MainWindowCommands, AFirstFileOutsideTheFolderIsRefusedAndAnotherFolderEmptiesIt) {
+    WindowHarness h;
+    TForm1& w = *h.window;
+    Project a;
+    Project b;
+    FillIn(w, a);
+    w.IndexFile()->setText(Q(b.dir / "index.php"));
+    h.Find<QAction>("Compile1")->trigger();
+    EXPECT_EQ(h.desktop.messages,
+              QList<QString>({QStringLiteral(
+                  "First file of the script MUST be located in project directory!")}));
+    EXPECT_FALSE(fs::exists(a.Installer()));
+    EXPECT_TRUE(h.Find<QPlainTextEdit>("TntMemo1")->toPlainText().isEmpty());
+
+    // The folder chooser writes the folder; a first file inside it stays, one outside goes.
+    QString chosen;
+    w.SetDialogs({[&] { w.ProjectDir()->setText(chosen); }, {}});
+    w.IndexFile()->setText(Q(a.dir / "lib/tools.php"));
+    chosen = Q(a.dir.str());
+    QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
+    EXPECT_EQ(w.IndexFile()->text(), Q(a.dir / "lib/tools.php"));
+    chosen = Q(b.dir.str());
+    QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
+    EXPECT_TRUE(w.IndexFile()->text().isEmpty());
+}
+
 TEST(MainWindowCommands, NewEmptiesTheFieldsLogAndListAndKeepsTheRest) {
     WindowHarness h;
     TForm1& w = *h.window;
