@@ -85,6 +85,10 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLogTemporaryLeftOut, ui, "progress log; %s becomes a file name");
     add(kLogEmptyFolder, ui, "progress log; %s becomes a folder name");
     add(kLogWindowsName, ui, "progress log; %s becomes a file name");
+    add(kLogOutsideFileLink, ui,
+        "progress log; the first %s becomes the link's name, the second what it points to");
+    add(kLogOutsideFolderLink, ui,
+        "progress log; the first %s becomes the link's name, the second what it points to");
 
     const TextKind framework = TextKind::Framework;
     add(kOk, framework, "message box button");
@@ -95,6 +99,8 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kCannotOpenFolder, ui, "error box; %s becomes a path");
     add(kFileChanged, ui, "error box; %s becomes a path");
     add(kPathTooLong, ui, "error box; %s becomes a path");
+    add(kBrokenLink, ui,
+        "error box; the first %s becomes a link's path, the second what it points to");
     add(kListIndexOutOfBounds, framework, "error box; %d becomes a number");
     add(kFailedToSetData, framework, "error box; %s becomes the name of a setting");
     add(kInvalidDataType, framework, "error box; %s becomes the name of a setting");

@@ -377,9 +377,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             CollectProject(fs, inputs, result.outputPath, stores.fileList);
         for (const CollectNote& note : collected.notes) {
             const std::string relative = RelativeName(note.path, inputs.projectDir, separator);
-            const char* line = note.step == CompileStep::LeftOut ? texts::kLogTemporaryLeftOut
-                                                                 : texts::kLogEmptyFolder;
-            report(note.step, FillIn(tr(line), observer.ToDisplay(relative)), relative);
+            report(note.step,
+                   FillIn(tr(note.line), observer.ToDisplay(relative),
+                          observer.ToDisplay(note.target)),
+                   relative);
         }
         report(CompileStep::Found,
                FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
@@ -452,7 +453,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         WriteScript(fs, stores.script, result.outputPath, workers, checkStop);
     } catch (const FileError& error) {
         result.message =
-            ErrorBoxText(FillIn(tr(error.messageTemplate()), observer.ToDisplay(error.path())));
+            ErrorBoxText(FillIn(tr(error.messageTemplate()), observer.ToDisplay(error.path()),
+                                observer.ToDisplay(error.target())));
     } catch (const std::bad_alloc&) {
         result.message = ErrorBoxText(tr(texts::kNotEnoughMemory));
     } catch (const StopRequest&) {

@@ -48,6 +48,7 @@ enum class CompileStep {
     LeftOut,      // a file below the folder that is not packed; file is its relative name,
                   // or empty for the count of what the exclusions left out
     EmptyFolder,  // a folder with nothing to pack, which the installer will not re-create
+    OutsideLink,  // a link to a file or folder outside the project, whose content is packed
     NameWarning,  // the file fileIndex has a name that a Windows server cannot install
     Encoding,     // file fileIndex of fileCount is being encoded
     Loading,      // its text is read back and appended

@@ -30,6 +30,10 @@ inline constexpr char kNameTooLong[] = "The project name is too long for a file 
 inline constexpr char kLogTemporaryLeftOut[] = "Temporary file not packed: %s";
 inline constexpr char kLogEmptyFolder[] = "Empty folder not packed: %s";
 inline constexpr char kLogWindowsName[] = "Warning: a Windows server cannot install this name: %s";
+// The link's relative name, then the text it holds.
+inline constexpr char kLogOutsideFileLink[] = "Link to a file outside the project packed: %s -> %s";
+inline constexpr char kLogOutsideFolderLink[] =
+    "Link to a folder outside the project packed: %s -> %s";
 
 inline constexpr char kNotEnoughMemory[] = "Not enough memory to assemble the installer script";
 
@@ -41,5 +45,7 @@ inline constexpr char kCannotWriteFile[] = "Cannot write file %s";
 inline constexpr char kCannotOpenFolder[] = "Cannot open folder %s";
 inline constexpr char kFileChanged[] = "File changed while it was read: %s";
 inline constexpr char kPathTooLong[] = "Path too long for this system: %s";
+// The link, then the text it holds.
+inline constexpr char kBrokenLink[] = "Link to something that does not exist: %s -> %s";
 
 }  // namespace quillpack::packaging::texts
