@@ -80,6 +80,13 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLogDeleting, ui, "progress log");
     add(kLogDone, ui, "progress log");
     add(kNotEnoughMemory, ui, "error box");
+    add(kMemoryLimitWarning, ui,
+        "progress log after a written installer; the first %s becomes its size in MiB, the "
+        "second the memory PHP needs");
+    add(kLargeMemoryLimitWarning, ui,
+        "command line, after a written installer of the large layout; the first %s becomes its "
+        "size in MiB, the second the memory PHP needs");
+    add(kMemoryLimitTryLarge, ui, "command line, after the memory_limit warning");
     add(kNameNotAFileName, ui, "message box: the project name names the installer file");
     add(kNameTooLong, ui, "message box");
     add(kLogTemporaryLeftOut, ui, "progress log; %s becomes a file name");

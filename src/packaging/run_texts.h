@@ -35,6 +35,19 @@ inline constexpr char kLogOutsideFileLink[] = "Link to a file outside the projec
 inline constexpr char kLogOutsideFolderLink[] =
     "Link to a folder outside the project packed: %s -> %s";
 
+// After a written script that PHP cannot load under its default memory_limit; the first "%s"
+// is the script's size in MiB, the second what PHP needs.
+inline constexpr char kMemoryLimitWarning[] =
+    "Warning: the installer script is %s MiB; PHP needs about %s MiB to load it, more than its "
+    "default memory_limit of 128M. Raise memory_limit on the web server (php.ini or .htaccess).";
+inline constexpr char kLargeMemoryLimitWarning[] =
+    "Warning: the installer script is %s MiB; PHP 7.4 and later read a script whole before they "
+    "run it, so it needs about %s MiB, more than the default memory_limit of 128M. Raise "
+    "memory_limit on the web server to more than that.";
+// The command line's advice after kMemoryLimitWarning.
+inline constexpr char kMemoryLimitTryLarge[] =
+    "Or pack with --large, whose installer works within any memory_limit.";
+
 inline constexpr char kNotEnoughMemory[] = "Not enough memory to assemble the installer script";
 
 // The framework's messages for file-system failures; "%s" is the path.

@@ -21,6 +21,7 @@
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
 #include "packaging/installer_format.h"
+#include "packaging/memory_estimate.h"
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
 #include "ui/compile_observer.h"
@@ -366,7 +367,15 @@ void TForm1::TntButton3Click() {
                                         codeBlock_};
         WindowCompileObserver observer(*this, *log_, *compile_, desktop_, translator_);
         platform::NativeFileSystem fs;
-        packaging::RunCompile(inputs, stores, observer, fs);
+        const packaging::CompileResult result = packaging::RunCompile(inputs, stores, observer, fs);
+        // PHP would stop on loading the script: the log says so, as the command line does.
+        if (result.outcome == packaging::CompileOutcome::Written) {
+            const std::string warning = packaging::MemoryLimitWarning(
+                scriptBuffer_.Size(), fileList_.size(), packaging::ScriptLayoutKind::Ordinary,
+                [this](std::string_view english) { return translator_.Translate(english); });
+            if (!warning.empty())
+                observer.OnEvent({packaging::CompileStep::MemoryWarning, warning});
+        }
     }
     if (pendingHeader_)
         SetScriptHeader(*std::exchange(pendingHeader_, std::nullopt));

@@ -131,6 +131,32 @@ TEST(MainWindowCommands, AFirstFileOutsideTheFolderIsRefusedAndAnotherFolderEmpt
     EXPECT_TRUE(w.IndexFile()->text().isEmpty());
 }
 
+// The command line's warning for a script too large for PHP's default memory_limit, in the log.
+TEST(MainWindowCommands, TheLogWarnsWhenPhpCannotLoadTheInstallerByDefault) {
+    WindowHarness h;
+    TForm1& w = *h.window;
+    Project p;
+    FillIn(w, p);
+    h.Find<QAction>("Compile1")->trigger();
+    auto* log = h.Find<QPlainTextEdit>("TntMemo1");
+    EXPECT_FALSE(log->toPlainText().contains(QStringLiteral("memory_limit")));
+
+    WriteFile(p.dir / "media.bin", "");
+    fs::resize_file(p.dir / "media.bin", 40 << 20);  // sparse: cheap to make
+    log->clear();
+    h.Find<QAction>("Compile1")->trigger();
+    const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2],
+              QStringLiteral("Done! Check out project folder for *_qLp.php file!"));
+    EXPECT_TRUE(
+        lines.back().startsWith(QStringLiteral("Warning: the installer script is 54 MiB; "
+                                               "PHP needs about ")))
+        << lines.back().toStdString();
+    EXPECT_TRUE(lines.back().contains(QStringLiteral("memory_limit")));
+    EXPECT_TRUE(h.desktop.errors.isEmpty());
+}
+
 TEST(MainWindowCommands, NewEmptiesTheFieldsLogAndListAndKeepsTheRest) {
     WindowHarness h;
     TForm1& w = *h.window;
