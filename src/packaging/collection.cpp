@@ -60,7 +60,11 @@ class Collection {
         // The project folder itself goes on the chain when it is entered.
         if (!ancestors_.empty())
             ancestors_.erase(ancestors_.begin());
-        realRoot_ = fs_.RealPath(root);
+        try {
+            realRoot_ = fs_.RealPath(root);
+        } catch (const FileError&) {
+            // Links are then followed without telling inside from outside.
+        }
         Folder(root, true);
     }
 

@@ -204,8 +204,9 @@ TEST_F(CliTest, MessagesSpeakTheLanguageOfTheRun) {
         const Outcome run = Cli(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
-        if (c.err.empty())
+        if (c.err.empty()) {
             EXPECT_EQ(run.err, "");
+        }
     }
     const Outcome help = Cli("--help --lang de");
     EXPECT_EQ(help.status, 0);
@@ -334,6 +335,31 @@ TEST_F(CliTest, AFolderThatCannotBeListedStopsTheRun) {
     EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
     EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
     fsys::permissions(dir / "private", fsys::perms::all);
+}
+
+// A link into a folder that may not be entered leads somewhere: it cannot be opened.
+TEST_F(CliTest, ALinkThatMayNotBeFollowedStopsTheRunAsAFileThatCannotBeOpened) {
+    if (::geteuid() != 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    TempDir other;
+    WriteFile(dir / "index.php", "i");
+    WriteFile(other / "closed/secret.php", "s");
+    fsys::create_symlink(other / "closed/secret.php", dir / "secret.php");
+    fsys::permissions(dir.path(), fsys::perms::all);
+    fsys::permissions(other.path(), fsys::perms::all);
+    fsys::permissions(other / "closed", fsys::perms::owner_all);
+    fsys::permissions(scratch.path(), fsys::perms::all);
+    const std::string asOther =
+        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    int status = -1;
+    const std::string errPath = scratch / "stderr";
+    test::RunCommand("XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " + asOther +
+                         QUILLPACK_CLI + " " + Dir() + " --name site --first-file index.php 2>" +
+                         ShellQuote(errPath) + " >/dev/null",
+                     &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ReadFile(errPath), "Cannot open file " + (dir / "secret.php") + ".\n");
+    EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
 }
 
 }  // namespace
