@@ -349,16 +349,11 @@ TEST_F(CliTest, ALinkThatMayNotBeFollowedStopsTheRunAsAFileThatCannotBeOpened) {
     fsys::permissions(other.path(), fsys::perms::all);
     fsys::permissions(other / "closed", fsys::perms::owner_all);
     fsys::permissions(scratch.path(), fsys::perms::all);
-    const std::string asOther =
-        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    int status = -1;
-    const std::string errPath = scratch / "stderr";
-    test::RunCommand("XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " + asOther +
-                         QUILLPACK_CLI + " " + Dir() + " --name site --first-file index.php 2>" +
-                         ShellQuote(errPath) + " >/dev/null",
-                     &status);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(ReadFile(errPath), "Cannot open file " + (dir / "secret.php") + ".\n");
+    const Outcome run =
+        Cli(Dir() + " --name site --first-file index.php",
+            ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot open file " + (dir / "secret.php") + ".\n");
     EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
 }
 
