@@ -321,17 +321,10 @@ TEST_F(CliTest, AFolderThatCannotBeListedStopsTheRun) {
     fsys::permissions(dir.path(), fsys::perms::all);
     fsys::permissions(dir / "private", fsys::perms::owner_write | fsys::perms::owner_exec |
                                            fsys::perms::others_exec | fsys::perms::others_write);
-    const std::string asOther =
-        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    int status = -1;
-    const std::string errPath = scratch / "stderr";
     fsys::permissions(scratch.path(), fsys::perms::all);
-    test::RunCommand("XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " + asOther +
-                         QUILLPACK_CLI + " " + Dir() + " --name site --first-file index.php 2>" +
-                         ShellQuote(errPath) + " >/dev/null",
-                     &status);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(ReadFile(errPath), "Cannot open folder " + (dir / "private") + ".\n");
+    const Outcome run = Cli(Dir() + " --name site --first-file index.php", AsOtherUser());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot open folder " + (dir / "private") + ".\n");
     EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
     EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
     fsys::permissions(dir / "private", fsys::perms::all);
@@ -349,9 +342,7 @@ TEST_F(CliTest, ALinkThatMayNotBeFollowedStopsTheRunAsAFileThatCannotBeOpened) {
     fsys::permissions(other.path(), fsys::perms::all);
     fsys::permissions(other / "closed", fsys::perms::owner_all);
     fsys::permissions(scratch.path(), fsys::perms::all);
-    const Outcome run =
-        Cli(Dir() + " --name site --first-file index.php",
-            ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "");
+    const Outcome run = Cli(Dir() + " --name site --first-file index.php", AsOtherUser());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Cannot open file " + (dir / "secret.php") + ".\n");
     EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));

@@ -99,9 +99,7 @@ TEST_F(CliTest, AMissingOrReadOnlyOutputFolderWritesNothing) {
     EXPECT_EQ(missing.out, "");
 
     // Root writes anywhere; the program then runs as an unprivileged user.
-    std::string runner;
-    if (::geteuid() == 0)
-        runner = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+    const std::string runner = AsOtherUser();
     TempDir output;
     fsys::permissions(output.path(), fsys::perms::owner_read | fsys::perms::owner_exec |
                                          fsys::perms::group_read | fsys::perms::group_exec |
