@@ -106,7 +106,7 @@ class Collection {
                 covered = true;  // left out on purpose: no note of an empty folder
                 continue;
             }
-            // Left out only on purpose: a link to nothing stops the run.
+            // A link to nothing stops the run here: only the exclusions above leave one out.
             const bool outside = entry.link && LeadsOutside(path);
             if (entry.attributes == kAttrDirectory) {
                 LinkedFolder(path, outside);
