@@ -3,7 +3,11 @@
 #include "cli/cli.h"
 
 #ifdef _WIN32
+#include <io.h>
+
 #include "platform/windows_process_text.h"
+#else
+#include <unistd.h>
 #endif
 
 int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -12,8 +16,12 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     // name. The log and the messages are UTF-8, shown on a console as text.
     const std::vector<std::string> args = quillpack::platform::CommandLineArguments();
     const quillpack::platform::ConsoleText console;
+    const bool terminal = _isatty(_fileno(stdout)) != 0;
 #else
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const bool terminal = ::isatty(STDOUT_FILENO) != 0;
 #endif
-    return quillpack::cli::Run(args, std::cout, std::cerr);
+    return quillpack::cli::Run(
+        args, std::cout, std::cerr,
+        terminal ? quillpack::cli::Output::Terminal : quillpack::cli::Output::Log);
 }

@@ -80,11 +80,46 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLogDeleting, ui, "progress log");
     add(kLogDone, ui, "progress log");
     add(kNotEnoughMemory, ui, "error box");
+    add(kMemoryLimitWarning, ui,
+        "progress log after a written installer; the first %s becomes its size in MiB, the "
+        "second the memory PHP needs");
+    add(kLargeMemoryLimitWarning, ui,
+        "command line, after a written installer of the large layout; the first %s becomes its "
+        "size in MiB, the second the memory PHP needs");
+    add(kMemoryLimitTryLarge, ui, "command line, after the memory_limit warning");
     add(kNameNotAFileName, ui, "message box: the project name names the installer file");
     add(kNameTooLong, ui, "message box");
     add(kLogTemporaryLeftOut, ui, "progress log; %s becomes a file name");
     add(kLogEmptyFolder, ui, "progress log; %s becomes a folder name");
     add(kLogWindowsName, ui, "progress log; %s becomes a file name");
+    add(kLogOutsideFileLink, ui,
+        "progress log; the first %s becomes the link's name, the second what it points to");
+    add(kLogOutsideFolderLink, ui,
+        "progress log; the first %s becomes the link's name, the second what it points to");
+
+    add(kCliUsage, ui, "command line: usage; keep the options and the layout");
+    add(kCliHelp, ui, "command line: --help; keep the options, the examples and the layout");
+    add(kCliNeedsValue, ui, "command line: usage error; %s becomes an option");
+    add(kCliUnknownOption, ui, "command line: usage error; %s becomes an option");
+    add(kCliUnexpectedArgument, ui, "command line: usage error; %s becomes an argument");
+    add(kCliListOrVerify, ui, "command line: usage error");
+    add(kCliPackingOnly, ui, "command line: usage error");
+    add(kCliListAlone, ui, "command line: usage error");
+    add(kCliMissingFolder, ui, "command line: usage error");
+    add(kCliMissingName, ui, "command line: usage error");
+    add(kCliMissingFirstFile, ui, "command line: usage error");
+    add(kCliNoProjectFolder, ui, "command line: %s becomes a folder");
+    add(kCliNoOutputFolder, ui, "command line: %s becomes a folder");
+    add(kCliFirstFileLeftOut, ui, "command line: %s becomes a file name");
+    add(kCliFirstFileMissing, ui, "command line: %s becomes a path");
+    add(kCliFirstFileIsFolder, ui, "command line: %s becomes a path");
+    add(kCliNoCatalog, ui,
+        "command line: the first %s becomes a language code, the second a list of codes");
+    add(kCliExcludeMatchesNothing, ui, "command line: %s becomes a pattern");
+    add(kCliInstaller, ui, "command line: the last line; %s becomes the installer's path");
+    add(kCliProgress, ui,
+        "command line: the progress line on a terminal; the %s are, in order, files done, "
+        "all files, MiB done, all MiB, MiB a second, the time left");
 
     const TextKind framework = TextKind::Framework;
     add(kOk, framework, "message box button");
@@ -95,6 +130,8 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kCannotOpenFolder, ui, "error box; %s becomes a path");
     add(kFileChanged, ui, "error box; %s becomes a path");
     add(kPathTooLong, ui, "error box; %s becomes a path");
+    add(kBrokenLink, ui,
+        "error box; the first %s becomes a link's path, the second what it points to");
     add(kListIndexOutOfBounds, framework, "error box; %d becomes a number");
     add(kFailedToSetData, framework, "error box; %s becomes the name of a setting");
     add(kInvalidDataType, framework, "error box; %s becomes the name of a setting");

@@ -46,7 +46,7 @@ expect() {
 
 expect quillpack-cli --l -- --lang --large --list
 expect quillpack-cli --f -- --first-file
-expect quillpack-cli - -- --name --first-file --lang --keep-installer --large --exclude \
+expect quillpack-cli - -- --name --first-file --lang --keep-installer --large --verbose --exclude \
     --exclude-vcs --output --sorted --list --verify --help --version
 expect quillpack-cli --ex -- --exclude --exclude-vcs
 expect quillpack-cli site --k -- --keep-installer
