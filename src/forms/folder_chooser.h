@@ -23,9 +23,11 @@ class FolderChooser {
     // The view must have built its controls from FolderChooserLayout(); `browser` is the
     // folder list's model, which the view shows.
     FolderChooser(FormView& view, Services services, Volumes& volumes, FolderBrowser& browser,
-                  Chosen chosen);
+                  Chosen chosen = {});
     FolderChooser(const FolderChooser&) = delete;
     FolderChooser& operator=(const FolderChooser&) = delete;
+
+    void SetChosen(Chosen chosen) { chosen_ = std::move(chosen); }
 
     // Creation: the drives listed, the folder list's drive shown, the dialog translated.
     void FormCreate();
