@@ -173,6 +173,12 @@ FolderBrowser::FolderBrowser(Volumes& volumes, const Collation& collation)
     Rebuild();
 }
 
+void FolderBrowser::SetListener(std::function<void()> rowsChanged) {
+    listener_ = std::move(rowsChanged);
+    if (listener_)
+        listener_();
+}
+
 bool FolderBrowser::Enter(const std::string& folder) {
     return EnterOnDrive(folder, drive_);
 }

@@ -83,14 +83,15 @@ int CurrentFolderRow(const std::vector<FolderRow>& rows);
 
 // The folder list's model: one current folder, its rows rebuilt whenever it changes.
 // Entering a folder also makes it the process's current folder; a folder that cannot be
-// entered leaves everything as it was. Every change of the rows is told to the listener.
+// entered leaves everything as it was.
 class FolderBrowser {
   public:
     // Starts at the process's current folder; when that is gone, at the home folder, else
     // at the root.
     FolderBrowser(Volumes& volumes, const Collation& collation);
 
-    void SetListener(std::function<void()> rowsChanged) { listener_ = std::move(rowsChanged); }
+    // Told at once, so the list shows the present rows, and after every change of them.
+    void SetListener(std::function<void()> rowsChanged);
 
     const std::string& CurrentFolder() const { return current_; }
     // The drive (root folder) the rows start from.
