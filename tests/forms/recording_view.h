@@ -68,8 +68,9 @@ class RecordingView final : public FormView {
     void SetPlace(ControlId id, const Rect& place) override { places[id] = place; }
     void LetEventsThrough() override {
         ++letThrough;
-        if (onEvents)
-            onEvents();
+        // A copy: what runs may put another in its place.
+        if (const std::function<void()> events = onEvents)
+            events();
     }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
