@@ -62,7 +62,9 @@ struct ControlLayout {
     const char* hint = nullptr;
     int tabOrder = 0;
     unsigned flags = kNoFlags;
-    ControlId buddy = kWindow;       // the control a label names (screen readers, FitCaption)
+    // For a label, the control it names (screen readers, FitCaption); for a button whose
+    // caption says nothing by itself ("..."), the label of the field it serves.
+    ControlId buddy = kWindow;
     ControlId parent = kWindow;      // a menu entry's menu
     const char* font = nullptr;      // a face of its own; nullptr takes the window's
     const char* shortcut = nullptr;  // a menu entry's key, in the form "F1"
