@@ -152,7 +152,7 @@ TEST(ProgramWindows, TheFirstFileChoiceFillsTheFirstFileOrWarnsInTheActiveLangua
     Program program(config);
     ui::TForm1& form1 = program.windows->form1;
     ScriptedDialogs::Log log;
-    form1.FirstFile().SetDialogs(std::make_unique<ScriptedDialogs>(log));
+    form1.SetFileDialogs(std::make_unique<ScriptedDialogs>(log));
     form1.ProjectDir()->setText(QStringLiteral("/srv/web"));
 
     log.answers.push_back(ui::OpenDialogChoice{QStringLiteral("/srv/web/admin/start.php"), 0});
@@ -162,8 +162,8 @@ TEST(ProgramWindows, TheFirstFileChoiceFillsTheFirstFileOrWarnsInTheActiveLangua
     log.answers.push_back(ui::OpenDialogChoice{QStringLiteral("/srv/website/index.php"), 0});
     QTest::mouseClick(Find<QPushButton>(form1, "TntButton2"), Qt::LeftButton);
     EXPECT_EQ(form1.IndexFile()->text(), QStringLiteral("/srv/web/admin/start.php"));
-    ASSERT_EQ(log.warnings.size(), 1u);
-    EXPECT_EQ(log.warnings[0].first, QStringLiteral("Warnung!"));
+    ASSERT_EQ(program.desktop.warnings.size(), 1);
+    EXPECT_EQ(program.desktop.warnings[0].first, QStringLiteral("Warnung!"));
     // The dialog opened with the window's translated title.
     ASSERT_EQ(log.opened.size(), 2u);
     EXPECT_EQ(log.opened[0].title, QStringLiteral("Startdatei des Skripts öffnen.."));
