@@ -12,6 +12,7 @@
 #include "forms/view.h"
 #include "ui/desktop.h"
 #include "ui/file_dialog.h"
+#include "ui/window_setup.h"
 
 class QMenuBar;
 class QObject;
@@ -84,12 +85,5 @@ class QtFormView final : public forms::FormView {
     std::unique_ptr<FileDialogs> fileDialogs_;
     std::map<forms::ControlId, QPointer<QObject>> controls_;
 };
-
-// The one set-up of our windows from their table: the frame's flags, the window's face at its
-// size (narrow stand-ins first where it is missing), the client area of fixed size and white.
-// A dialog is its own client area.
-void SetUpWindow(QWidget& window, QWidget& client, const forms::WindowLayout& layout);
-// Centres a window on the screen it is on.
-void CentreOnScreen(QWidget& window);
 
 }  // namespace quillpack::ui

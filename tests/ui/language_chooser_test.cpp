@@ -111,8 +111,8 @@ class LanguageChooserTest : public ::testing::Test {
         localisation::TranslateComponent(&main, translator);
         main.VersionStep();
         localisation::TranslateComponent(&folder, translator);
-        settings = std::make_unique<platform::SettingsStore>();
-        form3 = new TForm3(translator, *settings, desktop);
+        chooserStore = std::make_unique<platform::SettingsStore>();
+        form3 = new TForm3(translator, *chooserStore, desktop);
         // As start-up links the windows: the stand-ins in the main window's and the folder
         // chooser's places.
         form3->Presenter().SetRetranslated(
@@ -170,7 +170,7 @@ class LanguageChooserTest : public ::testing::Test {
       private:
         std::vector<QString>& errors_;
     } desktop{errors};
-    std::unique_ptr<platform::SettingsStore> settings;
+    std::unique_ptr<platform::SettingsStore> chooserStore;
 
   private:
     ScopedEnv config_;
