@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <filesystem>
 
 #include "forms/first_file.h"
 #include "ui/native_text.h"
@@ -51,11 +52,37 @@ OpenDialogSettings QtDialogSettings(const forms::FileDialogSettings& settings) {
             FromNative(settings.fileName)};
 }
 
+std::string NativePath(const QString& shown) {
+    // Qt decodes a name that is no valid text with replacement characters, which its
+    // encoding cannot undo: such a name is looked up among its folder's entries, so the bytes
+    // on disk are what the presenter gets.
+    const QString path = QDir::toNativeSeparators(shown);
+    const QStringList parts = path.split(QDir::separator());
+    std::string native;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            native += QDir::separator().toLatin1();
+        const QString& part = parts[i];
+        std::string bytes = QFile::encodeName(part).toStdString();
+        std::error_code error;
+        const std::filesystem::path folder(native.empty() ? std::string(".") : native);
+        if (!part.isEmpty() && !std::filesystem::exists(native + bytes, error)) {
+            for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+                 it.increment(error)) {
+                const std::string name = it->path().filename().string();
+                if (QFile::decodeName(QByteArray::fromStdString(name)) == part) {
+                    bytes = name;
+                    break;
+                }
+            }
+        }
+        native += bytes;
+    }
+    return native;
+}
+
 forms::FileChoice PresenterChoice(const OpenDialogChoice& choice) {
-    // The dialog's names came from the file system through Qt's own decoding: its encoding
-    // gives the bytes back.
-    const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(choice.path));
-    return {path.toStdString(), choice.filter};
+    return {NativePath(choice.path), choice.filter};
 }
 
 std::optional<OpenDialogChoice> QtFileDialogs::ChooseFile(QWidget* owner,

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "forms/view.h"
@@ -56,6 +57,8 @@ void ApplyOpenDialogSettings(QFileDialog& dialog, const OpenDialogSettings& sett
 // The dialog's settings in Qt's terms, and its answer in the presenter's (8-bit path, the
 // platform's separators).
 OpenDialogSettings QtDialogSettings(const forms::FileDialogSettings& settings);
+// The bytes of a path the dialog shows: each name as the file system holds it.
+std::string NativePath(const QString& shown);
 forms::FileChoice PresenterChoice(const OpenDialogChoice& choice);
 
 }  // namespace quillpack::ui

@@ -57,9 +57,10 @@ TEST(QtFilters, EveryShippedLanguageKeepsThePatterns) {
         localisation::Translator translator;
         translator.SetLocaleFolder(locale.string());
         translator.SelectLanguage(code);
-        const OpenDialogSettings settings =
-            QtDialogSettings({translator.Translate(texts::kOpenDialogTitle),
-                              forms::ParseFilters(translator.Translate(texts::kOpenDialogFilter))});
+        forms::FileDialogSettings presented;
+        presented.title = translator.Translate(texts::kOpenDialogTitle);
+        presented.filters = forms::ParseFilters(translator.Translate(texts::kOpenDialogFilter));
+        const OpenDialogSettings settings = QtDialogSettings(presented);
         ASSERT_EQ(settings.filters.size(), 4) << code;
         for (int i = 0; i < 4; ++i) {
             const QRegularExpressionMatch match = qtForm.match(settings.filters[i]);

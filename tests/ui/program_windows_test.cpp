@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,6 +145,50 @@ TEST(ProgramWindows, TheFolderButtonOpensTheChooserWhoseChooseFillsTheProjectFol
     EXPECT_EQ(shown, Q(tree / "site"));
     EXPECT_EQ(form1.ProjectDir()->text(), Q(tree / "site"));
     EXPECT_EQ(program.windows->form1.findChildren<ui::TForm2*>().size(), 1);
+}
+
+// A folder name that is no valid text keeps its bytes from the folder list through the field
+// and the first-file choice to the compile run.
+TEST(ProgramWindows, AFolderNameThatIsNoTextKeepsItsBytesToTheInstaller) {
+    TempDir config, tree;
+    const std::string site = tree /
+                             "w\xe9"
+                             "b";
+    quillpack::test::WriteFile(site + "/index.php", "<?php echo 1;\n");
+    quillpack::test::CurrentFolderGuard cwd;
+    std::filesystem::current_path(tree.str());
+    Program program(config);
+    ui::TForm1& form1 = program.windows->form1;
+    ui::TForm2& form2 = program.windows->form2;
+
+    bool ran = false;
+    WhenShown(
+        form2,
+        [&form2] {
+            auto* list = form2.findChild<ui::FolderList*>(QStringLiteral("DirectoryListBox1"));
+            const int row = quillpack::test::RowOf(*list, QStringLiteral("w\uFFFDb"));
+            ASSERT_GE(row, 0);
+            quillpack::test::DoubleClickRow(*list, row);
+            QTest::mouseClick(form2.findChild<QPushButton*>(QStringLiteral("TntButton2")),
+                              Qt::LeftButton);
+        },
+        ran);
+    QTest::mouseClick(Find<QPushButton>(form1, "TntButton1"), Qt::LeftButton);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(form1.ProjectDir()->text(), QString::fromStdString(tree / "w\uFFFDb"));
+
+    // The dialog shows the name as Qt decodes it.
+    ScriptedDialogs::Log log;
+    form1.SetFileDialogs(std::make_unique<ScriptedDialogs>(log));
+    log.answers.push_back(
+        ui::OpenDialogChoice{QFile::decodeName(QByteArray::fromStdString(site + "/index.php")), 0});
+    QTest::mouseClick(Find<QPushButton>(form1, "TntButton2"), Qt::LeftButton);
+    EXPECT_TRUE(program.desktop.warnings.isEmpty());
+    QTest::keyClicks(form1.ProjectName(), QStringLiteral("site"));
+    QTest::mouseClick(Find<QPushButton>(form1, "TntButton3"), Qt::LeftButton);
+    EXPECT_TRUE(program.desktop.messages.isEmpty());
+    EXPECT_TRUE(program.desktop.errors.isEmpty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(site + "/site_qLp.php"));
 }
 
 TEST(ProgramWindows, TheFirstFileChoiceFillsTheFirstFileOrWarnsInTheActiveLanguage) {
