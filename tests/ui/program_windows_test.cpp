@@ -99,6 +99,25 @@ class Program {
     std::unique_ptr<ProgramWindows> windows;
 };
 
+// The folder "...", a double-click on the row `shown`, Choose.
+void ChooseFolder(Program& program, const QString& shown) {
+    ui::TForm2& form2 = program.windows->form2;
+    bool ran = false;
+    WhenShown(
+        form2,
+        [&form2, shown] {
+            auto* list = form2.findChild<ui::FolderList*>(QStringLiteral("DirectoryListBox1"));
+            const int row = quillpack::test::RowOf(*list, shown);
+            ASSERT_GE(row, 0) << shown.toStdString();
+            quillpack::test::DoubleClickRow(*list, row);
+            QTest::mouseClick(form2.findChild<QPushButton*>(QStringLiteral("TntButton2")),
+                              Qt::LeftButton);
+        },
+        ran);
+    QTest::mouseClick(Find<QPushButton>(program.windows->form1, "TntButton1"), Qt::LeftButton);
+    EXPECT_TRUE(ran) << "the folder chooser did not come up";
+}
+
 TEST(ProgramWindows, TheFolderButtonOpensTheChooserWhoseChooseFillsTheProjectFolder) {
     TempDir config, tree;
     quillpack::test::WriteFile(tree / "site/index.php", "<?php echo 1;\n");
@@ -110,25 +129,13 @@ TEST(ProgramWindows, TheFolderButtonOpensTheChooserWhoseChooseFillsTheProjectFol
     ui::TForm2& form2 = program.windows->form2;
     EXPECT_FALSE(form2.isVisible());
 
-    bool ran = false;
-    WhenShown(
-        form2,
-        [&form2] {
-            auto* list = form2.findChild<ui::FolderList*>(QStringLiteral("DirectoryListBox1"));
-            const int row = quillpack::test::RowOf(*list, QStringLiteral("site"));
-            ASSERT_GE(row, 0);
-            quillpack::test::DoubleClickRow(*list, row);
-            QTest::mouseClick(form2.findChild<QPushButton*>(QStringLiteral("TntButton2")),
-                              Qt::LeftButton);
-        },
-        ran);
-    QTest::mouseClick(Find<QPushButton>(form1, "TntButton1"), Qt::LeftButton);
-    ASSERT_TRUE(ran);
+    ChooseFolder(program, QStringLiteral("site"));
     EXPECT_FALSE(form2.isVisible());
     EXPECT_EQ(form1.ProjectDir()->text(), Q(tree / "site"));
     EXPECT_TRUE(form1.IndexFile()->text().isEmpty());
 
     // The same dialog comes up again where it was left; Cancel changes nothing.
+    bool ran = false;
     QString shown;
     WhenShown(
         form2,
@@ -159,22 +166,7 @@ TEST(ProgramWindows, AFolderNameThatIsNoTextKeepsItsBytesToTheInstaller) {
     std::filesystem::current_path(tree.str());
     Program program(config);
     ui::TForm1& form1 = program.windows->form1;
-    ui::TForm2& form2 = program.windows->form2;
-
-    bool ran = false;
-    WhenShown(
-        form2,
-        [&form2] {
-            auto* list = form2.findChild<ui::FolderList*>(QStringLiteral("DirectoryListBox1"));
-            const int row = quillpack::test::RowOf(*list, QStringLiteral("w\uFFFDb"));
-            ASSERT_GE(row, 0);
-            quillpack::test::DoubleClickRow(*list, row);
-            QTest::mouseClick(form2.findChild<QPushButton*>(QStringLiteral("TntButton2")),
-                              Qt::LeftButton);
-        },
-        ran);
-    QTest::mouseClick(Find<QPushButton>(form1, "TntButton1"), Qt::LeftButton);
-    ASSERT_TRUE(ran);
+    ChooseFolder(program, QStringLiteral("w\uFFFDb"));
     EXPECT_EQ(form1.ProjectDir()->text(), QString::fromStdString(tree / "w\uFFFDb"));
 
     // The dialog shows the name as Qt decodes it.
