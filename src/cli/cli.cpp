@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "cli/exit_status.h"
 #include "cli/inspect.h"
 #include "cli/interrupts.h"
 #include "cli/log_printer.h"
@@ -30,10 +31,6 @@ namespace quillpack::cli {
 using namespace packaging;
 
 namespace {
-
-constexpr int kExitWritten = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitBadInput = 2;
 
 struct Options {
     std::string projectDir;
@@ -188,7 +185,8 @@ void SelectLanguage(const Options& options, localisation::Translator& translator
         listed += (listed.empty() ? "" : ", ") + code;
     }
     err << "quillpack-cli: "
-        << FillIn(translator.Translate(localisation::texts::kCliNoCatalog), *options.lang, listed)
+        << FillInBoth(translator.Translate(localisation::texts::kCliNoCatalog), *options.lang,
+                      listed)
         << "\n";
 }
 
@@ -226,11 +224,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (options.help) {
         out << translate(texts::kCliUsage) << "\n" << translate(texts::kCliHelp);
-        return kExitWritten;
+        return kExitSuccess;
     }
     if (options.version) {
         out << "quillpack-cli " << kVersionText << "\n";
-        return kExitWritten;
+        return kExitSuccess;
     }
     for (const std::string& pattern : options.excludes) {
         if (Exclusion::MatchesNothing(pattern) && !pattern.empty())
@@ -336,7 +334,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return kExitBadInput;
         case CompileOutcome::Failed:
         case CompileOutcome::Stopped:
-            return kExitFailed;
+            return kExitFailure;
         case CompileOutcome::Written:
             break;
     }
@@ -350,7 +348,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             err << " " << translate(texts::kMemoryLimitTryLarge);
         err << "\n";
     }
-    return kExitWritten;
+    return kExitSuccess;
 }
 
 }  // namespace quillpack::cli

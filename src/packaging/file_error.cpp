@@ -6,7 +6,7 @@
 namespace quillpack::packaging {
 
 FileError::FileError(Kind kind, std::string path, std::string target)
-    : std::runtime_error(FillIn(Template(kind), path, target)),
+    : std::runtime_error(FillInBoth(Template(kind), path, target)),
       kind_(kind),
       path_(std::move(path)),
       target_(std::move(target)) {}
@@ -31,6 +31,12 @@ const char* FileError::Template(Kind kind) {
             return texts::kBrokenLink;
     }
     return "%s";
+}
+
+std::string ErrorBoxText(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message.push_back('.');
+    return message;
 }
 
 }  // namespace quillpack::packaging

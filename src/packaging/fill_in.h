@@ -6,15 +6,22 @@
 namespace quillpack::packaging {
 
 // A message template with its first "%s" filled in. Messages are looked up as templates and
-// filled in afterwards, so a translation that drops "%s" shows no value.
+// filled in afterwards, so a translation that drops the placeholder shows no value.
 inline std::string FillIn(std::string text, std::string_view value) {
     if (auto at = text.find("%s"); at != std::string::npos)
         text.replace(at, 2, value);
     return text;
 }
 
+// The same for a template whose placeholder is a number's "%d".
+inline std::string FillInNumber(std::string text, std::string_view number) {
+    if (auto at = text.find("%d"); at != std::string::npos)
+        text.replace(at, 2, number);
+    return text;
+}
+
 // The same with the first two "%s" filled in, each value taken as it stands.
-inline std::string FillIn(std::string text, std::string_view first, std::string_view second) {
+inline std::string FillInBoth(std::string text, std::string_view first, std::string_view second) {
     const std::size_t at = text.find("%s");
     if (at == std::string::npos)
         return text;

@@ -43,8 +43,9 @@ std::string MemoryLimitWarning(std::uint64_t scriptSize, std::uint64_t entries,
         large ? EstimatedLargePhpPeakBytes(scriptSize) : EstimatedPhpPeakBytes(scriptSize, entries);
     if (needed <= kPhpDefaultMemoryLimit)
         return {};
-    return FillIn(translate(large ? texts::kLargeMemoryLimitWarning : texts::kMemoryLimitWarning),
-                  std::to_string(scriptSize / kMiB), std::to_string(needed / kMiB));
+    return FillInBoth(
+        translate(large ? texts::kLargeMemoryLimitWarning : texts::kMemoryLimitWarning),
+        std::to_string(scriptSize / kMiB), std::to_string(needed / kMiB));
 }
 
 }  // namespace quillpack::packaging

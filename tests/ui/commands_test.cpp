@@ -119,9 +119,9 @@ TEST(MainWindowCommands, AFirstFileOutsideTheFolderIsRefusedAndAnotherFolderEmpt
     EXPECT_FALSE(fs::exists(a.Installer()));
     EXPECT_TRUE(h.Find<QPlainTextEdit>("TntMemo1")->toPlainText().isEmpty());
 
-    // The folder chooser writes the folder; a first file inside it stays, one outside goes.
+    // The folder chooser hands the folder over; a first file inside it stays, one outside goes.
     QString chosen;
-    w.SetDialogs({[&] { w.ProjectDir()->setText(chosen); }, {}});
+    w.SetDialogs({[&] { w.Presenter().SetProjectFolder(chosen.toStdString()); }, {}});
     w.IndexFile()->setText(Q(a.dir / "lib/tools.php"));
     chosen = Q(a.dir.str());
     QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
@@ -207,14 +207,14 @@ TEST(MainWindowCommands, NothingChangesTheJobOrStartsAgainWhileACompileRuns) {
 
         h.Find<QAction>("New1")->trigger();
         h.Find<QAction>("Compile1")->trigger();
-        w.TntButton3Click();  // a click queued before the button was disabled
+        w.Presenter().TntButton3Click();  // a click queued before the button was disabled
         QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
         QTest::mouseClick(h.Find<QPushButton>("TntButton2"), Qt::LeftButton);
         h.Find<QAction>("Settings1")->trigger();
         QTest::keyClicks(w.ProjectName(), QStringLiteral("x"));
         // A change of language that reaches the window anyway.
         h.translator.SelectLanguage("tw");
-        localisation::RetranslateComponent(&w, h.translator);
+        w.Presenter().Retranslate();
 
         EXPECT_EQ(w.ProjectDir()->text(), dir);
         EXPECT_EQ(w.ProjectName()->text(), QStringLiteral("site"));
