@@ -24,7 +24,9 @@
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
 #include "ui/compile_observer.h"
+#include "ui/enter_key.h"
 #include "ui/link_label.h"
+#include "ui/menu_bar.h"
 #include "ui/native_text.h"
 
 namespace quillpack::ui {
@@ -69,6 +71,7 @@ QPushButton* Button(QWidget* client, const char* name, int left, int top, int wi
                     const char* caption, const char* hint) {
     auto* button = Place(new QPushButton(Text(caption), client), name, left, top, width, 25);
     button->setToolTip(Text(hint));
+    PressOnEnter(*button);
     return button;
 }
 
@@ -166,10 +169,10 @@ void TForm1::CreateControls() {
     indexFile_->setReadOnly(true);
     browseFirstFile_ =
         Button(client, "TntButton2", 136, 320, 33, texts::kBrowseButton, texts::kBrowseHint);
-    // "..." tells a screen reader nothing: the buttons go by their hint and their field.
-    browseFolder_->setAccessibleName(Text(texts::kBrowseHint));
+    // "..." tells a screen reader nothing: the buttons say which field they fill.
+    browseFolder_->setAccessibleName(Text(texts::kBrowseFolderName));
     browseFolder_->setAccessibleDescription(Text(texts::kProjectDirectory));
-    browseFirstFile_->setAccessibleName(Text(texts::kBrowseHint));
+    browseFirstFile_->setAccessibleName(Text(texts::kBrowseFirstFileName));
     browseFirstFile_->setAccessibleDescription(Text(texts::kFirstFile));
     compile_ =
         Button(client, "TntButton3", 48, 384, 97, texts::kCompileButton, texts::kCompileHint);
@@ -209,7 +212,8 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::CreateMenu() {
-    QMenuBar* bar = menuBar();
+    auto* bar = new MainMenuBar(this);
+    setMenuBar(bar);
     bar->setObjectName(QStringLiteral("TntMainMenu1"));
     auto addMenu = [&](const char* name, const char* title) {
         QMenu* menu = bar->addMenu(Text(title));
@@ -305,13 +309,8 @@ void TForm1::ApplyVersionStep() {
 }
 
 void TForm1::PlaceHelpAtRightEdge() {
-    // A menu bar of its own in the main bar's right corner; the entry keeps its translated
-    // caption and its place there after a change of language.
-    menuBar()->removeAction(helpMenu_->menuAction());
-    helpBar_ = new QMenuBar(menuBar());
-    helpBar_->setObjectName(QStringLiteral("HelpBar"));
-    helpBar_->addMenu(helpMenu_);
-    menuBar()->setCornerWidget(helpBar_, Qt::TopRightCorner);
+    // The entry keeps its translated caption and its place after a change of language.
+    static_cast<MainMenuBar*>(menuBar())->PlaceAtRightEdge(helpMenu_);
 }
 
 void TForm1::SetScriptHeader(std::string header) {

@@ -18,7 +18,6 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -117,7 +116,6 @@ class TForm1 final : public QMainWindow {
     QPlainTextEdit* log_ = nullptr;
     LinkLabel* link_ = nullptr;
     QMenu* helpMenu_ = nullptr;
-    QMenuBar* helpBar_ = nullptr;
     std::unique_ptr<FirstFileChoice> firstFile_;  // TntOpenDialog1 and the first-file test
 
     packaging::ScriptBuffer scriptBuffer_;  // RichEdit1

@@ -10,6 +10,7 @@
 #include "localisation/interface_texts.h"
 #include "localisation/qt/window_translation.h"
 #include "ui/drive_box.h"
+#include "ui/enter_key.h"
 #include "ui/folder_list.h"
 
 namespace quillpack::ui {
@@ -38,15 +39,19 @@ TForm2::TForm2(QLineEdit* projectDir, QWidget* parent, localisation::Translator&
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
     DriveComboBox1->setGeometry(8, 32, 193, 19);
 
-    DirectoryListBox1 = new FolderList(this);
+    DirectoryListBox1 = new FolderList(this, translator_);
     DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
     DirectoryListBox1->setGeometry(8, 56, 193, 169);
     DriveComboBox1->SelectDrive(DirectoryListBox1->Drive());
+    // The one label names both for screen readers.
+    DriveComboBox1->setAccessibleName(QString::fromUtf8(texts::kFolderChooserLabel));
+    DirectoryListBox1->setAccessibleName(QString::fromUtf8(texts::kFolderChooserLabel));
 
     TntButton1 = new QPushButton(QString::fromUtf8(texts::kCancel), this);
     TntButton1->setObjectName(QStringLiteral("TntButton1"));
     TntButton1->setGeometry(144, 232, 59, 25);
     TntButton1->setAutoDefault(false);
+    PressOnEnter(*TntButton1);
 
     TntButton2 = new QPushButton(QString::fromUtf8(texts::kChoose), this);
     TntButton2->setObjectName(QStringLiteral("TntButton2"));
@@ -107,6 +112,8 @@ void TForm2::showEvent(QShowEvent* event) {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+    // The keyboard starts on the folders, not on the drives.
+    DirectoryListBox1->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }
 

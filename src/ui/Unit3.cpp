@@ -20,6 +20,7 @@
 #include "platform/settings_store.h"
 #include "platform/text_encoding.h"
 #include "ui/desktop.h"
+#include "ui/enter_key.h"
 
 namespace quillpack::ui {
 
@@ -74,13 +75,15 @@ TForm3::TForm3(QWidget* parent, localisation::Translator& translator)
     TntListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TntListBox1->setUniformItemSizes(true);
     TntListBox1->setItemDelegate(new FixedRowDelegate(13, TntListBox1));
+    TntListBox1->setAccessibleName(QString::fromUtf8(texts::kLanguageChooserLabel));
 
     TntButton1 = new QPushButton(QString::fromUtf8(texts::kTranslate), this);
     TntButton1->setObjectName(QStringLiteral("TntButton1"));
     TntButton1->setGeometry(40, 160, 75, 25);
-    // Not a default button, so Enter in the list applies nothing.
+    // Not a default button, so Enter in the list applies nothing; on the button it presses it.
     TntButton1->setAutoDefault(false);
     TntButton1->setDefault(false);
+    PressOnEnter(*TntButton1);
     connect(TntButton1, &QPushButton::clicked, this, &TForm3::TntButton1Click);
 
     setTabOrder(TntListBox1, TntButton1);

@@ -2,12 +2,15 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <filesystem>
 
+#include "localisation/interface_texts.h"
 #include "packaging/compile_run.h"
+#include "packaging/fill_in.h"
 #include "platform/native_file_system.h"
 #include "platform/text_encoding.h"
 #include "ui/drive_box.h"
@@ -45,6 +48,28 @@ class FolderRowDelegate final : public QStyledItemDelegate {
         size.setHeight(kRowHeight);
         return size;
     }
+};
+
+// A row that tells screen readers how deep its folder lies, in the language active when they
+// ask.
+class FolderItem final : public QListWidgetItem {
+  public:
+    FolderItem(const QIcon& icon, const QString& text, int level,
+               localisation::Translator& translator, QListWidget* list)
+        : QListWidgetItem(icon, text, list), translator_(translator) {
+        setData(kLevelRole, level);
+    }
+
+    QVariant data(int role) const override {
+        if (role != Qt::AccessibleDescriptionRole)
+            return QListWidgetItem::data(role);
+        const int level = QListWidgetItem::data(kLevelRole).toInt();
+        return QString::fromStdString(packaging::FillIn(
+            translator_.Translate(localisation::texts::kFolderLevel), std::to_string(level + 1)));
+    }
+
+  private:
+    localisation::Translator& translator_;
 };
 
 }  // namespace
@@ -119,7 +144,8 @@ std::vector<FolderRow> FolderRows(const std::string& root, const std::string& cu
     return rows;
 }
 
-FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
+FolderList::FolderList(QWidget* parent, localisation::Translator& translator)
+    : QListWidget(parent), translator_(translator) {
     setItemDelegate(new FolderRowDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -186,6 +212,59 @@ void FolderList::Refresh() {
     Rebuild();
 }
 
+int FolderList::CurrentFolderRow() const {
+    int row = 0;
+    while (row + 1 < static_cast<int>(rows_.size()) &&
+           rows_[static_cast<std::size_t>(row) + 1].kind == FolderRow::Kind::Open)
+        ++row;
+    return row;
+}
+
+void FolderList::keyboardSearch(const QString& search) {
+    const int rows = count();
+    if (search.isEmpty() || rows == 0)
+        return;
+    const int from = std::max(currentRow(), -1);
+    for (int step = 1; step <= rows; ++step) {
+        const int row = (from + step) % rows;
+        if (item(row)->text().startsWith(search, Qt::CaseInsensitive)) {
+            setCurrentRow(row);
+            return;
+        }
+    }
+}
+
+void FolderList::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QListWidget::keyPressEvent(event);
+        return;
+    }
+    const int row = currentRow();
+    const bool onRow = row >= 0 && row < static_cast<int>(rows_.size());
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (onRow && row != CurrentFolderRow()) {
+                Enter(rows_[static_cast<std::size_t>(row)].path);
+                event->accept();
+            } else if (event->key() == Qt::Key_Space) {
+                event->accept();
+            } else {
+                // Nothing to enter: Enter chooses the current folder.
+                event->ignore();
+            }
+            return;
+        case Qt::Key_Backspace:
+            if (const int current = CurrentFolderRow(); current > 0)
+                Enter(rows_[static_cast<std::size_t>(current) - 1].path);
+            event->accept();
+            return;
+        default:
+            QListWidget::keyPressEvent(event);
+    }
+}
+
 void FolderList::Rebuild() {
     rows_ = FolderRows(drive_, current_, SubFolderNames(current_), Separator());
     clear();
@@ -193,10 +272,9 @@ void FolderList::Rebuild() {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const FolderRow& row = rows_[i];
         const bool open = row.kind == FolderRow::Kind::Open;
-        auto* item = new QListWidgetItem(
+        new FolderItem(
             style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon),
-            Display(row.name), this);
-        item->setData(kLevelRole, row.level);
+            Display(row.name), row.level, translator_, this);
         if (open)
             currentRow = static_cast<int>(i);
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "localisation/translator.h"
+
 namespace quillpack::ui {
 
 // One row of the folder list. Paths and names are 8-bit text in the platform's narrow
@@ -39,14 +41,19 @@ std::vector<FolderRow> FolderRows(const std::string& root, const std::string& cu
                                   const std::vector<std::string>& subFolders, char separator);
 
 // The folder list: one current folder, its rows rebuilt whenever it changes. A double-click
-// enters a row; a click or the arrow keys only highlight one. Entering a folder also makes it
-// the process's current folder; a folder that cannot be entered leaves everything as it was.
+// enters a row; a click, the arrow keys or a letter (the next row starting with it) only
+// highlight one. Enter or Space enters the highlighted row, Backspace the folder above; Enter
+// on the current folder's own row is left to the dialog, whose default button takes it.
+// Entering a folder also makes it the process's current folder; a folder that cannot be
+// entered leaves everything as it was. Screen readers hear each row's level, in the active
+// language of `translator`.
 class FolderList : public QListWidget {
     Q_OBJECT
 
   public:
     // Starts at the process's current folder.
-    explicit FolderList(QWidget* parent = nullptr);
+    explicit FolderList(QWidget* parent = nullptr,
+                        localisation::Translator& translator = localisation::DefaultTranslator());
 
     const std::string& CurrentFolder() const { return current_; }
     // The drive (root folder) the rows start from.
@@ -61,13 +68,23 @@ class FolderList : public QListWidget {
     bool SetDrive(const std::string& drive);
     // Lists the current folder's sub-folders again.
     void Refresh();
+    // Highlights the next row after the highlighted one whose name starts with `search`,
+    // letter case aside, going round to the top.
+    void keyboardSearch(const QString& search) override;
 
   signals:
     void CurrentFolderChanged();
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     bool EnterOnDrive(const std::string& folder, const std::string& drive);
     void Rebuild();
+    // The row of the current folder: the last of the root and the folders on the way down.
+    int CurrentFolderRow() const;
+
+    localisation::Translator& translator_;
 
     std::string current_;
     std::string drive_;
