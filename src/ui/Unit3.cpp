@@ -124,6 +124,8 @@ void TForm3::showEvent(QShowEvent* event) {
         move(frame.topLeft());
     }
     FormShow();
+    // Each use starts on the list, whichever control had the focus when it was last closed.
+    TntListBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm3::FormShow() {

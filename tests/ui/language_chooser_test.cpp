@@ -345,6 +345,12 @@ TEST_F(LanguageChooserTest, EnterOnTheFocusedButtonTranslatesAndTheListIsNamedAf
     EXPECT_FALSE(form3->isVisible());
     EXPECT_EQ(translator.ActiveLanguage(), "fr");
     EXPECT_EQ(StoredLanguage(), "fr");
+    // The next use starts on the list again, where Enter applies nothing.
+    Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form3));
+    EXPECT_EQ(QApplication::focusWidget(), form3->TntListBox1);
+    QTest::keyClick(form3->TntListBox1, Qt::Key_Return);
+    EXPECT_TRUE(form3->isVisible());
 }
 
 TEST_F(LanguageChooserTest, AMissingListIsReportedWithItsPathAndTheListStaysAsItWas) {
