@@ -366,6 +366,60 @@ TEST(ProgramWindows, HelpKeepsItsPlaceAtTheRightEdgeThroughAnySequenceOfLanguage
     }
 }
 
+// How many interfaces below `face` have the role and name.
+int CountAccessible(QAccessibleInterface* face, QAccessible::Role role, const QString& name,
+                    int depth = 0) {
+    if (face == nullptr || depth > 12)
+        return 0;
+    int found = face->role() == role && face->text(QAccessible::Name) == name ? 1 : 0;
+    for (int i = 0; i < face->childCount(); ++i)
+        found += CountAccessible(face->child(i), role, name, depth + 1);
+    return found;
+}
+
+TEST(ProgramWindows, TheDialogsControlsAreFoundByRoleAndNameInEveryLanguage) {
+    const struct {
+        const char* language;
+        const char* folderLabel;
+        const char* cancel;
+        const char* choose;
+        const char* languageLabel;
+        const char* translate;
+    } cases[] = {
+        {"en_US", "Choose project directory:", "Cancel", "Choose",
+         "Choose interface language:", "Translate"},
+        {"de", "Projektordner wählen:", "Abbrechen", "Wählen",
+         "Sprache der Oberfläche:", "Übersetzen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        TempDir config;
+        quillpack::test::WriteFile(config / "Tallowmere/Quillpack.conf",
+                                   std::string("[General]\nLanguage=") + c.language + "\n");
+        Program program(config);
+        ui::TForm2& form2 = program.windows->form2;
+        ui::TForm3& form3 = program.windows->form3;
+        const struct {
+            QWidget* window;
+            QAccessible::Role role;
+            const char* name;
+        } controls[] = {
+            {&form2, QAccessible::ComboBox, c.folderLabel},
+            {&form2, QAccessible::List, c.folderLabel},
+            {&form2, QAccessible::PushButton, c.cancel},
+            {&form2, QAccessible::PushButton, c.choose},
+            {&form3, QAccessible::List, c.languageLabel},
+            {&form3, QAccessible::PushButton, c.translate},
+        };
+        for (const auto& control : controls) {
+            EXPECT_EQ(CountAccessible(QAccessible::queryAccessibleInterface(control.window),
+                                      control.role, QString::fromUtf8(control.name)),
+                      1)
+                << control.name;
+        }
+    }
+}
+
 TEST(ProgramWindows, NeitherDialogComesUpWhileACompileRuns) {
     TempDir config, project;
     quillpack::test::WriteFile(project / "index.php", "<?php echo 'hello';\n");
