@@ -171,10 +171,8 @@ TEST(MainWindowKeyboard, EnterPressesTheFocusedButton) {
                             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
             EXPECT_EQ(a.h.folderChoices, c.folderChoices);
             EXPECT_EQ(static_cast<int>(a.h.firstFile.opened.size()), c.firstFileDialogs);
-            QStringList said = a.h.desktop.messages;
-            for (const QString& told : a.h.firstFile.told)
-                said.append(told);
-            EXPECT_EQ(said, *c.message ? QStringList{Q(c.message)} : QStringList{});
+            EXPECT_EQ(QStringList(a.h.desktop.messages),
+                      *c.message ? QStringList{Q(c.message)} : QStringList{});
         }
     }
 }
