@@ -102,14 +102,8 @@ std::string QtVolumes::DriveOf(const std::string& folder) {
     const QStorageInfo volume(QFile::decodeName(QByteArray::fromStdString(folder)));
     if (volume.isValid() && !volume.rootPath().isEmpty())
         return NativeRoot(volume.rootPath());
-    // A name Qt cannot read back: the listed volume whose root the path begins with.
-    std::string best;
-    for (const Drive& drive : Drives()) {
-        if (drive.root.size() > best.size() &&
-            forms::WayDown(drive.root, folder, QDir::separator().toLatin1()))
-            best = drive.root;
-    }
-    return best;
+    // A name Qt cannot read back: the listed volume that holds it.
+    return forms::DriveHolding(Drives(), folder, QDir::separator().toLatin1());
 }
 
 int QtCollation::Compare(std::string_view a, std::string_view b, LetterCase letterCase) const {
