@@ -68,6 +68,8 @@ struct ControlLayout {
     ControlId parent = kWindow;      // a menu entry's menu
     const char* font = nullptr;      // a face of its own; nullptr takes the window's
     const char* shortcut = nullptr;  // a menu entry's key, in the form "F1"
+    // What screen readers call the control, where its caption says too little or it has none.
+    const char* accessibleName = nullptr;
 };
 
 enum class Frame {

@@ -42,7 +42,8 @@ constexpr ControlLayout kMainControls[] = {
      texts::kProjectDirectoryHint, 0, kGrowsWithText, form1::ProjectDir},
     {form1::ProjectDir, "ProjectDir", Edit, {8, 224, 121, 21}, nullptr, nullptr, 1, kReadOnly},
     {form1::TntButton1, "TntButton1", Button, {136, 224, 33, 25}, texts::kBrowseButton,
-     texts::kBrowseHint, 2, kNoFlags, form1::TntLabel1},
+     texts::kBrowseHint, 2, kNoFlags, form1::TntLabel1, kWindow, nullptr, nullptr,
+     texts::kBrowseFolderName},
     {form1::TntLabel2, "TntLabel2", Label, {8, 256, 67, 13}, texts::kProjectName,
      texts::kProjectNameHint, 0, kGrowsWithText, form1::ProjectName},
     {form1::ProjectName, "ProjectName", Edit, {8, 272, 161, 21}, nullptr, nullptr, 3},
@@ -50,7 +51,8 @@ constexpr ControlLayout kMainControls[] = {
      texts::kFirstFileHint, 0, kGrowsWithText, form1::IndexFile},
     {form1::IndexFile, "IndexFile", Edit, {8, 320, 121, 21}, nullptr, nullptr, 4, kReadOnly},
     {form1::TntButton2, "TntButton2", Button, {136, 320, 33, 25}, texts::kBrowseButton,
-     texts::kBrowseHint, 5, kNoFlags, form1::TntLabel3},
+     texts::kBrowseHint, 5, kNoFlags, form1::TntLabel3, kWindow, nullptr, nullptr,
+     texts::kBrowseFirstFileName},
     {form1::TntButton3, "TntButton3", Button, {48, 384, 97, 25}, texts::kCompileButton,
      texts::kCompileHint, 6},
     {form1::TntLabel4, "TntLabel4", Label, {192, 208, 46, 13}, texts::kProgress, nullptr, 0,
@@ -82,9 +84,11 @@ constexpr ControlLayout kMainControls[] = {
 constexpr ControlLayout kFolderControls[] = {
     {form2::TntLabel1, "TntLabel1", Label, {8, 8, 123, 13}, texts::kFolderChooserLabel, nullptr,
      0, kGrowsWithText},
-    {form2::DriveComboBox1, "DriveComboBox1", DriveBox, {8, 32, 193, 19}, nullptr, nullptr, 1},
+    // The one label names both for screen readers.
+    {form2::DriveComboBox1, "DriveComboBox1", DriveBox, {8, 32, 193, 19}, nullptr, nullptr, 1,
+     kNoFlags, kWindow, kWindow, nullptr, nullptr, texts::kFolderChooserLabel},
     {form2::DirectoryListBox1, "DirectoryListBox1", FolderList, {8, 56, 193, 169}, nullptr,
-     nullptr, 2},
+     nullptr, 2, kNoFlags, kWindow, kWindow, nullptr, nullptr, texts::kFolderChooserLabel},
     {form2::TntButton1, "TntButton1", Button, {144, 232, 59, 25}, texts::kCancel, nullptr, 3,
      kNotDefault},
     {form2::TntButton2, "TntButton2", Button, {64, 232, 67, 25}, texts::kChoose, nullptr, 4,
@@ -94,7 +98,8 @@ constexpr ControlLayout kFolderControls[] = {
 constexpr ControlLayout kLanguageControls[] = {
     {form3::TntLabel1, "TntLabel1", Label, {8, 8, 133, 13}, texts::kLanguageChooserLabel,
      nullptr, 0, kGrowsWithText, form3::TntListBox1},
-    {form3::TntListBox1, "TntListBox1", ListBox, {8, 24, 137, 129}, nullptr, nullptr, 1},
+    {form3::TntListBox1, "TntListBox1", ListBox, {8, 24, 137, 129}, nullptr, nullptr, 1,
+     kNoFlags, kWindow, kWindow, nullptr, nullptr, texts::kLanguageChooserLabel},
     // Not a default button, so Enter in the list applies nothing.
     {form3::TntButton1, "TntButton1", Button, {40, 160, 75, 25}, texts::kTranslate, nullptr, 2,
      kNotDefault},

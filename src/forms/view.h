@@ -58,6 +58,8 @@ class FormView {
     virtual void SetText(ControlId id, const std::string& text) = 0;
     virtual std::string Text(ControlId id) const = 0;
     virtual void SetHint(ControlId id, const std::string& text) = 0;
+    // What screen readers call the control.
+    virtual void SetAccessibleName(ControlId id, const std::string& text) = 0;
     // The font face of a control, or of the window and every control that takes its font.
     virtual void SetFontFace(ControlId id, const std::string& face) = 0;
     virtual void SetEnabled(ControlId id, bool enabled) = 0;

@@ -14,6 +14,8 @@ void WindowTexts::Translate(FormView& view, localisation::Translator& translator
             view.SetText(control.id, translator.Translate(control.caption));
         if (control.hint != nullptr)
             view.SetHint(control.id, translator.Translate(control.hint));
+        if (control.accessibleName != nullptr)
+            view.SetAccessibleName(control.id, translator.Translate(control.accessibleName));
         if (control.font != nullptr)
             view.SetFontFace(control.id, translator.Translate(control.font));
     }

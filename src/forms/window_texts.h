@@ -8,8 +8,9 @@
 
 namespace quillpack::forms {
 
-// A window's translation by its layout table: the caption, each control's caption and hint,
-// and the font faces (the window's and a control's own), each looked up as one key.
+// A window's translation by its layout table: the caption, each control's caption, hint and
+// accessible name, and the font faces (the window's and a control's own), each looked up as one
+// key.
 class WindowTexts {
   public:
     explicit WindowTexts(const WindowLayout& layout) : layout_(layout) {}

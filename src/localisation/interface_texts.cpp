@@ -35,6 +35,10 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kProjectDirectoryHint, ui, "main window: hint of the project directory label");
     add(kBrowseButton, ui, "main window: both browse buttons");
     add(kBrowseHint, ui, "main window: hint of both browse buttons");
+    add(kBrowseFolderName, ui,
+        "main window: the project directory's browse button, for screen readers");
+    add(kBrowseFirstFileName, ui,
+        "main window: the first file's browse button, for screen readers");
     add(kProjectName, ui, "main window: label");
     add(kProjectNameHint, ui, "main window: hint of the project name label");
     add(kFirstFile, ui, "main window: label");
@@ -61,6 +65,8 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kFolderChooserLabel, ui, "folder chooser: label");
     add(kCancel, ui, "folder chooser: button; also the toolkit's Cancel");
     add(kChoose, ui, "folder chooser: button");
+    add(kFolderLevel, ui,
+        "folder chooser: a folder's depth, for screen readers; %s becomes a number");
     add(kLanguageChooserCaption, ui, "language chooser: caption");
     add(kLanguageChooserLabel, ui, "language chooser: label");
     add(kTranslate, ui, "language chooser: button");

@@ -25,6 +25,9 @@ inline constexpr char kFirstFileHint[] =
     "This represents file where browser will be redirected after extract (e.g. install.php).";
 inline constexpr char kBrowseButton[] = "...";
 inline constexpr char kBrowseHint[] = "Browse...";
+// What a screen reader says for each "..." button.
+inline constexpr char kBrowseFolderName[] = "Browse for the project directory";
+inline constexpr char kBrowseFirstFileName[] = "Browse for the first file";
 inline constexpr char kCompileButton[] = "Compile >";
 inline constexpr char kCompileHint[] = "This will pack whole script in one .php file.";
 inline constexpr char kMenuFile[] = "File";
@@ -53,6 +56,8 @@ inline constexpr char kFolderChooserCaption[] = "Choose directory";
 inline constexpr char kFolderChooserLabel[] = "Choose project directory:";
 inline constexpr char kCancel[] = "Cancel";
 inline constexpr char kChoose[] = "Choose";
+// What a screen reader says of a folder row's depth; %s becomes 1 for the drive's root.
+inline constexpr char kFolderLevel[] = "Level %s";
 
 // Language chooser.
 inline constexpr char kLanguageChooserCaption[] = "Settings...";

@@ -14,6 +14,7 @@
 
 #include "forms/layouts.h"
 #include "ui/link_label.h"
+#include "ui/menu_bar.h"
 
 namespace quillpack::ui {
 
@@ -26,8 +27,10 @@ TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& se
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
     SetUpWindow(*this, *client, forms::MainWindowLayout());
-    menuBar()->setObjectName(QStringLiteral("TntMainMenu1"));
-    view_.BuildControls(*client, menuBar());
+    auto* bar = new MainMenuBar(this);
+    setMenuBar(bar);
+    bar->setObjectName(QStringLiteral("TntMainMenu1"));
+    view_.BuildControls(*client, bar);
     view_.Control<QLabel>(Image1)->setPixmap(QPixmap(QStringLiteral(":/quillpack/banner.jpg")));
     presenter_ = std::make_unique<forms::MainWindow>(
         view_, forms::Services{translator, settings, view_.DesktopServices()});
@@ -90,14 +93,8 @@ QLineEdit* TForm1::ProjectName() const {
 }
 
 void TForm1::PlaceHelpAtRightEdge() {
-    // A menu bar of its own in the main bar's right corner; the entry keeps its translated
-    // caption and its place there after a change of language.
-    QMenu* help = view_.Control<QMenu>(Help1);
-    menuBar()->removeAction(help->menuAction());
-    auto* helpBar = new QMenuBar(menuBar());
-    helpBar->setObjectName(QStringLiteral("HelpBar"));
-    helpBar->addMenu(help);
-    menuBar()->setCornerWidget(helpBar, Qt::TopRightCorner);
+    // The entry keeps its translated caption and its place after a change of language.
+    static_cast<MainMenuBar*>(menuBar())->PlaceAtRightEdge(view_.Control<QMenu>(Help1));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -17,6 +17,7 @@ TForm2::TForm2(localisation::Translator& translator, platform::SettingsStore& se
     : QDialog(parent), view_(*this, forms::FolderChooserLayout(), desktop) {
     SetUpWindow(*this, *this, forms::FolderChooserLayout());
     view_.BuildControls(*this, nullptr);
+    view_.Control<FolderList>(DirectoryListBox1)->SetTranslator(translator);
     presenter_ = std::make_unique<forms::FolderChooser>(
         view_, forms::Services{translator, settings, view_.DesktopServices()}, ProgramVolumes(),
         view_.Control<FolderList>(DirectoryListBox1)->Browser());
@@ -42,6 +43,8 @@ bool TForm2::event(QEvent* event) {
 void TForm2::showEvent(QShowEvent* event) {
     presenter_->FormShow();
     CentreOnScreen(*this);
+    // The keyboard starts on the folders, not on the drives.
+    view_.Control<FolderList>(DirectoryListBox1)->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }
 

@@ -35,6 +35,8 @@ void TForm3::showEvent(QShowEvent* event) {
         return;
     CentreOnScreen(*this);
     presenter_->FormShow();
+    // Each use starts on the list, whichever control had the focus when it was last closed.
+    TntListBox1->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace quillpack::ui

@@ -1,9 +1,13 @@
 #include "ui/drive_box.h"
 
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QStorageInfo>
+#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 
@@ -19,6 +23,55 @@ std::string NativeRoot(const QString& root) {
     if (text.size() > 1 && text.endsWith(QDir::separator()) && !text.endsWith(u":\\"))
         text.chop(1);
     return ToNative(text);
+}
+
+// The toolkit's own interface for a drop-down list names it after the drive it shows on
+// Linux; this one keeps the name for what the box is for.
+class DriveBoxInterface final : public QAccessibleWidget {
+  public:
+    explicit DriveBoxInterface(DriveBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value)
+            return Box()->currentText();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = Box()->view()->isVisible();
+        return state;
+    }
+    // The one child is the list of drives.
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(Box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && child->object() == Box()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action != showMenuAction()) {
+            QAccessibleWidget::doAction(action);
+        } else if (Box()->view()->isVisible()) {
+            Box()->hidePopup();
+        } else {
+            Box()->showPopup();
+        }
+    }
+
+  private:
+    DriveBox* Box() const { return static_cast<DriveBox*>(widget()); }
+};
+
+QAccessibleInterface* DriveBoxInterfaceFor(const QString& className, QObject* object) {
+    if (className != QLatin1String(DriveBox::staticMetaObject.className()))
+        return nullptr;
+    auto* box = qobject_cast<DriveBox*>(object);
+    return box != nullptr ? new DriveBoxInterface(box) : nullptr;
 }
 
 }  // namespace
@@ -72,7 +125,43 @@ const QtCollation& ProgramCollation() {
 }
 
 DriveBox::DriveBox(QWidget* parent) : QComboBox(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(DriveBoxInterfaceFor);
+        return true;
+    }();
+    (void)installed;
     SetDrives(ProgramVolumes().Drives());
+}
+
+void DriveBox::keyPressEvent(QKeyEvent* event) {
+    // Where the toolkit would switch drives at once, the list opens and waits for a choice.
+    switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            showPopup();
+            event->accept();
+            return;
+        default:
+            break;
+    }
+    const QString text = event->text();
+    const bool letter = !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (letter) {
+        showPopup();
+        view()->keyboardSearch(text);
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void DriveBox::wheelEvent(QWheelEvent* event) {
+    event->ignore();
 }
 
 void DriveBox::SetDrives(std::vector<Drive> drives) {

@@ -30,7 +30,11 @@ class QtCollation final : public forms::Collation {
 QtVolumes& ProgramVolumes();
 const QtCollation& ProgramCollation();
 
-// The drive box: a drop-down list of drives, each shown as its root and its name.
+// The drive box: a drop-down list of drives, each shown as its root and its name. The drive
+// shown changes only when the user picks one in the opened list (a click, or Enter once the
+// list is open): the arrow keys, Home, End and a letter open the list instead of switching
+// drives at once, and the wheel leaves the box as it is. Screen readers hear the box by its
+// name (its accessible name, else the label that names it) and the drive as its value.
 class DriveBox : public QComboBox {
     Q_OBJECT
 
@@ -44,6 +48,10 @@ class DriveBox : public QComboBox {
     void SelectDrive(const std::string& root);
     // The drive shown; empty when none is.
     std::string SelectedDrive() const;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     std::vector<Drive> drives_;

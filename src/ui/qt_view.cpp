@@ -168,9 +168,16 @@ void QtFormView::SetHint(ControlId id, const std::string& text) {
     if (widget == nullptr)
         return;
     widget->setToolTip(Utf8(text));
-    // "..." tells a screen reader nothing: such a button goes by its hint.
-    if (const forms::ControlLayout* row = Row(id);
-        row && row->kind == ControlKind::Button && row->buddy != forms::kWindow)
+    // "..." tells a screen reader nothing: such a button goes by its hint unless it has a
+    // name of its own.
+    if (const forms::ControlLayout* row = Row(id); row && row->kind == ControlKind::Button &&
+                                                   row->buddy != forms::kWindow &&
+                                                   row->accessibleName == nullptr)
+        widget->setAccessibleName(Utf8(text));
+}
+
+void QtFormView::SetAccessibleName(ControlId id, const std::string& text) {
+    if (QWidget* widget = Widget(id))
         widget->setAccessibleName(Utf8(text));
 }
 

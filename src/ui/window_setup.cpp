@@ -12,6 +12,7 @@
 
 #include "localisation/interface_texts.h"
 #include "ui/drive_box.h"
+#include "ui/enter_key.h"
 #include "ui/folder_list.h"
 #include "ui/link_label.h"
 
@@ -77,6 +78,7 @@ QWidget* MakeWidget(const forms::ControlLayout& row, QWidget& client) {
         }
         case ControlKind::Button: {
             auto* button = new QPushButton(&client);
+            PressOnEnter(*button);
             if (row.flags & forms::kDefaultButton)
                 button->setDefault(true);
             if (row.flags & forms::kNotDefault) {

@@ -29,6 +29,9 @@ class RecordingView final : public FormView {
         return found == texts.end() ? std::string() : found->second;
     }
     void SetHint(ControlId id, const std::string& text) override { hints[id] = text; }
+    void SetAccessibleName(ControlId id, const std::string& text) override {
+        accessibleNames[id] = text;
+    }
     void SetFontFace(ControlId id, const std::string& face) override { faces[id] = face; }
     void SetEnabled(ControlId id, bool enabled) override {
         if (enabled)
@@ -89,6 +92,7 @@ class RecordingView final : public FormView {
 
     std::map<ControlId, std::string> texts;
     std::map<ControlId, std::string> hints;
+    std::map<ControlId, std::string> accessibleNames;
     std::map<ControlId, std::string> faces;
     std::set<ControlId> disabled;
     std::set<ControlId> readOnlyControls;

@@ -1,10 +1,16 @@
 // The folder chooser driven as its user drives it.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWheelEvent>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "localisation/translator.h"
 #include "platform/settings_store.h"
@@ -99,6 +105,16 @@ class FolderChooser : public ::testing::Test {
     void Show() {
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    // Opens the drive list with Alt+Down, moves in it with `keys` and confirms with Enter.
+    void PickDrive(std::initializer_list<Qt::Key> keys) {
+        drives->setFocus();
+        QTest::keyClick(drives, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(drives->view()->isVisible());
+        for (const Qt::Key key : keys)
+            QTest::keyClick(drives->view(), key);
+        QTest::keyClick(drives->view(), Qt::Key_Return);
+        EXPECT_FALSE(drives->view()->isVisible());
     }
     void Click(const char* button) {
         auto* pushButton = form->findChild<QPushButton*>(QString::fromUtf8(button));
@@ -216,8 +232,7 @@ TEST_F(FolderChooser, TheRootIsChosenWithItsSeparator) {
     ASSERT_TRUE(list->SetDrive(tree.str()));
     form->Presenter().SetDrives({{"/", {}}, {tree.str(), {}}});
     Show();
-    drives->setFocus();
-    QTest::keyClick(drives, Qt::Key_Up);  // another drive: its root is entered
+    PickDrive({Qt::Key_Up});  // another drive: its root is entered
     ASSERT_EQ(ShownDrive(), "/");
     EXPECT_EQ(list->CurrentFolder(), "/");
     Click("TntButton2");
@@ -229,13 +244,12 @@ TEST_F(FolderChooser, ADriveChangeEntersTheDriveUnlessItCannotBeEntered) {
     const std::string gone = tree / "gone";
     form->Presenter().SetDrives({{gone, "NO MEDIUM"}, {tree / "web", {}}, {stick, "STICK"}});
     Show();
-    drives->setFocus();
 
-    QTest::keyClick(drives, Qt::Key_End);
+    PickDrive({Qt::Key_End});
     EXPECT_EQ(list->CurrentFolder(), stick);
     EXPECT_EQ(test::RowTexts(*list), QStringList{QString::fromStdString(stick)});
 
-    QTest::keyClick(drives, Qt::Key_Home);
+    PickDrive({Qt::Key_Home});
     EXPECT_EQ(ShownDrive(), gone);
     EXPECT_EQ(list->CurrentFolder(), stick);
     EXPECT_EQ(fs::current_path(), fs::path(stick));
@@ -245,6 +259,154 @@ TEST_F(FolderChooser, ADriveChangeEntersTheDriveUnlessItCannotBeEntered) {
     QTest::keyClick(list, Qt::Key_Down);
     emit drives->activated(drives->currentIndex());
     EXPECT_EQ(list->CurrentFolder(), stick);
+}
+
+TEST_F(FolderChooser, TheDriveBoxSwitchesOnlyWhenAChoiceIsConfirmed) {
+    const std::string stick = tree / "other";
+    ASSERT_TRUE(list->SetDrive(tree / "web"));
+    form->Presenter().SetDrives({{"/", {}}, {tree / "web", {}}, {stick, "STICK"}});
+    Show();
+    const struct {
+        const char* what;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> onTheBox;
+        std::vector<Qt::Key> inTheList;  // then Escape
+    } cases[] = {
+        {"Down", {{Qt::Key_Down, {}}}, {}},
+        {"Up, End, PageDown", {{Qt::Key_Up, {}}, {Qt::Key_End, {}}, {Qt::Key_PageDown, {}}}, {}},
+        {"Home", {{Qt::Key_Home, {}}}, {}},
+        {"a letter", {{Qt::Key_Slash, {}}}, {}},
+        {"the list left with Escape", {{Qt::Key_Down, Qt::AltModifier}}, {Qt::Key_Down}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        drives->setFocus();
+        for (const auto& [key, modifiers] : c.onTheBox)
+            QTest::keyClick(drives, key, modifiers);
+        // The list is open and waits; the box and the folders stay as they were.
+        EXPECT_TRUE(drives->view()->isVisible());
+        for (const Qt::Key key : c.inTheList)
+            QTest::keyClick(drives->view(), key);
+        QTest::keyClick(drives->view(), Qt::Key_Escape);
+        EXPECT_FALSE(drives->view()->isVisible());
+        EXPECT_EQ(ShownDrive(), tree / "web");
+        EXPECT_EQ(list->CurrentFolder(), tree / "web");
+    }
+    QWheelEvent wheel(QPointF(5, 5), drives->mapToGlobal(QPointF(5, 5)), {}, {0, -120},
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(drives, &wheel);
+    EXPECT_EQ(ShownDrive(), tree / "web");
+
+    PickDrive({Qt::Key_Down});
+    EXPECT_EQ(ShownDrive(), stick);
+    EXPECT_EQ(list->CurrentFolder(), stick);
+}
+
+TEST_F(FolderChooser, TheKeyboardAloneEntersAndLeavesFoldersAndChooses) {
+    fs::create_directories(tree.path() / "web/inc/css");
+    list->Refresh();
+    Show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    const struct {
+        Qt::Key key;
+        const char* current;      // below the tree
+        const char* highlighted;  // the row the keyboard is on
+    } steps[] = {
+        {Qt::Key_Down, "web", "admin"},
+        {Qt::Key_Return, "web/admin", "admin"},
+        {Qt::Key_Backspace, "web", "web"},
+        {Qt::Key_I, "web", "img"},  // the next row starting with the letter...
+        {Qt::Key_I, "web", "inc"},  // ...and the next
+        {Qt::Key_Space, "web/inc", "inc"},
+        {Qt::Key_Down, "web/inc", "css"},
+        {Qt::Key_Enter, "web/inc/css", "css"},
+        {Qt::Key_Backspace, "web/inc", "inc"},
+        {Qt::Key_Up, "web/inc", "web"},
+        {Qt::Key_Space, "web", "web"},
+        {Qt::Key_Space, "web", "web"},  // the current folder's own row: nothing to enter
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.current);
+        QTest::keyClick(list, step.key,
+                        step.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(list->CurrentFolder(), tree / step.current);
+        ASSERT_NE(list->currentItem(), nullptr);
+        EXPECT_EQ(list->currentItem()->text(), QString::fromUtf8(step.highlighted));
+        EXPECT_TRUE(form->isVisible());
+    }
+    // Enter on the current folder's row chooses it.
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(projectDir.text().toStdString(), tree / "web");
+    // The next showing starts on the folders again, and Backspace goes on up to the root.
+    form->findChild<QPushButton*>(u"TntButton1"_qs)->setFocus();
+    Show();
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    for (std::size_t up = 0; up < 64 && list->CurrentFolder() != "/"; ++up)
+        QTest::keyClick(list, Qt::Key_Backspace);
+    EXPECT_EQ(list->CurrentFolder(), "/");
+    QTest::keyClick(list, Qt::Key_Backspace);
+    EXPECT_EQ(list->CurrentFolder(), "/");
+}
+
+TEST_F(FolderChooser, EnterPressesTheFocusedButton) {
+    Show();
+    test::DoubleClickRow(*list, test::RowOf(*list, u"admin"_qs));
+    auto* cancel = form->findChild<QPushButton*>(u"TntButton1"_qs);
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(projectDir.text(), u"unchanged"_qs);
+    Show();
+    auto* choose = form->findChild<QPushButton*>(u"TntButton2"_qs);
+    choose->setFocus();
+    QTest::keyClick(choose, Qt::Key_Return);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(projectDir.text().toStdString(), tree / "web/admin");
+}
+
+TEST_F(FolderChooser, ScreenReadersHearTheLabelTheDriveAndEachFoldersLevel) {
+    const QString label = form->findChild<QLabel*>(u"TntLabel1"_qs)->text();
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(drives);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->role(), QAccessible::ComboBox);
+    EXPECT_EQ(box->text(QAccessible::Name), label);
+    EXPECT_EQ(box->text(QAccessible::Value), drives->currentText());
+    ASSERT_EQ(box->childCount(), 1);
+    EXPECT_EQ(box->child(0)->object(), drives->view());
+    EXPECT_EQ(box->indexOfChild(box->child(0)), 0);
+    box->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(drives->view()->isVisible());
+    EXPECT_TRUE(box->state().expanded);
+    drives->hidePopup();
+
+    QAccessibleInterface* folders = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(folders, nullptr);
+    EXPECT_EQ(folders->role(), QAccessible::List);
+    EXPECT_EQ(folders->text(QAccessible::Name), label);
+    ASSERT_NE(folders->tableInterface(), nullptr);
+    const fs::path treePath(tree.str());
+    const auto depth = std::distance(treePath.begin(), treePath.end());
+    QStringList heard;
+    for (int row = 0; row < list->count(); ++row) {
+        QAccessibleInterface* cell = folders->tableInterface()->cellAt(row, 0);
+        ASSERT_NE(cell, nullptr);
+        heard.append(cell->text(QAccessible::Name) + u' ' + cell->text(QAccessible::Description));
+    }
+    // "/" is level 1, each folder below it one more; the sub-folders of "web" one below it.
+    const QString web = QStringLiteral("Level %1").arg(depth + 1);
+    const QString sub = QStringLiteral("Level %1").arg(depth + 2);
+    EXPECT_EQ(heard.first(), u"/ Level 1"_qs);
+    EXPECT_EQ(heard.mid(heard.size() - 3),
+              (QStringList{u"web "_qs + web, u"admin "_qs + sub, u"img "_qs + sub}));
+
+    // In the language of the dialog's translator, when the screen reader asks.
+    localisation::DefaultTranslator().SelectLanguage("de");
+    EXPECT_EQ(folders->tableInterface()->cellAt(0, 0)->text(QAccessible::Description),
+              u"Ebene 1"_qs);
+    localisation::DefaultTranslator().SelectLanguage("en");
 }
 
 TEST_F(FolderChooser, TranslatesItselfInTheActiveLanguage) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -345,6 +347,33 @@ TEST_F(LanguageChooserTest, EnterDoubleClickAndTheCloseBoxApplyNothing) {
     EXPECT_EQ(translator.ActiveLanguage(), "en_US");
     EXPECT_EQ(VisibleTexts(), kEnglish);
     EXPECT_FALSE(fs::exists(config.path() / "Tallowmere"));
+}
+
+TEST_F(LanguageChooserTest, EnterOnTheFocusedButtonTranslatesAndTheListIsNamedAfterItsLabel) {
+    WriteList("de\nfr\n");
+    Start();
+    Show();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form3->TntListBox1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), form3->TntLabel1->text());
+    // The keyboard alone: Tab from the list to the button, Enter.
+    form3->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form3));
+    form3->TntListBox1->setFocus();
+    QTest::keyClick(form3->TntListBox1, Qt::Key_Down);
+    QTest::keyClick(form3->TntListBox1, Qt::Key_Down);
+    QTest::keyClick(form3->TntListBox1, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form3->TntButton1);
+    QTest::keyClick(form3->TntButton1, Qt::Key_Return);
+    EXPECT_FALSE(form3->isVisible());
+    EXPECT_EQ(translator.ActiveLanguage(), "fr");
+    EXPECT_EQ(StoredLanguage(), "fr");
+    // The next use starts on the list again, where Enter applies nothing.
+    Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form3));
+    EXPECT_EQ(QApplication::focusWidget(), form3->TntListBox1);
+    QTest::keyClick(form3->TntListBox1, Qt::Key_Return);
+    EXPECT_TRUE(form3->isVisible());
 }
 
 TEST_F(LanguageChooserTest, AMissingListIsReportedWithItsPathAndTheListStaysAsItWas) {

@@ -150,15 +150,22 @@ TEST(MainWindow, MenuHasItsEntriesWithF1AndHelpAtTheRightEdge) {
     QMenuBar* bar = w.menuBar();
     EXPECT_EQ(bar->objectName(), Q("TntMainMenu1"));
     QStringList top;
-    for (QAction* action : bar->actions())
-        top.append(action->text());
-    EXPECT_EQ(top, QStringList({Q("File"), Q("Program")}));
+    for (QAction* action : bar->actions()) {
+        if (!action->isSeparator())
+            top.append(action->text());
+    }
+    EXPECT_EQ(top, QStringList({Q("File"), Q("Program"), Q("Help")}));
 
-    auto* corner = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
-    ASSERT_NE(corner, nullptr);
-    ASSERT_EQ(corner->actions().size(), 1);
-    EXPECT_EQ(corner->actions()[0]->menu(), h.Find<QMenu>("Help1"));
-    EXPECT_EQ(corner->actions()[0]->text(), Q("Help"));
+    // Help is the bar's own last entry, drawn against its right edge.
+    w.show();
+    QAction* help = bar->actions().last();
+    EXPECT_EQ(help->menu(), h.Find<QMenu>("Help1"));
+    const QRect helpPlace = bar->actionGeometry(help);
+    EXPECT_GE(helpPlace.right(), bar->width() - 12);
+    EXPECT_LE(helpPlace.right(), bar->width());
+    EXPECT_LT(bar->actionGeometry(h.Find<QMenu>("File1")->menuAction()).left(), 12);
+    EXPECT_LT(bar->actionGeometry(h.Find<QMenu>("Program1")->menuAction()).right(),
+              helpPlace.left() - 100);
 
     const struct {
         const char* menu;
@@ -200,7 +207,8 @@ TEST(MainWindow, TabOrderAndAccessibleNamesServeTheKeyboardAndScreenReaders) {
                  {"ProjectName", "Project name:"},
                  {"IndexFile", "First file of the script:"},
                  {"TntMemo1", "Progress:"},
-                 {"TntButton1", "Browse..."},
+                 {"TntButton1", "Browse for the project directory"},
+                 {"TntButton2", "Browse for the first file"},
                  {"TntButton3", "Compile >"}};
     for (const auto& n : names) {
         SCOPED_TRACE(n.name);

@@ -3,6 +3,7 @@
 // three windows at once and the next start.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "app/startup.h"
 #include "localisation/system_locale.h"
@@ -266,7 +268,14 @@ struct Faces {
     const char* help;
     const char* folderCaption;
     const char* languageCaption;
+    const char* browseFolder;  // what screen readers call the two "..." buttons
+    const char* browseFirstFile;
 };
+
+QString AccessibleName(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face != nullptr ? face->text(QAccessible::Name) : QStringLiteral("<none>");
+}
 
 void ExpectLanguage(ProgramWindows& w, const Faces& f) {
     SCOPED_TRACE(f.code);
@@ -274,16 +283,29 @@ void ExpectLanguage(ProgramWindows& w, const Faces& f) {
     EXPECT_EQ(Find<QLabel>(w.form1, "TntLabel1")->text(), QString::fromUtf8(f.projectLabel));
     EXPECT_EQ(w.form2.windowTitle(), QString::fromUtf8(f.folderCaption));
     EXPECT_EQ(w.form3.windowTitle(), QString::fromUtf8(f.languageCaption));
-    // The Help entry keeps its translated caption, at the right edge of the menu bar.
+    // The Help entry keeps its translated caption, whole, at the right edge of the menu bar,
+    // as one of the bar's own entries and never behind its extension button.
     QMenu* help = Find<QMenu>(w.form1, "Help1");
     EXPECT_EQ(help->title(), QString::fromUtf8(f.help));
-    auto* helpBar = Find<QMenuBar>(w.form1, "HelpBar");
     QMenuBar* bar = w.form1.menuBar();
-    EXPECT_EQ(bar->cornerWidget(Qt::TopRightCorner), helpBar);
-    EXPECT_TRUE(helpBar->actions().contains(help->menuAction()));
-    EXPECT_FALSE(bar->actions().contains(help->menuAction()));
-    EXPECT_GE(helpBar->geometry().right(), bar->width() - 8);
-    EXPECT_GE(helpBar->width(), helpBar->fontMetrics().horizontalAdvance(help->title()));
+    EXPECT_EQ(bar->actions().last(), help->menuAction());
+    const QRect helpPlace = bar->actionGeometry(help->menuAction());
+    EXPECT_GE(helpPlace.right(), bar->width() - 12);
+    EXPECT_LE(helpPlace.right(), bar->width());
+    EXPECT_GE(helpPlace.width(), bar->fontMetrics().horizontalAdvance(help->title()));
+    for (QWidget* extension : bar->findChildren<QWidget*>(QStringLiteral("qt_menubar_ext_button")))
+        EXPECT_FALSE(extension->isVisible());
+    EXPECT_EQ(bar->cornerWidget(Qt::TopRightCorner), nullptr);
+    // Screen readers hear the buttons and lists by what they are for.
+    EXPECT_EQ(AccessibleName(Find<QWidget>(w.form1, "TntButton1")),
+              QString::fromUtf8(f.browseFolder));
+    EXPECT_EQ(AccessibleName(Find<QWidget>(w.form1, "TntButton2")),
+              QString::fromUtf8(f.browseFirstFile));
+    const QString folderLabel = Find<QLabel>(w.form2, "TntLabel1")->text();
+    EXPECT_EQ(AccessibleName(Find<QWidget>(w.form2, "DriveComboBox1")), folderLabel);
+    EXPECT_EQ(AccessibleName(Find<QWidget>(w.form2, "DirectoryListBox1")), folderLabel);
+    EXPECT_EQ(AccessibleName(Find<QWidget>(w.form3, "TntListBox1")),
+              Find<QLabel>(w.form3, "TntLabel1")->text());
     // Every caption shows whole inside the window, the link's beside the link.
     for (QLabel* label : w.form1.centralWidget()->findChildren<QLabel*>()) {
         if (label->text().isEmpty())
@@ -295,12 +317,30 @@ void ExpectLanguage(ProgramWindows& w, const Faces& f) {
               Find<QWidget>(w.form1, "acURLLabel1")->x());
 }
 
-constexpr Faces kGerman{
-    "de", "Quillpack 1.0", "Projektordner:", "Hilfe", "Ordner wählen", "Einstellungen..."};
-constexpr Faces kFrench{"fr",   "Quillpack 1.0",      "Dossier du projet\u00a0:",
-                        "Aide", "Choisir un dossier", "Paramètres..."};
-constexpr Faces kEnglish{
-    "en_US", "Quillpack 1.0", "Project directory:", "Help", "Choose directory", "Settings..."};
+constexpr Faces kGerman{"de",
+                        "Quillpack 1.0",
+                        "Projektordner:",
+                        "Hilfe",
+                        "Ordner wählen",
+                        "Einstellungen...",
+                        "Projektordner auswählen",
+                        "Startdatei auswählen"};
+constexpr Faces kFrench{"fr",
+                        "Quillpack 1.0",
+                        "Dossier du projet\u00a0:",
+                        "Aide",
+                        "Choisir un dossier",
+                        "Paramètres...",
+                        "Choisir le dossier du projet",
+                        "Choisir le fichier de départ"};
+constexpr Faces kEnglish{"en_US",
+                         "Quillpack 1.0",
+                         "Project directory:",
+                         "Help",
+                         "Choose directory",
+                         "Settings...",
+                         "Browse for the project directory",
+                         "Browse for the first file"};
 
 TEST(ProgramWindows, AChangeOfLanguageReachesAllThreeWindowsAndTheNextStart) {
     TempDir config, project;
@@ -339,6 +379,82 @@ TEST(ProgramWindows, AChangeOfLanguageReachesAllThreeWindowsAndTheNextStart) {
     ExpectLanguage(*again.windows, kFrench);
     EXPECT_EQ(quillpack::test::ReadFile(config / "Tallowmere/Quillpack.conf"),
               "[General]\nLanguage=fr\n");
+}
+
+TEST(ProgramWindows, HelpKeepsItsPlaceAtTheRightEdgeThroughAnySequenceOfLanguages) {
+    const struct {
+        const char* start;
+        std::vector<const Faces*> changes;
+    } sequences[] = {
+        {"de", {&kEnglish, &kFrench, &kGerman}},
+        {"fr", {&kEnglish}},
+        {"en_US", {&kGerman, &kGerman, &kFrench, &kEnglish, &kFrench}},
+    };
+    for (const auto& sequence : sequences) {
+        SCOPED_TRACE(sequence.start);
+        TempDir config;
+        quillpack::test::WriteFile(config / "Tallowmere/Quillpack.conf",
+                                   std::string("[General]\nLanguage=") + sequence.start + "\n");
+        Program program(config);
+        for (const Faces* faces : sequence.changes) {
+            program.ChooseLanguage(faces->code);
+            ExpectLanguage(*program.windows, *faces);
+        }
+    }
+}
+
+// How many interfaces below `face` have the role and name.
+int CountAccessible(QAccessibleInterface* face, QAccessible::Role role, const QString& name,
+                    int depth = 0) {
+    if (face == nullptr || depth > 12)
+        return 0;
+    int found = face->role() == role && face->text(QAccessible::Name) == name ? 1 : 0;
+    for (int i = 0; i < face->childCount(); ++i)
+        found += CountAccessible(face->child(i), role, name, depth + 1);
+    return found;
+}
+
+TEST(ProgramWindows, TheDialogsControlsAreFoundByRoleAndNameInEveryLanguage) {
+    const struct {
+        const char* language;
+        const char* folderLabel;
+        const char* cancel;
+        const char* choose;
+        const char* languageLabel;
+        const char* translate;
+    } cases[] = {
+        {"en_US", "Choose project directory:", "Cancel", "Choose",
+         "Choose interface language:", "Translate"},
+        {"de", "Projektordner wählen:", "Abbrechen", "Wählen",
+         "Sprache der Oberfläche:", "Übersetzen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        TempDir config;
+        quillpack::test::WriteFile(config / "Tallowmere/Quillpack.conf",
+                                   std::string("[General]\nLanguage=") + c.language + "\n");
+        Program program(config);
+        ui::TForm2& form2 = program.windows->form2;
+        ui::TForm3& form3 = program.windows->form3;
+        const struct {
+            QWidget* window;
+            QAccessible::Role role;
+            const char* name;
+        } controls[] = {
+            {&form2, QAccessible::ComboBox, c.folderLabel},
+            {&form2, QAccessible::List, c.folderLabel},
+            {&form2, QAccessible::PushButton, c.cancel},
+            {&form2, QAccessible::PushButton, c.choose},
+            {&form3, QAccessible::List, c.languageLabel},
+            {&form3, QAccessible::PushButton, c.translate},
+        };
+        for (const auto& control : controls) {
+            EXPECT_EQ(CountAccessible(QAccessible::queryAccessibleInterface(control.window),
+                                      control.role, QString::fromUtf8(control.name)),
+                      1)
+                << control.name;
+        }
+    }
 }
 
 TEST(ProgramWindows, NeitherDialogComesUpWhileACompileRuns) {
