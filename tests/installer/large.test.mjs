@@ -59,8 +59,9 @@ function expectSameTree(root, files) {
     }
 }
 
+// The installer's temporaries and its lock.
 function leftovers(root) {
-    return fs.readdirSync(root, { recursive: true }).filter((name) => name.endsWith('.~tmp'));
+    return fs.readdirSync(root, { recursive: true }).filter((name) => /\.~tmp|~lock/.test(name));
 }
 
 const manyFiles = {};
@@ -193,7 +194,7 @@ test('a step killed in the middle of a file is repeated from its start', async (
     t.after(async () => { server.child.kill(); await server.exited; });
 
     const running = runInstallation(t, `http://127.0.0.1:${port}`);
-    const temp = path.join(root, 'big.bin.~tmp');
+    const temp = path.join(root, 'big.bin.~tmp.php');
     let killedAt = 0;
     while (killedAt === 0) {
         const size = fs.existsSync(temp) ? fs.statSync(temp).size : 0;
