@@ -113,6 +113,18 @@ test('--keep-installer leaves the installer and asks to delete it', async (t) =>
                  'PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!');
 });
 
+test('the redirect reaches a first file whose name holds "#", " " and "%"', async (t) => {
+    const project = tempDir(t, 'large-project');
+    writeTree(project, { 'we#b 100%.php': '<?php echo "landed";', 'index.php': 'home' });
+    const installer = makeInstaller(project, 'site', 'we#b 100%.php', { args: ['--large'] });
+    const root = site(t, installer.text);
+    const { base } = await startPhpServer(t, root, { ini: limits });
+    const { page, incidents } = await runInstallation(t, base);
+    await page.waitForURL((url) => url.pathname === '/we%23b%20100%25.php', { timeout: 15000 });
+    assert.equal((await page.locator('body').textContent()).trim(), 'landed');
+    assert.deepEqual(incidents, []);
+});
+
 // The first Base64 line of an entry, found by its entry line.
 function firstDataLine(installerText, name) {
     const head = installerText.indexOf(`\r\n'${name}' `);
