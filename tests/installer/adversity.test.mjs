@@ -42,8 +42,8 @@ async function ordinaryRun(base) {
 
 // The step chain as the stepped layout's page runs it: each answer names the next request.
 // Returns the progress and the texts of the waits it was told; `stopAfter` steps end it early.
-async function steppedRun(base, { stopAfter = Infinity, onStep } = {}) {
-    let url = `${base}/install.php?action=step`;
+async function steppedRun(base, { stopAfter = Infinity, onStep, name = 'install.php' } = {}) {
+    let url = `${base}/${encodeURIComponent(name)}?action=step`;
     let progress = '';
     const waits = [];
     for (let steps = 0; steps < stopAfter; ++steps) {
@@ -236,4 +236,17 @@ test('stepped: two installations of a 200 MB file at once give one, byte for byt
     assert.ok(!/NOT OK/.test(waited[0].progress));
     assert.ok(fs.readFileSync(path.join(root, 'big.bin')).equals(big));
     assert.deepEqual(fs.readdirSync(root).sort(), ['big.bin', 'index.php']);
+});
+
+test('stepped: an installer whose name holds "#", " " and "%" names its steps by address', async (t) => {
+    const files = { 'big.bin': crypto.randomBytes(100 * 1024 * 1024), 'index.php': 'home' };
+    const root = site(t, pack(t, files, ['--large']));
+    fs.renameSync(path.join(root, 'install.php'), path.join(root, 'in#stall 100%.php'));
+    // Steps of a third of a second: the file takes several.
+    const { base } = await startPhpServer(t, root, { ini: ['memory_limit=512M', 'max_execution_time=1'] });
+    let steps = 0;
+    const { progress } = await steppedRun(base, { name: 'in#stall 100%.php', onStep: () => ++steps });
+    assert.equal(progress, ok('big.bin') + ok('index.php') + '\nDone. Now redirecting to index.php...</pre>');
+    assert.ok(steps >= 1, 'the chain went on at an address that the installer named');
+    assert.ok(fs.readFileSync(path.join(root, 'big.bin')).equals(files['big.bin']));
 });

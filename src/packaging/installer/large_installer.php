@@ -147,7 +147,7 @@ function StepUrl($state) {
 	foreach ($state as $key => $value) {
 		$query[] = $key . '=' . rawurlencode($value);
 	}
-	return $PHP_SELF . '?action=step&' . implode('&', $query);
+	return UrlForm($PHP_SELF) . '?action=step&' . implode('&', $query);
 }
 
 // How long the steps of a running installation may stop before another page takes over.
@@ -197,7 +197,7 @@ function NextStep($state, $temp) {
 function Wait($message, $state) {
 	global $LOCK, $PHP_SELF;
 	ReleaseLock($LOCK, false);
-	$again = count($state) ? StepUrl($state) : $PHP_SELF . '?action=step&wait=1';
+	$again = count($state) ? StepUrl($state) : UrlForm($PHP_SELF) . '?action=step&wait=1';
 	die($message . '<!--QP-WAIT:' . $again . '-->');
 }
 
@@ -533,7 +533,7 @@ function step(url) {
 function goto() {
 	window.parent.location = '<?php echo ScriptForm(UrlForm($PROJ_INDEX)); ?>';
 }
-step('<?php echo ScriptForm($PHP_SELF); ?>?action=step');
+step('<?php echo ScriptForm(UrlForm($PHP_SELF)); ?>?action=step');
 </script>
 </body>
 </html>
