@@ -238,6 +238,28 @@ test('stepped: two installations of a 200 MB file at once give one, byte for byt
     assert.deepEqual(fs.readdirSync(root).sort(), ['big.bin', 'index.php']);
 });
 
+test('stepped: a step asked for again after its file was renamed into place writes the file again',
+     async (t) => {
+    const files = { 'data.bin': crypto.randomBytes(100000), 'index.php': 'home' };
+    const installer = pack(t, files, ['--large']);
+    const root = site(t, installer);
+    // The state of a step that ended in the check of data.bin, by a chain whose record stands;
+    // the temporary is gone, as after a step that died once it had renamed the file.
+    const script = installer.text;
+    const head = script.indexOf("\r\n'data.bin' ") + 2;
+    const next = script.indexOf("\r\n'index.php' ") + 2;
+    fs.writeFileSync(path.join(root, '~qp.~lock.php'),
+                     `<?php __halt_compiler();\nchain\n${Math.floor(Date.now() / 1000)}\n`);
+    const { base } = await startPhpServer(t, root);
+    const state = `tok=chain&at=${next}&head=${head}&done=100000&chk=24&crc=00000000&n=0`;
+    const response = await fetch(`${base}/install.php?action=step&${state}`);
+    const body = text(Buffer.from(await response.arrayBuffer()));
+    // The step ends what the earlier one began: data.bin's line goes on.
+    assert.equal(body, ' [ ok ]\n' + ok('index.php') + '\nDone. Now redirecting to index.php...</pre><!--QP-END-->');
+    assert.ok(fs.readFileSync(path.join(root, 'data.bin')).equals(files['data.bin']));
+    assert.deepEqual(leftovers(root), []);
+});
+
 test('stepped: an installer whose name holds "#", " " and "%" names its steps by address', async (t) => {
     const files = { 'big.bin': crypto.randomBytes(100 * 1024 * 1024), 'index.php': 'home' };
     const root = site(t, pack(t, files, ['--large']));

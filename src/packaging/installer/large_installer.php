@@ -408,9 +408,15 @@ function InstallStep() {
 		}
 
 		// The checksum is taken of the bytes on the disk, not of those the step meant to write.
+		// A step that died after the rename left no temporary: the file is written again.
 		clearstatcache();
 		if (is_link($temp) || !is_file($temp)) {
-			Abort($temp);
+			fseek($f, $head);
+			ReadDataLine($f, 16384);
+			$at = ftell($f);
+			$done = 0;
+			$chk = -1;
+			continue;
 		}
 		$in = fopen($temp, 'rb');
 		if (!$in || fseek($in, $chk) !== 0) {
