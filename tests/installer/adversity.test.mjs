@@ -272,3 +272,21 @@ test('stepped: an installer whose name holds "#", " " and "%" names its steps by
     assert.ok(steps >= 1, 'the chain went on at an address that the installer named');
     assert.ok(fs.readFileSync(path.join(root, 'big.bin')).equals(files['big.bin']));
 });
+
+test('ordinary: a second run while one is writing says so and writes nothing', async (t) => {
+    const files = { 'big.bin': crypto.randomBytes(60 * 1024 * 1024), 'index.php': 'home' };
+    const root = site(t, pack(t, files));
+    // A second installer in the folder, quick to load: it starts while the first writes.
+    fs.copyFileSync(pack(t, { 'index.php': 'other' }).path, path.join(root, 'other.php'));
+    const { base } = await startPhpServer(t, root, {
+        ini: ['memory_limit=1024M'], env: { PHP_CLI_SERVER_WORKERS: '2' } });
+    const first = ordinaryRun(base);
+    while (!fs.existsSync(path.join(root, 'big.bin.~tmp.php'))) await new Promise((r) => setTimeout(r, 5));
+    const response = await fetch(`${base}/other.php?action=install`);
+    assert.equal(text(Buffer.from(await response.arrayBuffer())),
+                 '<pre>Another installation is running here. Wait for it to end: this one has written nothing.');
+    assert.match((await first).progress, /Done\. Now redirecting to index\.php/);
+    assert.ok(fs.readFileSync(path.join(root, 'big.bin')).equals(files['big.bin']));
+    assert.equal(fs.readFileSync(path.join(root, 'index.php'), 'latin1'), 'home');
+    assert.deepEqual(fs.readdirSync(root).sort(), ['big.bin', 'index.php', 'other.php']);
+});
