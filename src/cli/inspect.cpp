@@ -6,12 +6,19 @@
 #include <set>
 
 #include "cli/exit_status.h"
+#include "localisation/data_folder.h"
+#include "localisation/language_list.h"
+#include "localisation/script_texts.h"
+#include "localisation/translator.h"
+#include "packaging/code_block.h"
 #include "packaging/collection.h"
 #include "packaging/compile_run.h"
 #include "packaging/exclusion.h"
 #include "packaging/file_error.h"
 #include "packaging/fill_in.h"
+#include "packaging/installer_format.h"
 #include "packaging/installer_reader.h"
+#include "packaging/large_layout.h"
 #include "platform/c_quoted.h"
 #include "platform/native_file_system.h"
 #include "platform/text_encoding.h"
@@ -62,6 +69,119 @@ int ReadInstaller(const std::string& installer, std::ostream& err,
             << ErrorBoxText(FillIn(error.messageTemplate(), platform::NativeToUtf8(error.path())))
             << "\n";
         return kExitFailure;
+    }
+}
+
+// One way this version writes the header and the program: untranslated or in a shipped
+// language, the installer deleting itself or kept.
+struct ProgramText {
+    std::string language;  // empty: untranslated
+    AfterInstall after;
+    std::vector<std::string> header;
+    std::vector<std::string> program;  // each line with its CR LF
+};
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end;
+    }
+    return lines;
+}
+
+std::vector<ProgramText> ProgramTexts(bool stepped) {
+    std::vector<std::pair<std::string, std::unique_ptr<localisation::Translator>>> languages;
+    languages.emplace_back("", nullptr);
+    try {
+        for (const std::string& code :
+             localisation::ReadLanguageList(localisation::LanguageListPath())) {
+            auto translator = std::make_unique<localisation::Translator>();
+            translator->SetReporter([](const std::string&) {});
+            translator->SelectLanguage(platform::Utf8ToNative(code));
+            if (!code.empty() && !translator->CatalogPath().empty())
+                languages.emplace_back(code, std::move(translator));
+        }
+    } catch (const FileError&) {
+        // No list beside the program: the untranslated texts alone.
+    }
+    std::vector<ProgramText> texts;
+    for (auto& [code, translator] : languages) {
+        for (const AfterInstall after :
+             {AfterInstall::DeleteInstaller, AfterInstall::KeepInstaller}) {
+            const auto translated = [&](const std::vector<std::string>& lines) {
+                return translator ? localisation::TranslatedLines(lines, *translator)
+                                  : JoinLines(lines);
+            };
+            std::string program;
+            if (stepped) {
+                program = after == AfterInstall::KeepInstaller ? "$PROJ_KEEP = true;\r\n"
+                                                               : "$PROJ_KEEP = false;\r\n";
+                program += translated(LargeProgramLines()) + "__halt_compiler();\r\n";
+            } else {
+                program = translated(CodeBlockLines(after));
+            }
+            std::vector<std::string> header;
+            for (std::string& line : LinesOf(translated(ScriptHeaderLines())))
+                header.push_back(line.substr(0, line.size() - 2));
+            texts.push_back({code, after, std::move(header), LinesOf(program)});
+        }
+    }
+    return texts;
+}
+
+std::string ShownLine(std::string_view line) {
+    if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n")
+        line.remove_suffix(2);
+    if (line.size() > 100)
+        return Shown(line.substr(0, 100)) + "...";
+    return Shown(line);
+}
+
+// Reads the header and the program, and compares them with every way this version writes
+// them: what matches, or the first line where none does.
+struct ProgramCheck {
+    std::optional<ProgramText> match;
+    std::string difference;
+};
+
+ProgramCheck CheckProgram(InstallerReader& reader) {
+    std::vector<ProgramText> texts = ProgramTexts(reader.Stepped());
+    const std::vector<std::string>& header = reader.HeaderLines();
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        std::vector<ProgramText> alive;
+        for (ProgramText& text : texts) {
+            if (i < text.header.size() && text.header[i] == header[i])
+                alive.push_back(std::move(text));
+        }
+        if (alive.empty()) {
+            return {std::nullopt,
+                    "line " + std::to_string(i + 1) +
+                        ": differs from the header this version writes: " + ShownLine(header[i])};
+        }
+        texts = std::move(alive);
+    }
+    std::string line;
+    std::uint64_t number = reader.CodeBlockLine();
+    for (std::size_t i = 0;; ++i, ++number) {
+        const bool more = reader.ProgramLine(line);
+        std::vector<ProgramText> alive;
+        for (ProgramText& text : texts) {
+            if (more ? i < text.program.size() && text.program[i] == line
+                     : i == text.program.size())
+                alive.push_back(std::move(text));
+        }
+        if (alive.empty()) {
+            return {std::nullopt,
+                    "line " + std::to_string(number) +
+                        (more ? ": differs from the program this version writes: " + ShownLine(line)
+                              : ": the script ends before the program this version writes")};
+        }
+        texts = std::move(alive);
+        if (!more)
+            return {std::move(texts.front()), ""};
     }
 }
 
@@ -160,13 +280,16 @@ std::optional<std::string> InstallerInFolder(const std::string& installer,
 
 int ListInstaller(const std::string& installer, std::ostream& out, std::ostream& err) {
     return ReadInstaller(installer, err, [&](InstallerReader& reader) {
-        while (reader.NextEntry()) {
-            while (!reader.ReadPiece().empty()) {
+        // The stepped layout's entries follow its program.
+        for (int part = 0; part < (reader.Stepped() ? 2 : 1); ++part) {
+            while (reader.NextEntry()) {
+                while (!reader.ReadPiece().empty()) {
+                }
+                std::string size = std::to_string(reader.EntrySize());
+                if (size.size() < 12)
+                    size.insert(0, 12 - size.size(), ' ');
+                out << size << "  " << Shown(reader.EntryName()) << "\n";
             }
-            std::string size = std::to_string(reader.EntrySize());
-            if (size.size() < 12)
-                size.insert(0, 12 - size.size(), ' ');
-            out << size << "  " << Shown(reader.EntryName()) << "\n";
         }
         out << "Project name: " << Shown(reader.ProjectName()) << "\n"
             << "First file: " << Shown(reader.FirstFile()) << "\n";
@@ -192,8 +315,9 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
     std::vector<std::string> differences;
     std::set<std::string> names;
     std::size_t entries = 0;
+    ProgramCheck program;
     const int status = ReadInstaller(installer, err, [&](InstallerReader& reader) {
-        while (reader.NextEntry()) {
+        const auto compare = [&] {
             ++entries;
             const std::string& name = reader.EntryName();
             const bool first = names.insert(name).second;
@@ -220,6 +344,16 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
                 if (const std::optional<std::string> difference = comparison->Finish())
                     differences.push_back(Shown(name) + ": " + *difference);
             }
+        };
+        while (reader.NextEntry())
+            compare();
+        // The whole file counts: the program as well as the data.
+        program = CheckProgram(reader);
+        if (!program.match)
+            differences.insert(differences.begin(), program.difference);
+        else if (reader.Stepped()) {
+            while (reader.NextEntry())
+                compare();
         }
         return kExitSuccess;
     });
@@ -249,6 +383,11 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
         out << differences.size() << " difference(s)\n";
         return kExitFailure;
     }
+    out << "Program: as this version writes it, "
+        << (program.match->language.empty() ? std::string("untranslated")
+                                            : "in language " + program.match->language)
+        << (program.match->after == AfterInstall::KeepInstaller ? ", keeping the installer\n"
+                                                                : ", deleting the installer\n");
     if (folder.empty()) {
         out << entries << " file(s) decoded; the installer is laid out as Quillpack writes it\n";
     } else {

@@ -139,7 +139,18 @@ std::unique_ptr<ByteSource> ChecksummingFileSystem::OpenRead(const std::string& 
 std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
-    return "'" + QuotedForm(relativeName) + "' " + std::to_string(size) + " " + hex;
+    // The quoted form, with line breaks as \r and \n: the entry stays on its line.
+    std::string name;
+    for (const char c : QuotedForm(relativeName)) {
+        if (c == '\r') {
+            name += "\\r";
+        } else if (c == '\n') {
+            name += "\\n";
+        } else {
+            name += c;
+        }
+    }
+    return "'" + name + "' " + std::to_string(size) + " " + hex;
 }
 
 void LargeLayout::AppendEntry(ScriptBuffer& script, std::string_view relativeName,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "cli/cli_fixture.h"
 
@@ -37,9 +39,10 @@ class InspectTest : public CliTest {
         ASSERT_EQ(run.status, 0) << run.err;
     }
     std::string Installer() const { return ShellQuote(installer); }
-    // A copy of the installer changed by `damage`.
-    std::string Damaged(const std::function<void(std::string&)>& damage) {
-        std::string text = ReadFile(installer);
+    // A copy of the installer (or of `from`) changed by `damage`.
+    std::string Damaged(const std::function<void(std::string&)>& damage,
+                        const std::string& from = {}) {
+        std::string text = ReadFile(from.empty() ? installer : from);
         damage(text);
         const std::string path = out / "damaged_qLp.php";
         WriteFile(path, text);
@@ -66,10 +69,13 @@ TEST_F(InspectTest, ListsEachEntryThenTheProjectVariables) {
 TEST_F(InspectTest, VerifiesAgainstTheFolder) {
     const Outcome alone = Cli("--verify " + Installer());
     EXPECT_EQ(alone.status, 0) << alone.err;
-    EXPECT_EQ(alone.out, "7 file(s) decoded; the installer is laid out as Quillpack writes it\n");
+    const std::string program =
+        "Program: as this version writes it, untranslated, deleting the installer\n";
+    EXPECT_EQ(alone.out,
+              program + "7 file(s) decoded; the installer is laid out as Quillpack writes it\n");
     const Outcome with = Cli("--verify " + Installer() + " " + Dir());
     EXPECT_EQ(with.status, 0) << with.err;
-    EXPECT_EQ(with.out, "All 7 file(s) agree\n");
+    EXPECT_EQ(with.out, program + "All 7 file(s) agree\n");
 
     // The installer inside its own project folder is not part of the project.
     fsys::copy_file(installer, dir / "site_qLp.php");
@@ -146,6 +152,107 @@ TEST_F(InspectTest, DamagedCopiesAreRefusedWithTheirLine) {
     const Outcome lacking = Cli("--verify " + cut + " " + Dir());
     EXPECT_EQ(lacking.status, 1);
     EXPECT_EQ(lacking.out, "img/logo.gif: missing in the installer\n1 difference(s)\n");
+}
+
+// The whole file is checked: the program byte for byte against the one this version writes,
+// in either layout, and every entry's name.
+TEST_F(InspectTest, TamperedOrCutProgramsDifferAtTheirFirstLine) {
+    const std::string stepped = out / "stepped_qLp.php";
+    ASSERT_EQ(
+        Cli(Dir() + " --name stepped --first-file index.php --large --keep-installer --sorted" +
+            " --output " + ShellQuote(out.str()))
+            .status,
+        0);
+    const Outcome kept = Cli("--verify " + ShellQuote(stepped) + " " + Dir());
+    EXPECT_EQ(kept.status, 0) << kept.out << kept.err;
+    EXPECT_EQ(kept.out,
+              "Program: as this version writes it, untranslated, keeping the installer\n"
+              "All 7 file(s) agree\n");
+    const Outcome listed = Cli("--list " + ShellQuote(stepped));
+    EXPECT_EQ(listed.out, Cli("--list " + Installer()).out.substr(0, listed.out.find("Project")) +
+                              "Project name: stepped\nFirst file: index.php\n");
+
+    struct Case {
+        const char* what;
+        std::string installer;
+        std::function<void(std::string&)> damage;
+        std::string line;  // the text that the first differing line begins with
+    };
+    const auto lineOf = [](const std::string& text, std::size_t at) {
+        return std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+    };
+    const auto afterIndex = [](const std::string& s) {
+        return s.find("\r\n", s.find("$PROJ_INDEX = ")) + 2;
+    };
+    const Case cases[] = {
+        {"a program line replaced", installer,
+         [](std::string& s) {
+             const std::size_t at = s.find("\tglobal $files;\r\n");
+             s.replace(at, 15, "\tsystem($_GET[\"c\"]);");
+         },
+         "differs from the program this version writes: \"\\tsystem($_GET[\\\"c\\\"]);\""},
+        {"the code after $PROJ_INDEX replaced", installer,
+         [&](std::string& s) {
+             s.replace(afterIndex(s), std::string::npos, "<?php phpinfo();\r\n");
+         },
+         "differs from the program this version writes: <?php phpinfo();"},
+        {"cut three lines after $PROJ_INDEX", installer,
+         [&](std::string& s) {
+             std::size_t at = afterIndex(s);
+             for (int i = 0; i < 3; ++i)
+                 at = s.find("\r\n", at) + 2;
+             s.resize(at);
+         },
+         "the script ends before the program this version writes"},
+        {"a stepped program line replaced", stepped,
+         [](std::string& s) {
+             const std::size_t at = s.find("function Mask32() {");
+             s.insert(at + 19, " system($_GET['c']);");
+         },
+         "differs from the program this version writes: function Mask32() { system($_GET['c']);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = Cli("--verify " + Damaged(c.damage, c.installer));
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string text = ReadFile(out / "damaged_qLp.php");
+        // The line number: where the damaged copy first leaves the original.
+        const std::string original = ReadFile(c.installer);
+        std::size_t at = 0;
+        while (at < text.size() && at < original.size() && text[at] == original[at])
+            ++at;
+        EXPECT_EQ(run.out, "line " + lineOf(text, text.rfind('\n', at - 1) + 1) + ": " + c.line +
+                               "\n1 difference(s)\n");
+    }
+
+    // A name holding NUL, which no server can create, and the stepped layout's data damaged.
+    struct Refused {
+        const char* what;
+        std::string installer;
+        std::function<void(std::string&)> damage;
+        std::string err;
+    };
+    const Refused refused[] = {
+        {"NUL in an entry name", installer,
+         [](std::string& s) {
+             s.replace(s.find("$files['index.php']"), 19, std::string("$files['ind\0ex.php']", 20));
+         },
+         "a file name that holds a NUL byte, which no file name can hold"},
+        {"a stepped entry's byte changed", stepped,
+         [](std::string& s) {
+             const std::size_t at = s.find("\r\n", s.find("\r\n'img/block.bin' ") + 2) + 2;
+             s[at] = s[at] == 'A' ? 'B' : 'A';
+         },
+         "the bytes of \"img/block.bin\" do not give the checksum of its entry line"},
+        {"a stepped installer cut", stepped, [](std::string& s) { s.resize(s.size() - 7); },
+         "the script ends before its closing line \"END 7\""},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = Cli("--verify " + Damaged(c.damage, c.installer));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(CliTest, InspectionUsageErrors) {

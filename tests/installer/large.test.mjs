@@ -59,8 +59,9 @@ function expectSameTree(root, files) {
     }
 }
 
+// The installer's temporaries and its lock.
 function leftovers(root) {
-    return fs.readdirSync(root, { recursive: true }).filter((name) => name.endsWith('.~tmp'));
+    return fs.readdirSync(root, { recursive: true }).filter((name) => /\.~tmp|~lock/.test(name));
 }
 
 const manyFiles = {};
@@ -110,6 +111,45 @@ test('--keep-installer leaves the installer and asks to delete it', async (t) =>
     assert.ok(fs.existsSync(path.join(root, 'install.php')));
     assert.equal(await page.frame({ name: 'progress' }).locator('p b').textContent(),
                  'PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!');
+});
+
+test('the redirect reaches a first file whose name holds "#", " " and "%"', async (t) => {
+    const project = tempDir(t, 'large-project');
+    writeTree(project, { 'we#b 100%.php': '<?php echo "landed";', 'index.php': 'home' });
+    const installer = makeInstaller(project, 'site', 'we#b 100%.php', { args: ['--large'] });
+    const root = site(t, installer.text);
+    const { base } = await startPhpServer(t, root, { ini: limits });
+    const { page, incidents } = await runInstallation(t, base);
+    await page.waitForURL((url) => url.pathname === '/we%23b%20100%25.php', { timeout: 15000 });
+    assert.equal((await page.locator('body').textContent()).trim(), 'landed');
+    assert.deepEqual(incidents, []);
+});
+
+test('a second page waits while an installation runs and says when it has ended', async (t) => {
+    const files = { 'index.php': 'home', 'big.bin': crypto.randomBytes(120 * 1024 * 1024) };
+    const root = site(t, pack(t, files).text);
+    // Two workers, as a web server has: each page's requests are answered as they come.
+    const { base } = await startPhpServer(t, root, {
+        ini: ['memory_limit=512M', 'max_execution_time=1'], env: { PHP_CLI_SERVER_WORKERS: '2' } });
+    const pages = [];
+    for (let i = 0; i < 2; ++i) {
+        const context = await browser.newContext();
+        t.after(() => context.close());
+        const page = await context.newPage();
+        await page.goto(`${base}/install.php`);
+        pages.push(page);
+    }
+    const [first, second] = pages.map((page) => page.frame({ name: 'progress' }).locator('pre'));
+    await pages[0].getByText('BEGIN INSTALLATION').click();
+    while (!fs.existsSync(path.join(root, 'big.bin.~tmp.php'))) await new Promise((r) => setTimeout(r, 10));
+    await pages[1].getByText('BEGIN INSTALLATION').click();
+    await second.filter({ hasText: 'Another installation is running. This page waits for it to end...' })
+        .waitFor({ timeout: 60000 });
+    await first.filter({ hasText: 'Done. Now redirecting to index.php...' }).waitFor({ timeout: 120000 });
+    await second.filter({ hasText: 'The installation that was running has ended' }).waitFor({ timeout: 60000 });
+    assert.doesNotMatch(await second.textContent(), /NOT OK/);
+    expectSameTree(root, files);
+    assert.deepEqual(fs.readdirSync(root).sort(), ['big.bin', 'index.php']);
 });
 
 // The first Base64 line of an entry, found by its entry line.
@@ -193,7 +233,7 @@ test('a step killed in the middle of a file is repeated from its start', async (
     t.after(async () => { server.child.kill(); await server.exited; });
 
     const running = runInstallation(t, `http://127.0.0.1:${port}`);
-    const temp = path.join(root, 'big.bin.~tmp');
+    const temp = path.join(root, 'big.bin.~tmp.php');
     let killedAt = 0;
     while (killedAt === 0) {
         const size = fs.existsSync(temp) ? fs.statSync(temp).size : 0;
