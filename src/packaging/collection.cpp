@@ -9,8 +9,10 @@
 namespace quillpack::packaging {
 
 bool IsTemporaryName(std::string_view path) {
-    return path.size() >= kTemporarySuffix.size() &&
-           path.substr(path.size() - kTemporarySuffix.size()) == kTemporarySuffix;
+    auto endsWith = [path](std::string_view suffix) {
+        return path.size() >= suffix.size() && path.substr(path.size() - suffix.size()) == suffix;
+    };
+    return endsWith(kTemporarySuffix) || endsWith(kInstallerTemporarySuffix);
 }
 
 namespace {

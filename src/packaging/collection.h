@@ -11,8 +11,10 @@
 // order, and what it notes for the log on the way.
 namespace quillpack::packaging {
 
-// The tool's own temporary files are named "X.~tmp".
+// The tool's own temporary files are named "X.~tmp"; an installer's on the server
+// "X.~tmp.php". Neither is packed: an installer removes its own temporaries before it writes.
 inline constexpr std::string_view kTemporarySuffix = ".~tmp";
+inline constexpr std::string_view kInstallerTemporarySuffix = ".~tmp.php";
 bool IsTemporaryName(std::string_view path);
 
 // What the collection learns besides the files, for the log.

@@ -166,7 +166,7 @@ TEST_F(CompileRunTest, NamesAndSpacesOfTheProjectNameAreKept) {
 TEST_F(CompileRunTest, LeavesOutItsOwnInstallerAndTemporaryFiles) {
     WriteFile(dir / "index.php", "x");
     WriteFile(dir / "config.php.~tmp", "left by a run that was killed");
-    WriteFile(dir / "cache/page.html.~tmp", "another");
+    WriteFile(dir / "cache/page.html.~tmp.php", "left by an installer on this machine");
     fsys::create_directories(dir / "uploads/2026");
     WriteFile(dir / "a\\b:c.txt", "a name that troubles Windows");
     std::vector<std::string> installers;
@@ -183,7 +183,7 @@ TEST_F(CompileRunTest, LeavesOutItsOwnInstallerAndTemporaryFiles) {
     const std::set<std::string> log(fixture.log.begin(), fixture.log.end());
     for (const char* line :
          {"Temporary file not packed: config.php.~tmp",
-          "Temporary file not packed: cache/page.html.~tmp", "Empty folder not packed: cache",
+          "Temporary file not packed: cache/page.html.~tmp.php", "Empty folder not packed: cache",
           "Empty folder not packed: uploads/2026",
           "Warning: a Windows server cannot install this name: a\\b:c.txt"}) {
         EXPECT_EQ(log.count(line), 1u) << line;
