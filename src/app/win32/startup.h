@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui/win32/Unit1.h"
+
+namespace quillpack::app::win32 {
+
+// The program's three windows, created once each in their order: the main window first,
+// whose creation makes the stored language active, then the two dialogs, which translate
+// themselves in it.
+class ProgramWindows {
+  public:
+    ProgramWindows(localisation::Translator& translator, platform::SettingsStore& settings,
+                   ui::win32::Desktop& desktop);
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    ui::win32::TForm1 form1;
+};
+
+// The program's start: the common controls, the single running copy, the windows, the
+// message loop. Returns the exit status; a second copy returns 0 at once, having asked the
+// running copy forward, and shows no window.
+int Run(int showCommand);
+
+}  // namespace quillpack::app::win32

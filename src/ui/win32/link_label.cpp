@@ -1,0 +1,150 @@
+#include "ui/win32/link_label.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "ui/win32/fonts.h"
+#include "ui/win32/window.h"
+
+namespace quillpack::ui::win32 {
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0x5150;
+constexpr wchar_t kStateProperty[] = L"QuillpackLink";
+
+struct LinkState {
+    std::function<void(HWND, const std::wstring&)> open;
+    bool hovered = false;
+};
+
+std::wstring TextOf(HWND label) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(label)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(label, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void Open(HWND label, LinkState& state) {
+    if (state.open)
+        state.open(::GetAncestor(label, GA_ROOT), TextOf(label));
+}
+
+void SetHovered(HWND label, LinkState& state, bool hovered) {
+    if (state.hovered == hovered)
+        return;
+    state.hovered = hovered;
+    ::InvalidateRect(label, nullptr, TRUE);
+}
+
+void Paint(HWND label, const LinkState& state) {
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(label, &paint);
+    RECT area{};
+    ::GetClientRect(label, &area);
+    ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    HGDIOBJ before = ::SelectObject(dc, LinkFont(DpiOf(label)));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, state.hovered ? RGB(255, 0, 0) : RGB(0, 0, 255));
+    const std::wstring text = TextOf(label);
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
+                DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    if (::GetFocus() == label) {
+        RECT used = area;
+        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &used,
+                    DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+        ::DrawFocusRect(dc, &used);
+    }
+    ::SelectObject(dc, before);
+    ::EndPaint(label, &paint);
+}
+
+LRESULT CALLBACK LinkProcedure(HWND label, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                               DWORD_PTR data) {
+    auto& state = *reinterpret_cast<LinkState*>(data);
+    switch (message) {
+        case WM_PAINT:
+            Paint(label, state);
+            return 0;
+        case WM_SETCURSOR:
+            ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        case WM_MOUSEMOVE: {
+            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, label, 0};
+            ::TrackMouseEvent(&track);
+            SetHovered(label, state, true);
+            break;
+        }
+        case WM_MOUSELEAVE:
+            SetHovered(label, state, false);
+            break;
+        case WM_LBUTTONDOWN:
+            ::SetFocus(label);
+            ::SetCapture(label);
+            return 0;
+        case WM_LBUTTONUP: {
+            if (::GetCapture() != label)
+                return 0;
+            ::ReleaseCapture();
+            RECT area{};
+            ::GetClientRect(label, &area);
+            const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            if (::PtInRect(&area, at))
+                Open(label, state);
+            return 0;
+        }
+        case WM_GETDLGCODE:
+            // Enter and Space reach the label rather than the dialog's default button.
+            return DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+        case WM_KEYDOWN:
+            if (wParam == VK_RETURN || wParam == VK_SPACE) {
+                Open(label, state);
+                return 0;
+            }
+            if (wParam == VK_TAB) {
+                // WANTALLKEYS takes Tab too: hand it back to the dialog navigation.
+                ::SendMessageW(::GetAncestor(label, GA_ROOT), WM_NEXTDLGCTL,
+                               (::GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0, 0);
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            ::InvalidateRect(label, nullptr, TRUE);
+            break;
+        case WM_SETTEXT: {
+            const LRESULT result = ::DefSubclassProc(label, message, wParam, lParam);
+            ::InvalidateRect(label, nullptr, TRUE);
+            return result;
+        }
+        case WM_NCDESTROY:
+            ::RemoveWindowSubclass(label, &LinkProcedure, kSubclassId);
+            ::RemovePropW(label, kStateProperty);
+            delete &state;
+            break;
+        default:
+            break;
+    }
+    return ::DefSubclassProc(label, message, wParam, lParam);
+}
+
+}  // namespace
+
+void MakeLinkLabel(HWND label, std::function<void(HWND, const std::wstring&)> open) {
+    auto* state = new LinkState{std::move(open), false};
+    ::SetPropW(label, kStateProperty, state);
+    ::SetWindowSubclass(label, &LinkProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(state));
+}
+
+void OpenInBrowser(HWND owner, const std::wstring& address) {
+    ::ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+bool IsLinkHovered(HWND label) {
+    const auto* state = static_cast<const LinkState*>(::GetPropW(label, kStateProperty));
+    return state != nullptr && state->hovered;
+}
+
+}  // namespace quillpack::ui::win32

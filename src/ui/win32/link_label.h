@@ -1,0 +1,22 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace quillpack::ui::win32 {
+
+// The link label: a static control, subclassed, that draws its text blue and underlined, red
+// while the mouse is over it, shows the hand cursor and opens its text as a web address on a
+// click, Enter or Space. It takes the focus by Tab and shows it with a dotted frame.
+//
+// `open` receives the address; OpenInBrowser is the real one.
+void MakeLinkLabel(HWND label, std::function<void(HWND owner, const std::wstring&)> open);
+// The shell's "open" of `address`, owned by `owner`, in a normal window; the result is
+// ignored, so a missing browser reports nothing.
+void OpenInBrowser(HWND owner, const std::wstring& address);
+// Whether the mouse is over the label, as it draws itself.
+bool IsLinkHovered(HWND label);
+
+}  // namespace quillpack::ui::win32

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <windows.h>
+
+namespace quillpack::ui::win32 {
+
+// The message loop of the program: the main window's accelerators first, then the dialog
+// keys (Tab, Enter, Escape) of whichever of our windows is active.
+class MessagePump {
+  public:
+    MessagePump(HWND mainWindow, HACCEL accelerators)
+        : main_(mainWindow), accelerators_(accelerators) {}
+
+    // Runs until WM_QUIT; returns its exit code.
+    int Run();
+    // Handles every message waiting now, and returns. A WM_QUIT met here is put back for the
+    // loop that waits for it, so an end asked for during a Compile happens once it is over.
+    // False when a WM_QUIT was met.
+    bool LetMessagesThrough();
+
+  private:
+    void Dispatch(MSG& message);
+
+    HWND main_;
+    HACCEL accelerators_;
+};
+
+}  // namespace quillpack::ui::win32
