@@ -61,11 +61,15 @@ std::string DriveCurrentFolder(const std::string& root) {
     if (!IsDriveLetterPath(wide))
         return root;
     const wchar_t drive[] = {wide[0], L':', L'\0'};
-    wchar_t full[32768];
-    const DWORD got = ::GetFullPathNameW(drive, 32768, full, nullptr);
-    if (got == 0 || got >= 32768)
+    std::wstring folder(::GetFullPathNameW(drive, 0, nullptr, nullptr), L'\0');
+    const DWORD got =
+        ::GetFullPathNameW(drive, static_cast<DWORD>(folder.size()), folder.data(), nullptr);
+    if (got == 0 || got >= folder.size())
         return root;
-    std::wstring folder(full, got);
+    folder.resize(got);
+    // The system's form of a folder other than the root has no trailing separator.
+    if (folder.size() > 3 && folder.back() == L'\\')
+        folder.pop_back();
     // A folder that has gone since leaves the drive at its root.
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/win32/Unit1.h"
+#include "ui/win32/Unit2.h"
+#include "ui/win32/Unit3.h"
 
 namespace quillpack::app::win32 {
 
@@ -15,6 +17,8 @@ class ProgramWindows {
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
     ui::win32::TForm1 form1;
+    ui::win32::TForm2 form2;
+    ui::win32::TForm3 form3;
 };
 
 // The program's start: the common controls, the single running copy, the windows, the

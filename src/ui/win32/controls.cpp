@@ -41,6 +41,11 @@ ClassAndStyle ClassFor(ControlKind kind) {
         case ControlKind::ListBox:
             return {WC_LISTBOXW, WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL,
                     WS_EX_CLIENTEDGE};
+        case ControlKind::FolderList:
+            return {WC_LISTBOXW,
+                    WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED |
+                        LBS_HASSTRINGS | WS_VSCROLL,
+                    WS_EX_CLIENTEDGE};
         case ControlKind::DropDownList:
             return {WC_COMBOBOXW, WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0};
         case ControlKind::Link:

@@ -18,7 +18,8 @@ enum class ControlKind {
     DefaultButton,  // BUTTON, the dialog's default (Enter)
     Memo,           // EDIT, several lines, wrapping, no scroll bars
     ListBox,        // LISTBOX, one entry selectable, unsorted
-    DropDownList,   // COMBOBOX, a drop-down list
+    DropDownList,   // COMBOBOX, a drop-down list; closed, as high as its font makes it
+    FolderList,     // LISTBOX whose rows its window draws, indented, at a fixed height
     Link,           // STATIC taken over by the link label
 };
 

@@ -24,6 +24,20 @@ int MessagePump::Run() {
     return static_cast<int>(message.wParam);
 }
 
+void MessagePump::RunUntil(const bool& done) {
+    MSG message;
+    while (!done) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got == -1)
+            return;
+        if (got == 0) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        Dispatch(message);
+    }
+}
+
 bool MessagePump::LetMessagesThrough() {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -18,6 +18,10 @@ class MessagePump {
     // False when a WM_QUIT was met.
     bool LetMessagesThrough();
 
+    // Runs until `done` is set or WM_QUIT comes, which is put back for the outer loop: a
+    // modal window's own loop.
+    void RunUntil(const bool& done);
+
   private:
     void Dispatch(MSG& message);
 
