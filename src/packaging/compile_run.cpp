@@ -26,17 +26,6 @@ constexpr int kMaxNameTries = 1000;
 constexpr std::uint64_t kPlacedScript = 2 * kPlacedStretch;
 constexpr std::string_view kScriptSuffix = "_qLp.php";
 
-bool EndsWith(std::string_view text, char c) {
-    return !text.empty() && text.back() == c;
-}
-
-std::string FolderPrefix(std::string_view folder, char separator) {
-    std::string prefix(folder);
-    if (!EndsWith(prefix, separator))
-        prefix += separator;
-    return prefix;
-}
-
 // "X.~tmp", then "X.1.~tmp" and on; where such a name would be longer than the system takes, a
 // short name in the same folder.
 std::string CandidateName(const FileSystem& fs, const std::string& base, int attempt) {
@@ -249,38 +238,6 @@ class OrdinaryLayout final : public ScriptLayout {
 struct StopRequest {};
 
 }  // namespace
-
-std::string JoinPath(std::string_view folder, std::string_view name, char separator) {
-    std::string path = FolderPrefix(folder, separator);
-    path += name;
-    return path;
-}
-
-std::string RelativeName(std::string_view path, std::string_view projectDir, char separator) {
-    std::string name(path);
-    // Only a leading folder text is the project's: the same text further in is a path of
-    // its own, which stays whole.
-    if (LiesInFolder(path, projectDir, separator))
-        name.erase(0, FolderPrefix(projectDir, separator).size());
-    if (separator != '/') {
-        for (char& c : name) {
-            if (c == separator)
-                c = '/';
-        }
-    }
-    return name;
-}
-
-bool LiesInFolder(std::string_view path, std::string_view projectDir, char separator) {
-    const std::string prefix = FolderPrefix(projectDir, separator);
-    return path.size() > prefix.size() && path.substr(0, prefix.size()) == prefix;
-}
-
-std::string ErrorBoxText(std::string message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        message += '.';
-    return message;
-}
 
 std::string OutputPath(const CompileInputs& inputs, char separator) {
     return JoinPath(inputs.projectDir, inputs.projectName + std::string(kScriptSuffix), separator);

@@ -5,8 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "packaging/file_error.h"
 #include "packaging/file_system.h"
 #include "packaging/fill_in.h"
+#include "packaging/paths.h"
 #include "packaging/script_buffer.h"
 #include "packaging/script_layout.h"
 
@@ -96,18 +98,6 @@ struct CompileResult {
     std::string outputPath;  // where the script went, or was to go
     std::string message;     // the text shown for a rejection or a failure
 };
-
-// Path of an entry of a folder; a root folder already ends with the separator.
-std::string JoinPath(std::string_view folder, std::string_view name, char separator);
-// The name under which a file is stored: the folder text and the separator behind it taken
-// off its start, every other separator turned into "/". A path outside the folder stays
-// whole.
-std::string RelativeName(std::string_view path, std::string_view projectDir, char separator);
-// Whether a path lies below the folder: it begins with the folder text and a separator,
-// compared exactly. The first-file choice and the command line take this one rule.
-bool LiesInFolder(std::string_view path, std::string_view projectDir, char separator);
-// The error box's text: a full stop is added when the last character sorts after ".".
-std::string ErrorBoxText(std::string message);
 
 // Where the installer script goes.
 std::string OutputPath(const CompileInputs& inputs, char separator);

@@ -28,4 +28,10 @@ const char* FileError::Template(Kind kind) {
     return "%s";
 }
 
+std::string ErrorBoxText(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message.push_back('.');
+    return message;
+}
+
 }  // namespace quillpack::packaging

@@ -33,4 +33,7 @@ class FileError : public std::runtime_error {
     std::string path_;
 };
 
+// The error box's text: a full stop is added when the last character sorts after ".".
+std::string ErrorBoxText(std::string message);
+
 }  // namespace quillpack::packaging

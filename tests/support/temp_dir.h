@@ -66,6 +66,7 @@ inline std::string RandomBytes(std::size_t n, unsigned seed) {
     return bytes;
 }
 
+#ifndef _WIN32
 // Runs a shell command and returns what it printed on standard output; `status` receives
 // its exit status.
 inline std::string RunCommand(const std::string& command, int* status = nullptr) {
@@ -82,6 +83,8 @@ inline std::string RunCommand(const std::string& command, int* status = nullptr)
         *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return output;
 }
+
+#endif
 
 // Single-quoted for the shell.
 inline std::string ShellQuote(const std::string& text) {

@@ -1,0 +1,63 @@
+#include "forms/compile_log.h"
+
+#include "platform/text_encoding.h"
+
+namespace quillpack::forms {
+
+CompileLog::CompileLog(FormView& view, ControlId log, ControlId compileButton,
+                       localisation::Translator& translator, Clock clock)
+    : view_(view),
+      log_(log),
+      compileButton_(compileButton),
+      translator_(translator),
+      clock_(std::move(clock)) {}
+
+CompileLog::~CompileLog() {
+    Flush();
+}
+
+void CompileLog::Flush() {
+    if (pending_.empty())
+        return;
+    view_.AppendLines(log_, pending_);
+    pending_.clear();
+}
+
+std::string CompileLog::Translate(std::string_view english) {
+    return translator_.Translate(english);
+}
+
+std::string CompileLog::ToDisplay(std::string_view native) {
+    return platform::NativeToUtf8(native);
+}
+
+void CompileLog::OnEvent(const packaging::CompileEvent& event) {
+    pending_.push_back(event.logLine);
+}
+
+void CompileLog::LetEventsThrough() {
+    const auto now = clock_();
+    if (lastLetThrough_ && now - *lastLetThrough_ < kEventInterval)
+        return;
+    Flush();
+    view_.LetEventsThrough();
+    // Counted from after the events: a slow repaint does not eat the next interval.
+    lastLetThrough_ = clock_();
+}
+
+void CompileLog::ShowMessage(const std::string& text) {
+    Flush();
+    view_.ShowMessage(text);
+}
+
+void CompileLog::ShowError(const std::string& text) {
+    Flush();
+    view_.ShowError(text);
+}
+
+void CompileLog::SetCompileAvailable(bool available) {
+    Flush();
+    view_.SetEnabled(compileButton_, available);
+}
+
+}  // namespace quillpack::forms

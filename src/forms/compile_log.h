@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms/services.h"
+#include "forms/view.h"
+#include "packaging/compile_run.h"
+
+namespace quillpack::forms {
+
+// A compile run as the main window shows it: each stage a line of the progress log, the
+// window's pending events let through at the openings the run offers, its messages in the
+// window's boxes, the Compile button enabled and disabled.
+//
+// Lines wait in order until the next opening and go into the log together; events are let
+// through at an opening once kEventInterval has passed since the last time, so on a project
+// of many small files the window repaints about sixty times a second instead of once per
+// file. Whatever waits goes into the log before a message box, a change of the button and at
+// the end of the run. The run is never stopped from here.
+class CompileLog final : public packaging::CompileObserver {
+  public:
+    static constexpr std::chrono::milliseconds kEventInterval{15};
+
+    CompileLog(FormView& view, ControlId log, ControlId compileButton,
+               localisation::Translator& translator, Clock clock);
+    ~CompileLog() override;
+    CompileLog(const CompileLog&) = delete;
+    CompileLog& operator=(const CompileLog&) = delete;
+
+    std::string Translate(std::string_view english) override;
+    std::string ToDisplay(std::string_view native) override;
+    void OnEvent(const packaging::CompileEvent& event) override;
+    void LetEventsThrough() override;
+    void ShowMessage(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    void SetCompileAvailable(bool available) override;
+
+  private:
+    void Flush();
+
+    FormView& view_;
+    ControlId log_;
+    ControlId compileButton_;
+    localisation::Translator& translator_;
+    Clock clock_;
+    std::vector<std::string> pending_;
+    std::optional<std::chrono::steady_clock::time_point> lastLetThrough_;
+};
+
+}  // namespace quillpack::forms

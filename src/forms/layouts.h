@@ -1,0 +1,63 @@
+#pragma once
+
+#include "forms/layout.h"
+
+// The three windows as data: each control's number, kind, place, texts and tab order. Both
+// front ends build their windows from these tables and retranslate them by control number.
+namespace quillpack::forms {
+
+// TForm1, the main window.
+namespace form1 {
+enum Control : ControlId {
+    Image1 = 1,
+    TntLabel1,
+    ProjectDir,
+    TntButton1,
+    TntLabel2,
+    ProjectName,
+    TntLabel3,
+    IndexFile,
+    TntButton2,
+    TntButton3,
+    TntLabel4,
+    TntMemo1,
+    TntLabel5,
+    acURLLabel1,
+    // The main menu TntMainMenu1.
+    File1,
+    New1,
+    Exit1,
+    Program1,
+    Compile1,
+    Settings1,
+    Help1,
+    OnlineHelp1,
+    About1,
+};
+}  // namespace form1
+
+// TForm2, the folder chooser.
+namespace form2 {
+enum Control : ControlId {
+    TntLabel1 = 1,
+    DriveComboBox1,
+    DirectoryListBox1,
+    TntButton1,  // Cancel
+    TntButton2,  // Choose
+};
+}  // namespace form2
+
+// TForm3, the language chooser.
+namespace form3 {
+enum Control : ControlId {
+    TntLabel1 = 1,
+    TntListBox1,
+    TntButton1,  // Translate
+};
+}  // namespace form3
+
+const WindowLayout& MainWindowLayout();
+const WindowLayout& FolderChooserLayout();
+const WindowLayout& LanguageChooserLayout();
+
+}  // namespace quillpack::forms

@@ -1,0 +1,254 @@
+#include "forms/main_window.h"
+
+#include <random>
+#include <utility>
+
+#include "forms/compile_log.h"
+#include "forms/first_file.h"
+#include "localisation/interface_texts.h"
+#include "localisation/language_step.h"
+#include "localisation/script_texts.h"
+#include "packaging/code_block.h"
+#include "packaging/compile_run.h"
+#include "packaging/installer_format.h"
+#include "packaging/settings.h"
+#include "platform/native_file_system.h"
+
+namespace quillpack::forms {
+
+namespace texts = localisation::texts;
+using namespace form1;
+
+namespace {
+
+std::size_t RandomDraw(std::size_t count) {
+    std::random_device seed;
+    std::mt19937 generator(seed());
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(generator);
+}
+
+char Separator() {
+    return platform::NativeFileSystem().Separator();
+}
+
+// Marks the end of a Compile whichever way the run leaves.
+class RunningScope {
+  public:
+    RunningScope(bool& running, FormView& view) : running_(running), view_(view) {
+        running_ = true;
+        view_.SetReadOnly(ProjectName, true);
+    }
+    ~RunningScope() {
+        view_.SetReadOnly(ProjectName, false);
+        running_ = false;
+    }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+  private:
+    bool& running_;
+    FormView& view_;
+};
+
+}  // namespace
+
+MainWindow::MainWindow(FormView& view, Services services, Draw draw)
+    : view_(view),
+      services_(std::move(services)),
+      draw_(draw ? std::move(draw) : Draw(RandomDraw)),
+      texts_(MainWindowLayout()),
+      sponsoredAddress_(texts::kSponsoredAddresses[0]),
+      dialogTitle_(texts::kOpenDialogTitle),
+      dialogFilter_(texts::kOpenDialogFilter),
+      scriptHeader_(packaging::JoinLines(packaging::ScriptHeaderLines())),
+      codeBlock_(packaging::JoinLines(packaging::CodeBlockLines())) {
+    scriptBuffer_.SetText(scriptHeader_);
+}
+
+std::string MainWindow::FormCreate() {
+    const std::size_t drawn = draw_(texts::kSponsoredAddresses.size());
+    sponsoredAddress_ =
+        texts::kSponsoredAddresses[drawn < texts::kSponsoredAddresses.size() ? drawn : 0];
+    view_.SetText(acURLLabel1, sponsoredAddress_);
+
+    // The step selects the first start's language when the stored value is unusable; the
+    // window is translated all the same, so it comes up usable.
+    const localisation::LanguageStepResult step =
+        localisation::RunLanguageStep(services_.translator, services_.settings);
+    TranslateTexts();
+    ApplyVersionStep();
+    return step.message;
+}
+
+void MainWindow::TranslateTexts() {
+    localisation::Translator& translator = services_.translator;
+    texts_.Translate(view_, translator);
+    view_.SetText(acURLLabel1, translator.Translate(sponsoredAddress_));
+    dialogTitle_ = translator.Translate(texts::kOpenDialogTitle);
+    dialogFilter_ = translator.Translate(texts::kOpenDialogFilter);
+    SetScriptHeader(localisation::TranslatedScriptHeader(translator));
+    SetCodeBlock(localisation::TranslatedCodeBlock(translator));
+}
+
+void MainWindow::Retranslate() {
+    if (texts_.IsTranslated() && texts_.AppliedLanguage() == services_.translator.ActiveLanguage())
+        return;
+    TranslateTexts();
+}
+
+void MainWindow::FitCaptions() {
+    forms::FitCaptions(MainWindowLayout(), view_);
+}
+
+void MainWindow::ApplyVersionStep() {
+    FitCaptions();
+    std::string caption = view_.Text(kWindow);
+    const std::size_t at = caption.find(texts::kVersionPlaceholder);
+    if (at == std::string::npos)
+        return;
+    caption.replace(at, std::string_view(texts::kVersionPlaceholder).size(),
+                    packaging::kVersionText);
+    view_.SetText(kWindow, caption);
+}
+
+void MainWindow::SetScriptHeader(std::string header) {
+    if (compileRunning_) {
+        pendingHeader_ = std::move(header);
+        return;
+    }
+    scriptHeader_ = std::move(header);
+    scriptBuffer_.SetText(scriptHeader_);
+}
+
+void MainWindow::SetCodeBlock(std::string code) {
+    if (compileRunning_) {
+        pendingCode_ = std::move(code);
+        return;
+    }
+    codeBlock_ = std::move(code);
+}
+
+void MainWindow::TntButton1Click() {
+    if (!compileRunning_ && dialogs_.chooseFolder)
+        dialogs_.chooseFolder();
+}
+
+void MainWindow::Settings1Click() {
+    if (!compileRunning_ && dialogs_.chooseLanguage)
+        dialogs_.chooseLanguage();
+}
+
+FileDialogSettings MainWindow::FirstFileDialogSettings() const {
+    std::vector<FileFilter> filters = ParseFilters(dialogFilter_);
+    // A translation that lost the "label|patterns" form must not leave the dialog without
+    // filters.
+    if (filters.empty())
+        filters = ParseFilters(texts::kOpenDialogFilter);
+    const int filter = lastFilter_ < static_cast<int>(filters.size()) ? lastFilter_ : 0;
+    return {dialogTitle_, std::move(filters), filter, lastFileName_};
+}
+
+void MainWindow::TntButton2Click() {
+    if (compileRunning_)
+        return;
+    localisation::Translator& translator = services_.translator;
+    const std::string projectDir = view_.Text(ProjectDir);
+    if (projectDir.empty()) {
+        view_.ShowMessage(translator.Translate(texts::kNoProjectFolder));
+        return;
+    }
+    const std::optional<FileChoice> choice = view_.ChooseFile(FirstFileDialogSettings());
+    if (!choice)
+        return;
+    lastFileName_ = choice->path;
+    lastFilter_ = choice->filter;
+    if (FirstFileFits(choice->path, projectDir, Separator())) {
+        view_.SetText(IndexFile, choice->path);
+    } else {
+        view_.ShowWarning(translator.Translate(texts::kWarningCaption),
+                          translator.Translate(texts::kFirstFileOutside));
+    }
+}
+
+void MainWindow::SetProjectFolder(const std::string& folder) {
+    if (compileRunning_)
+        return;
+    view_.SetText(ProjectDir, folder);
+    view_.SetText(IndexFile,
+                  FirstFileAfterFolderChange(view_.Text(IndexFile), folder, Separator()));
+}
+
+void MainWindow::TntButton3Click() {
+    // Events let through during a run may bring a queued click or the menu's entry here.
+    if (compileRunning_)
+        return;
+    {
+        RunningScope running(compileRunning_, view_);
+        packaging::CompileInputs inputs;
+        inputs.projectDir = view_.Text(ProjectDir);
+        inputs.projectName = view_.Text(ProjectName);
+        inputs.indexFile = view_.Text(IndexFile);
+        packaging::CompileStores stores{scriptBuffer_, fileList_, content_, scriptHeader_,
+                                        codeBlock_};
+        CompileLog log(view_, TntMemo1, TntButton3, services_.translator, services_.clock);
+        platform::NativeFileSystem fs;
+        packaging::RunCompile(inputs, stores, log, fs);
+    }
+    if (pendingHeader_)
+        SetScriptHeader(*std::exchange(pendingHeader_, std::nullopt));
+    if (pendingCode_)
+        SetCodeBlock(*std::exchange(pendingCode_, std::nullopt));
+    if (exitRequested_)
+        view_.Close(DialogOutcome::Accepted);
+}
+
+void MainWindow::Compile1Click() {
+    TntButton3Click();
+}
+
+void MainWindow::New1Click() {
+    if (compileRunning_)
+        return;
+    view_.SetText(ProjectDir, {});
+    view_.SetText(ProjectName, {});
+    view_.SetText(IndexFile, {});
+    scriptBuffer_.SetText(scriptHeader_);
+    fileList_.clear();
+    content_.clear();
+    view_.SetText(TntMemo1, {});
+}
+
+void MainWindow::Exit1Click() {
+    if (CloseQuery())
+        view_.Close(DialogOutcome::Accepted);
+}
+
+bool MainWindow::CloseQuery() {
+    if (compileRunning_) {
+        // The run goes on to write the installer and remove its temporary files; the window
+        // closes when it has.
+        exitRequested_ = true;
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::OnlineHelpClick() {
+    services_.desktop.OpenAddress(packaging::kOnlineHelpAddress);
+}
+
+void MainWindow::acURLLabel1Click() {
+    services_.desktop.OpenAddress(view_.Text(acURLLabel1));
+}
+
+void MainWindow::About1Click() {
+    // The message doubles each "&" of the address for a dialog that would read it as a
+    // mnemonic; our boxes show text as it stands, so the pairs become one again.
+    std::string message = services_.translator.Translate(localisation::AboutMessage());
+    for (std::size_t at = message.find("&&"); at != std::string::npos;
+         at = message.find("&&", at + 1))
+        message.erase(at, 1);
+    view_.ShowMessage(message);
+}
+
+}  // namespace quillpack::forms

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "localisation/translator.h"
+#include "platform/settings_store.h"
+
+namespace quillpack::forms {
+
+// What the windows ask of the desktop beyond their own window.
+class Desktop {
+  public:
+    virtual ~Desktop() = default;
+    // Opens a web address in the user's browser. A browser that does not start is reported
+    // nowhere.
+    virtual void OpenAddress(const std::string& address) = 0;
+};
+
+// The monotonic clock the log's batching reads; tests put a hand-moved one in its place.
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+Clock SteadyClock();
+
+// What every window is handed, the same way for all three.
+struct Services {
+    localisation::Translator& translator;
+    platform::SettingsStore& settings;
+    Desktop& desktop;
+    Clock clock = SteadyClock();
+};
+
+}  // namespace quillpack::forms

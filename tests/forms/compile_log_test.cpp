@@ -1,0 +1,86 @@
+// The progress log's batching: lines wait for the next opening that lets events through,
+// which comes at most once per interval of the clock.
+#include "forms/compile_log.h"
+
+#include <gtest/gtest.h>
+
+#include "forms/layouts.h"
+#include "recording_view.h"
+
+namespace quillpack::forms {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RecordingView;
+
+packaging::CompileEvent Line(const char* text) {
+    packaging::CompileEvent event{packaging::CompileStep::Encoding, text, {}};
+    return event;
+}
+
+TEST(CompileLog, LinesGoInTogetherAtTheOpeningsTheClockAllows) {
+    RecordingView view;
+    test::FakeClock clock;
+    localisation::Translator translator;
+    using Step = std::function<void(CompileLog&)>;
+    const struct {
+        std::chrono::milliseconds at;  // the clock when the step runs
+        Step step;
+        int letThrough;  // how often events have passed after it
+        std::vector<std::vector<std::string>> appended;
+    } steps[] = {
+        {0ms, [](CompileLog& log) { log.OnEvent(Line("a")); }, 0, {}},
+        {0ms, [](CompileLog& log) { log.OnEvent(Line("b")); }, 0, {}},
+        {0ms, [](CompileLog& log) { log.LetEventsThrough(); }, 1, {{"a", "b"}}},
+        {5ms, [](CompileLog& log) { log.OnEvent(Line("c")); }, 1, {{"a", "b"}}},
+        // Too soon: the line waits, no events pass.
+        {14ms, [](CompileLog& log) { log.LetEventsThrough(); }, 1, {{"a", "b"}}},
+        {15ms, [](CompileLog& log) { log.LetEventsThrough(); }, 2, {{"a", "b"}, {"c"}}},
+        {16ms, [](CompileLog& log) { log.OnEvent(Line("d")); }, 2, {{"a", "b"}, {"c"}}},
+        // A message box, or a change of the button, shows the log as it is first.
+        {17ms, [](CompileLog& log) { log.ShowError("stop"); }, 2, {{"a", "b"}, {"c"}, {"d"}}},
+        {18ms, [](CompileLog& log) { log.OnEvent(Line("e")); }, 2, {{"a", "b"}, {"c"}, {"d"}}},
+        {19ms,
+         [](CompileLog& log) { log.SetCompileAvailable(true); },
+         2,
+         {{"a", "b"}, {"c"}, {"d"}, {"e"}}},
+        {19ms,
+         [](CompileLog& log) { log.OnEvent(Line("f")); },
+         2,
+         {{"a", "b"}, {"c"}, {"d"}, {"e"}}},
+    };
+    {
+        CompileLog log(view, form1::TntMemo1, form1::TntButton3, translator, clock.AsClock());
+        for (const auto& s : steps) {
+            clock.now = std::chrono::steady_clock::time_point(s.at);
+            s.step(log);
+            EXPECT_EQ(view.letThrough, s.letThrough) << s.at.count();
+            EXPECT_EQ(view.appended, s.appended) << s.at.count();
+        }
+        EXPECT_EQ(view.errors, std::vector<std::string>{"stop"});
+        EXPECT_FALSE(view.disabled.contains(form1::TntButton3));
+    }
+    // What waits at the end of the run goes in then.
+    ASSERT_EQ(view.appended.size(), 5u);
+    EXPECT_EQ(view.appended.back(), std::vector<std::string>{"f"});
+    EXPECT_EQ(view.Text(form1::TntMemo1), "a\nb\nc\nd\ne\nf");
+}
+
+TEST(CompileLog, TheIntervalCountsFromAfterTheEvents) {
+    RecordingView view;
+    test::FakeClock clock;
+    localisation::Translator translator;
+    CompileLog log(view, form1::TntMemo1, form1::TntButton3, translator, clock.AsClock());
+    // Letting the events through took 40 ms of the clock.
+    view.onEvents = [&] { clock.now += 40ms; };
+    log.LetEventsThrough();
+    clock.now += 10ms;
+    log.LetEventsThrough();
+    EXPECT_EQ(view.letThrough, 1);
+    clock.now += 5ms;
+    log.LetEventsThrough();
+    EXPECT_EQ(view.letThrough, 2);
+}
+
+}  // namespace
+}  // namespace quillpack::forms

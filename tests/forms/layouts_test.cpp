@@ -1,0 +1,90 @@
+// The layout tables and the one rule for captions that grow with their text.
+#include "forms/layouts.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "forms/window_texts.h"
+#include "recording_view.h"
+
+namespace quillpack::forms {
+namespace {
+
+TEST(Layouts, EveryControlHasItsOwnNumberAndLiesInTheClientArea) {
+    for (const WindowLayout* window :
+         {&MainWindowLayout(), &FolderChooserLayout(), &LanguageChooserLayout()}) {
+        std::set<ControlId> ids;
+        std::set<int> tabs;
+        for (const ControlLayout& control : window->controls) {
+            EXPECT_NE(control.id, kWindow) << control.name;
+            EXPECT_TRUE(ids.insert(control.id).second) << control.name;
+            if (control.tabOrder > 0) {
+                EXPECT_TRUE(tabs.insert(control.tabOrder).second) << control.name;
+            }
+            if (control.kind == ControlKind::Menu || control.kind == ControlKind::MenuEntry)
+                continue;
+            EXPECT_GE(control.place.left, 0) << control.name;
+            EXPECT_LE(control.place.Right(), window->client.width) << control.name;
+            EXPECT_LE(control.place.top + control.place.height, window->client.height)
+                << control.name;
+            if (control.buddy != kWindow) {
+                EXPECT_NE(window->Find(control.buddy), nullptr) << control.name;
+            }
+        }
+    }
+}
+
+TEST(Layouts, TabOrderAsDrawn) {
+    using namespace form1;
+    EXPECT_EQ(TabOrder(MainWindowLayout()),
+              (std::vector<ControlId>{ProjectDir, TntButton1, ProjectName, IndexFile, TntButton2,
+                                      TntButton3, TntMemo1, acURLLabel1}));
+    EXPECT_EQ(TabOrder(FolderChooserLayout()),
+              (std::vector<ControlId>{form2::DriveComboBox1, form2::DirectoryListBox1,
+                                      form2::TntButton1, form2::TntButton2}));
+    EXPECT_EQ(TabOrder(LanguageChooserLayout()),
+              (std::vector<ControlId>{form3::TntListBox1, form3::TntButton1}));
+    EXPECT_EQ(MainWindowLayout().Find(TntMemo1)->place, (Rect{192, 224, 337, 185}));
+    EXPECT_EQ(MainWindowLayout().Find(OnlineHelp1)->parent, Help1);
+}
+
+TEST(FitCaption, GrowsWithItsTextFromTheDrawnPlace) {
+    const struct {
+        const char* title;
+        Rect drawn;
+        int needed;
+        bool right;
+        Rect place;
+        int shift;
+    } cases[] = {
+        {"narrower text keeps the drawn width", {8, 208, 84, 13}, 50, false, {8, 208, 84, 13}, 0},
+        {"wider text widens rightwards", {8, 208, 84, 13}, 120, false, {8, 208, 120, 13}, 0},
+        {"up to the client area's edge", {8, 8, 123, 13}, 300, false, {8, 8, 204, 13}, 0},
+        {"right-aligned widens leftwards", {8, 424, 73, 13}, 78, true, {3, 424, 78, 13}, 0},
+        {"too wide for its left: pushes its buddy",
+         {8, 424, 73, 13},
+         100,
+         true,
+         {0, 424, 100, 13},
+         19},
+    };
+    for (const auto& c : cases) {
+        const FittedCaption fitted = FitCaption(c.drawn, {c.needed, 15}, c.right, 212);
+        EXPECT_EQ(fitted.place, c.place) << c.title;
+        EXPECT_EQ(fitted.buddyShift, c.shift) << c.title;
+    }
+}
+
+TEST(FitCaptions, MovesARightAlignedLabelsBuddyFromItsDrawnPlace) {
+    test::RecordingView view;
+    view.SetText(form1::TntLabel5, std::string(15, 'x'));  // 105 pixels
+    FitCaptions(MainWindowLayout(), view);
+    EXPECT_EQ(view.places[form1::TntLabel5], (Rect{0, 424, 105, 13}));
+    EXPECT_EQ(view.places[form1::acURLLabel1], (Rect{88 + 24, 424, 137, 13}));
+    // Labels that do not grow, and other controls, are left where they are.
+    EXPECT_FALSE(view.places.contains(form1::TntButton3));
+}
+
+}  // namespace
+}  // namespace quillpack::forms

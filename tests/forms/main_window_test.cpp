@@ -1,0 +1,403 @@
+// The main window's rules over a recording view: creation, the version step, the first-file
+// choice, a Compile and what it refuses and holds back, Exit during a run.
+#include "forms/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "forms/first_file.h"
+#include "forms/layouts.h"
+#include "forms_support.h"
+#include "localisation/interface_texts.h"
+#include "recording_view.h"
+
+namespace quillpack::forms {
+namespace {
+
+namespace fs = std::filesystem;
+namespace texts = localisation::texts;
+using namespace form1;
+using test::Path;
+using test::RecordingView;
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindowTest() { clock.step = std::chrono::milliseconds(20); }
+
+    // The window as start-up makes it, the sponsored link drawn as `drawn`.
+    void Create(std::size_t drawn = 2) {
+        window = std::make_unique<MainWindow>(
+            view, Services{catalogs.translator, settings, desktop, clock.AsClock()},
+            [drawn](std::size_t) { return drawn; });
+        window->SetDialogs({[this] { ++folderChoices; }, [this] { ++languageChoices; }});
+        startupMessage = window->FormCreate();
+    }
+    // A project of three files, its fields filled in.
+    std::string FillInProject() {
+        const std::string site = project / "site";
+        quillpack::test::WriteFile(Path({site, "index.php"}), "<?php echo 1;");
+        quillpack::test::WriteFile(Path({site, "style.css"}), "body{}");
+        quillpack::test::WriteFile(Path({site, "img", "a.txt"}), "a");
+        view.SetText(ProjectDir, site);
+        view.SetText(ProjectName, "site");
+        view.SetText(IndexFile, Path({site, "index.php"}));
+        return site;
+    }
+    std::string Installer(const std::string& site) const { return Path({site, "site_qLp.php"}); }
+
+    test::SettingsSandbox sandbox;
+    test::TestCatalogs catalogs;
+    platform::SettingsStore settings;
+    test::RecordingDesktop desktop;
+    test::FakeClock clock;
+    RecordingView view;
+    quillpack::test::TempDir project;
+    std::unique_ptr<MainWindow> window;
+    std::string startupMessage;
+    int folderChoices = 0;
+    int languageChoices = 0;
+};
+
+TEST_F(MainWindowTest, CreationDrawsTheLinkThenTranslatesThenPutsTheVersionIn) {
+    sandbox.Store("tw");
+    Create(1);
+    EXPECT_EQ(catalogs.translator.ActiveLanguage(), "tw");
+    EXPECT_TRUE(startupMessage.empty());
+    // The drawn address was in the link before the window was translated, so the link shows
+    // its translation.
+    const auto at = [&](const std::string& call) {
+        return std::find(view.calls.begin(), view.calls.end(), call) - view.calls.begin();
+    };
+    const auto drawnSet = at("text " + std::to_string(acURLLabel1) + " https://example.net/");
+    const auto captionTranslated = at("text 0 %ver Quillpack %ver");
+    const auto versionPut = at("text 0 1.0 Quillpack %ver");
+    ASSERT_LT(versionPut, static_cast<long>(view.calls.size()));
+    EXPECT_LT(drawnSet, captionTranslated);
+    EXPECT_LT(captionTranslated, versionPut);
+    EXPECT_EQ(view.Text(acURLLabel1), "https://example.net/de/");
+    EXPECT_EQ(window->SponsoredAddress(), "https://example.net/");
+    EXPECT_EQ(view.Text(TntLabel1), "Projektordner:");
+    EXPECT_EQ(view.Text(Help1), "Hilfe");
+    EXPECT_EQ(view.hints[TntLabel1], texts::kProjectDirectoryHint);
+    EXPECT_EQ(view.faces[kWindow], "Tahoma");
+    EXPECT_EQ(view.faces[acURLLabel1], "MS Sans Serif");
+    // The stores start as the script header and the code block in that language.
+    EXPECT_NE(window->ScriptHeader().find("// gemacht mit Quillpack\r\n"), std::string::npos);
+    EXPECT_EQ(window->ScriptBuffer().Text(), window->ScriptHeader());
+    // The captions were fitted to the translated texts.
+    EXPECT_EQ(view.places[TntLabel1].width, 14 * 7);
+}
+
+TEST_F(MainWindowTest, TheVersionStepReplacesTheFirstPlaceholderOnly) {
+    const struct {
+        const char* stored;  // nullptr: nothing stored
+        const char* caption;
+    } cases[] = {
+        {nullptr, "Quillpack 1.0"},
+        {"tw", "1.0 Quillpack %ver"},
+        {"nv", "Quillpack"},
+        {"xx", "Quillpack 1.0"},  // no catalog: English
+    };
+    for (const auto& c : cases) {
+        if (c.stored != nullptr)
+            sandbox.Store(c.stored);
+        view = RecordingView();
+        Create();
+        EXPECT_EQ(view.Text(kWindow), c.caption) << (c.stored ? c.stored : "nothing stored");
+        // Repeated on a caption that holds no placeholder any more, it changes nothing.
+        if (std::string_view(c.caption).find("%ver") == std::string_view::npos) {
+            window->ApplyVersionStep();
+            EXPECT_EQ(view.Text(kWindow), c.caption);
+        }
+    }
+    // A caption with the placeholder in another letter case keeps it.
+    view.SetText(kWindow, "Quillpack %VER");
+    window->ApplyVersionStep();
+    EXPECT_EQ(view.Text(kWindow), "Quillpack %VER");
+}
+
+TEST_F(MainWindowTest, AStoredValueThatIsNoTextIsReportedAndTheWindowStillComesUp) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a value of another type is written through the registry's own calls in "
+                    "the Windows settings tests";
+#else
+    quillpack::test::WriteFile((sandbox.Folder() / "Tallowmere" / "Quillpack.conf").string(),
+                               "[General]\nLanguage=\"\\q\"\n");
+    Create();
+    EXPECT_EQ(startupMessage, "Invalid data type for 'Language'");
+    EXPECT_EQ(catalogs.translator.ActiveLanguage(), "en_US");
+    EXPECT_EQ(view.Text(kWindow), "Quillpack 1.0");
+#endif
+}
+
+TEST_F(MainWindowTest, TheFirstFileMustLieInTheProjectFolder) {
+    Create();
+    const std::string web = Path({"", "srv", "web"});
+    const struct {
+        const char* title;
+        std::string folder;
+        std::optional<std::string> chosen;  // nullopt: the dialog is cancelled
+        std::string indexFile;
+        bool warned;
+    } cases[] = {
+        {"accepted", web, Path({web, "index.php"}), Path({web, "index.php"}), false},
+        {"in a sub-folder", web, Path({web, "admin", "start.php"}),
+         Path({web, "admin", "start.php"}), false},
+        {"blanks, quotes and non-ASCII", Path({"", "srv", "my 'wéb'"}),
+         Path({"", "srv", "my 'wéb'", "index.php"}), Path({"", "srv", "my 'wéb'", "index.php"}),
+         false},
+        {"bytes that are no UTF-8", Path({"", "srv", "w\xe9"}),
+         Path({"", "srv", "w\xe9", "index.php"}), Path({"", "srv", "w\xe9", "index.php"}), false},
+        {"a neighbour whose name begins alike", web, Path({"", "srv", "website", "index.php"}),
+         "previous", true},
+        {"another letter case", web, Path({"", "srv", "Web", "index.php"}), "previous", true},
+        {"the folder in the middle of the path", web,
+         Path({"", "backup", "srv", "web", "index.php"}), "previous", true},
+        {"cancelled", web, std::nullopt, "previous", false},
+    };
+    for (const auto& c : cases) {
+        view.SetText(IndexFile, "previous");
+        view.SetText(ProjectDir, c.folder);
+        view.opened.clear();
+        view.warnings.clear();
+        if (c.chosen)
+            view.answers.push_back(FileChoice{*c.chosen, 0});
+        window->TntButton2Click();
+        EXPECT_EQ(view.opened.size(), 1u) << c.title;
+        EXPECT_EQ(view.Text(IndexFile), c.indexFile) << c.title;
+        EXPECT_EQ(view.Text(ProjectDir), c.folder) << c.title;
+        ASSERT_EQ(view.warnings.size(), c.warned ? 1u : 0u) << c.title;
+        if (c.warned) {
+            EXPECT_EQ(view.warnings[0].caption, "Warning!");
+            EXPECT_EQ(view.warnings[0].text,
+                      "First file of the script MUST be located in project directory!");
+        }
+        EXPECT_TRUE(view.messages.empty()) << c.title;
+    }
+}
+
+TEST_F(MainWindowTest, WithoutAProjectFolderTheFirstFileChoiceAsksForOne) {
+    Create();
+    view.SetText(IndexFile, "previous");
+    window->TntButton2Click();
+    EXPECT_TRUE(view.opened.empty());
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Please specify project`s folder!"});
+    EXPECT_EQ(view.Text(IndexFile), "previous");
+}
+
+TEST_F(MainWindowTest, TheFileDialogRemembersTheLastNameAndFilter) {
+    Create();
+    const std::string web = Path({"", "srv", "web"});
+    view.SetText(ProjectDir, web);
+    window->TntButton2Click();  // cancelled
+    view.answers.push_back(FileChoice{Path({web, "page.htm"}), 2});
+    window->TntButton2Click();
+    view.answers.push_back(FileChoice{Path({"", "elsewhere", "page.php"}), 1});
+    window->TntButton2Click();  // refused, but the dialog keeps it
+    window->TntButton2Click();  // cancelled again: nothing is forgotten
+    ASSERT_EQ(view.opened.size(), 4u);
+    EXPECT_EQ(view.opened[0].filter, 0);
+    EXPECT_EQ(view.opened[0].fileName, "");
+    EXPECT_EQ(view.opened[1].fileName, "");
+    EXPECT_EQ(view.opened[2].filter, 2);
+    EXPECT_EQ(view.opened[2].fileName, Path({web, "page.htm"}));
+    EXPECT_EQ(view.opened[3].filter, 1);
+    EXPECT_EQ(view.opened[3].fileName, Path({"", "elsewhere", "page.php"}));
+    EXPECT_EQ(view.opened[0].title, "Open first file of the script..");
+    ASSERT_EQ(view.opened[0].filters.size(), 4u);
+    EXPECT_EQ(view.opened[0].filters[0], (FileFilter{"Internet files", {"*.php*", "*.htm*"}}));
+    EXPECT_EQ(view.opened[0].filters[3], (FileFilter{"All files", {"*.*"}}));
+    EXPECT_EQ(view.Text(IndexFile), Path({web, "page.htm"}));
+}
+
+TEST(FirstFileAfterFolderChange, EmptiedUnlessItLiesInTheNewFolder) {
+    const char s = test::Separator();
+    const std::string web = Path({"", "srv", "web"});
+    const struct {
+        const char* title;
+        std::string file;
+        std::string folder;
+        std::string kept;
+    } cases[] = {
+        {"inside", Path({web, "index.php"}), web, Path({web, "index.php"})},
+        {"below", Path({web, "admin", "start.php"}), web, Path({web, "admin", "start.php"})},
+        {"a parent of the file", Path({web, "admin", "start.php"}), Path({web, "admin"}),
+         Path({web, "admin", "start.php"})},
+        {"the root", Path({web, "index.php"}), std::string(1, s), Path({web, "index.php"})},
+        {"outside", Path({web, "index.php"}), Path({"", "srv", "other"}), ""},
+        {"a neighbour whose name begins alike", Path({web, "index.php"}), Path({"", "srv", "we"}),
+         ""},
+        {"another letter case", Path({web, "index.php"}), Path({"", "srv", "Web"}), ""},
+        {"no first file yet", "", web, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstFileAfterFolderChange(c.file, c.folder, s), c.kept) << c.title;
+}
+
+TEST(ParseFilters, LabelsAndPatterns) {
+    const struct {
+        const char* text;
+        std::vector<FileFilter> filters;
+    } cases[] = {
+        {"PHP scripts (*.php*)|*.php*", {{"PHP scripts", {"*.php*"}}}},
+        {"Both (*.a *.b)|*.a; *.b", {{"Both", {"*.a", "*.b"}}}},
+        {"Other list (*.x)|*.php*", {{"Other list (*.x)", {"*.php*"}}}},
+        {"No patterns||Text|*.txt", {{"Text", {"*.txt"}}}},
+        {"a label alone", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseFilters(c.text), c.filters) << c.text;
+}
+
+TEST_F(MainWindowTest, ChosenFolderEmptiesAFirstFileOutsideIt) {
+    Create();
+    const std::string web = Path({"", "srv", "web"});
+    view.SetText(ProjectDir, web);
+    view.SetText(IndexFile, Path({web, "index.php"}));
+    window->SetProjectFolder(Path({web, "sub"}));
+    EXPECT_EQ(view.Text(ProjectDir), Path({web, "sub"}));
+    EXPECT_EQ(view.Text(IndexFile), "");
+    view.SetText(IndexFile, Path({web, "sub", "index.php"}));
+    window->SetProjectFolder(web);
+    EXPECT_EQ(view.Text(IndexFile), Path({web, "sub", "index.php"}));
+}
+
+TEST_F(MainWindowTest, CompileWritesTheInstallerAndNewEmptiesTheWindow) {
+    Create();
+    const std::string site = FillInProject();
+    window->Compile1Click();
+    EXPECT_TRUE(fs::is_regular_file(Installer(site)));
+    EXPECT_EQ(window->FileList().size(), 3u);
+    EXPECT_NE(view.Text(TntMemo1).find("Found 3 file(s)!"), std::string::npos);
+    EXPECT_EQ(view.Text(TntMemo1).rfind("Done! Check out project folder for *_qLp.php file!"),
+              view.Text(TntMemo1).size() -
+                  std::string_view("Done! Check out project folder for *_qLp.php file!").size());
+    EXPECT_FALSE(view.disabled.contains(TntButton3));
+    EXPECT_TRUE(view.readOnlyControls.empty());
+
+    window->New1Click();
+    for (ControlId field : {ProjectDir, ProjectName, IndexFile, TntMemo1})
+        EXPECT_EQ(view.Text(field), "") << field;
+    EXPECT_TRUE(window->FileList().empty());
+    EXPECT_TRUE(window->Content().empty());
+    EXPECT_EQ(window->ScriptBuffer().Text(), window->ScriptHeader());
+    EXPECT_EQ(view.Text(kWindow), "Quillpack 1.0");
+}
+
+TEST_F(MainWindowTest, AnEmptyFieldIsRefusedWithItsMessage) {
+    Create();
+    window->TntButton3Click();
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Please specify project`s folder!"});
+    EXPECT_FALSE(window->IsCompileRunning());
+}
+
+TEST_F(MainWindowTest, WhileACompileRunsWhatWouldChangeItsInputsIsRefused) {
+    Create();
+    const struct {
+        const char* title;
+        std::function<void(MainWindow&)> command;
+    } cases[] = {
+        {"New", [](MainWindow& w) { w.New1Click(); }},
+        {"Compile again", [](MainWindow& w) { w.TntButton3Click(); }},
+        {"Compile from the menu", [](MainWindow& w) { w.Compile1Click(); }},
+        {"the folder chooser", [](MainWindow& w) { w.TntButton1Click(); }},
+        {"the first-file choice", [](MainWindow& w) { w.TntButton2Click(); }},
+        {"the language chooser", [](MainWindow& w) { w.Settings1Click(); }},
+        {"a folder chosen",
+         [](MainWindow& w) {
+             w.SetProjectFolder(Path({"", "elsewhere"}));
+         }},
+    };
+    const std::string site = FillInProject();
+    for (const auto& c : cases) {
+        view.texts[TntMemo1].clear();
+        view.answers.push_back(FileChoice{Path({site, "style.css"}), 0});
+        bool ran = false;
+        bool readOnly = false;
+        view.onEvents = [&] {
+            if (std::exchange(ran, true))
+                return;
+            readOnly = view.readOnlyControls.contains(ProjectName);
+            c.command(*window);
+        };
+        window->TntButton3Click();
+        view.onEvents = nullptr;
+        view.answers.clear();
+        ASSERT_TRUE(ran) << c.title;
+        EXPECT_TRUE(readOnly) << c.title << ": typing in the project name";
+        EXPECT_EQ(view.Text(ProjectDir), site) << c.title;
+        EXPECT_EQ(view.Text(ProjectName), "site") << c.title;
+        EXPECT_EQ(view.Text(IndexFile), Path({site, "index.php"})) << c.title;
+        EXPECT_EQ(window->FileList().size(), 3u) << c.title;
+        // One run from start to end, its log whole.
+        const std::string log = view.Text(TntMemo1);
+        EXPECT_EQ(log.find("Searching"), log.rfind("Searching")) << c.title;
+        EXPECT_NE(log.find("Done!"), std::string::npos) << c.title;
+        EXPECT_TRUE(view.opened.empty()) << c.title;
+        EXPECT_EQ(folderChoices + languageChoices, 0) << c.title;
+        EXPECT_TRUE(view.messages.empty()) << c.title;
+        EXPECT_FALSE(window->IsCompileRunning());
+        EXPECT_TRUE(view.readOnlyControls.empty()) << c.title;
+    }
+}
+
+TEST_F(MainWindowTest, WhileACompileRunsHelpAboutAndTheLinkStillWork) {
+    Create();
+    FillInProject();
+    view.onEvents = [&] {
+        view.onEvents = nullptr;
+        window->About1Click();
+        window->OnlineHelpClick();
+        window->acURLLabel1Click();
+    };
+    window->TntButton3Click();
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].substr(0, 9), "Quillpack");
+    EXPECT_EQ(view.messages[0].find("&&"), std::string::npos);
+    EXPECT_EQ(desktop.opened, (std::vector<std::string>{"https://quillpack.example/forum/",
+                                                        "https://example.org/"}));
+}
+
+TEST_F(MainWindowTest, ALanguageChangeDuringARunReachesTheStoresOnceItHasEnded) {
+    Create();
+    const std::string site = FillInProject();
+    std::string headerDuringRun;
+    view.onEvents = [&] {
+        view.onEvents = nullptr;
+        catalogs.translator.SelectLanguage("de");
+        window->Retranslate();
+        headerDuringRun = window->ScriptHeader();
+    };
+    window->TntButton3Click();
+    // The window's texts followed at once; the stores only after the run.
+    EXPECT_EQ(view.Text(TntLabel1), "Projektordner:");
+    EXPECT_EQ(headerDuringRun.find("gemacht"), std::string::npos);
+    EXPECT_NE(window->ScriptHeader().find("// gemacht mit Quillpack\r\n"), std::string::npos);
+    EXPECT_EQ(window->ScriptBuffer().Text(), window->ScriptHeader());
+    // The installer was written with the header the run began with.
+    EXPECT_EQ(quillpack::test::ReadFile(Installer(site)).find("gemacht"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, ExitDuringARunClosesTheWindowOnceTheInstallerIsWritten) {
+    Create();
+    const std::string site = FillInProject();
+    bool closable = true;
+    std::size_t closedDuringRun = 0;
+    view.onEvents = [&] {
+        view.onEvents = [&] { closedDuringRun = view.closed.size(); };
+        window->Exit1Click();
+        closable = window->CloseQuery();  // the close box as well
+    };
+    window->TntButton3Click();
+    EXPECT_FALSE(closable);
+    EXPECT_EQ(closedDuringRun, 0u);
+    EXPECT_TRUE(fs::is_regular_file(Installer(site)));
+    EXPECT_EQ(view.closed, std::vector<DialogOutcome>{DialogOutcome::Accepted});
+    EXPECT_TRUE(window->CloseQuery());
+}
+
+}  // namespace
+}  // namespace quillpack::forms
