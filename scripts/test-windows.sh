@@ -48,6 +48,9 @@ if ! "$wine" wineboot -i >"$prefix/wineboot.log" 2>&1; then
     echo "test-windows.sh: Wine could not set up its prefix" >&2
     exit 1
 fi
+# The faces the windows are drawn for, Wine's Tahoma and MS Sans Serif (Debian's fonts-wine):
+# this Wine reads them from the prefix's font folder, not from its own data folder.
+cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
 # The drive the tests map for themselves is there when the server starts again: it learns the
 # drive letters once, and only then does the folder chooser's drive box list it.
 sh tests/windows/map-drive.sh map q: "$PWD/build-win/tests/windows/drive-q"

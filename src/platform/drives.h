@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,16 +17,13 @@ struct DriveVolume {
 // listed with no name; asking for one never brings up the system's "insert a disk" box.
 std::vector<DriveVolume> ListDrives();
 
-// The folder the process keeps as the current one of the drive `root` ("D:\"): the process's
-// current folder when it lies on that drive, else the one last entered there, else the root.
-std::string DriveCurrentFolder(const std::string& root);
+// The root of the volume that holds `folder` (UTF-8): "C:\" for a folder on drive C:, the
+// share for a network path ("\\server\share\"); empty when the system cannot tell.
+std::string VolumeRootOf(const std::string& folder);
 
-// Makes `folder` (UTF-8, a full path) the process's current folder and its drive's current
-// folder, as the command prompt keeps them. False, and nothing changed, when it cannot be
-// entered.
-bool EnterCurrentFolder(const std::string& folder);
-
-// The process's current folder, UTF-8.
-std::string CurrentFolder();
+// Notes `folder` (UTF-8, a full path on a drive letter) as its drive's current folder, in
+// the environment entry ("=D:") where the system keeps it for the process: changing to the
+// bare drive "D:" later comes back to it. The C runtime's own change of folder may not.
+void KeepAsDriveFolder(const std::string& folder);
 
 }  // namespace quillpack::platform

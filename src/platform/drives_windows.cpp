@@ -1,6 +1,8 @@
-// The drives and their current folders, through the wide calls.
+// The system's drives and volumes, through the wide calls.
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <cwctype>
 
 #include "platform/drives.h"
@@ -9,16 +11,6 @@
 namespace quillpack::platform {
 
 namespace {
-
-// "=D:", the environment entry in which the command prompt and the C runtime keep a drive's
-// current folder; GetFullPathName reads it for a bare "D:".
-std::wstring DriveVariable(wchar_t letter) {
-    return std::wstring{L'=', static_cast<wchar_t>(std::towupper(letter)), L':'};
-}
-
-bool IsDriveLetterPath(std::wstring_view path) {
-    return path.size() >= 2 && path[1] == L':' && std::iswalpha(path[0]);
-}
 
 // No "There is no disk in the drive" box for a drive without a medium.
 class QuietErrors {
@@ -56,43 +48,24 @@ std::vector<DriveVolume> ListDrives() {
     return drives;
 }
 
-std::string DriveCurrentFolder(const std::string& root) {
-    const std::wstring wide = WideFromUtf8(root);
-    if (!IsDriveLetterPath(wide))
-        return root;
-    const wchar_t drive[] = {wide[0], L':', L'\0'};
-    std::wstring folder(::GetFullPathNameW(drive, 0, nullptr, nullptr), L'\0');
-    const DWORD got =
-        ::GetFullPathNameW(drive, static_cast<DWORD>(folder.size()), folder.data(), nullptr);
-    if (got == 0 || got >= folder.size())
-        return root;
-    folder.resize(got);
-    // The system's form of a folder other than the root has no trailing separator.
-    if (folder.size() > 3 && folder.back() == L'\\')
-        folder.pop_back();
-    // A folder that has gone since leaves the drive at its root.
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return root;
-    return Utf8FromWide(folder);
-}
-
-bool EnterCurrentFolder(const std::string& folder) {
+std::string VolumeRootOf(const std::string& folder) {
     const std::wstring wide = WideFromUtf8(folder);
+    if (wide.empty())
+        return {};
+    std::wstring root(std::max<std::size_t>(wide.size() + 2, MAX_PATH + 1), L'\0');
     QuietErrors quiet;
-    if (wide.empty() || !::SetCurrentDirectoryW(wide.c_str()))
-        return false;
-    if (IsDriveLetterPath(wide))
-        ::SetEnvironmentVariableW(DriveVariable(wide[0]).c_str(), wide.c_str());
-    return true;
+    if (!::GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size())))
+        return {};
+    root.resize(std::wcslen(root.c_str()));
+    return Utf8FromWide(root);
 }
 
-std::string CurrentFolder() {
-    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
-    std::wstring folder(size, L'\0');
-    const DWORD got = ::GetCurrentDirectoryW(size, folder.data());
-    folder.resize(got < size ? got : 0);
-    return Utf8FromWide(folder);
+void KeepAsDriveFolder(const std::string& folder) {
+    const std::wstring wide = WideFromUtf8(folder);
+    if (wide.size() < 2 || wide[1] != L':' || !std::iswalpha(wide[0]))
+        return;
+    const wchar_t name[] = {L'=', static_cast<wchar_t>(std::towupper(wide[0])), L':', L'\0'};
+    ::SetEnvironmentVariableW(name, wide.c_str());
 }
 
 }  // namespace quillpack::platform

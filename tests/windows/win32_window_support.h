@@ -9,27 +9,35 @@
 #include "app/win32/startup.h"
 #include "localisation/translator.h"
 #include "platform/settings_store.h"
-#include "ui/win32/Unit1.h"
+#include "ui/win32/system_dialogs.h"
 
 namespace quillpack::wintest {
 
-// The desktop as the windows' tests see it: what was shown and opened, and a file the
-// file-open dialog "chooses".
-class RecordingDesktop final : public ui::win32::Desktop {
+// The boxes and the file-open dialog as the windows' tests see them: what was shown, and a
+// file the dialog "chooses".
+class RecordingDialogs final : public ui::win32::SystemDialogs {
   public:
-    void ShowMessage(HWND, const std::wstring& text) override { messages.push_back(text); }
-    void ShowError(HWND, const std::wstring& text) override { errors.push_back(text); }
-    void OpenAddress(HWND, const std::wstring& address) override { opened.push_back(address); }
-    std::optional<std::wstring> ChooseFile(HWND, ui::win32::OpenFileDialog& dialog) override {
-        dialogTitles.push_back(dialog.Title());
+    void ShowMessage(HWND, const std::string& text) override { messages.push_back(text); }
+    void ShowError(HWND, const std::string& text) override { errors.push_back(text); }
+    void ShowWarning(HWND, const std::string& caption, const std::string& text) override {
+        warnings.push_back(caption + "|" + text);
+    }
+    std::optional<forms::FileChoice> ChooseFile(
+        HWND, const forms::FileDialogSettings& settings) override {
+        dialogs.push_back(settings);
         return chosenFile;
     }
-    void Warn(HWND, const std::wstring& caption, const std::wstring& text) override {
-        warnings.push_back(caption + L"|" + text);
-    }
 
-    std::vector<std::wstring> messages, errors, opened, dialogTitles, warnings;
-    std::optional<std::wstring> chosenFile;
+    std::vector<std::string> messages, errors, warnings;
+    std::vector<forms::FileDialogSettings> dialogs;
+    std::optional<forms::FileChoice> chosenFile;
+};
+
+// The browser, by what it was asked to open.
+class RecordingDesktop final : public forms::Desktop {
+  public:
+    void OpenAddress(const std::string& address) override { opened.push_back(address); }
+    std::vector<std::string> opened;
 };
 
 inline constexpr wchar_t kSettingsKey[] = L"Software\\Tallowmere\\Quillpack";

@@ -14,6 +14,7 @@
 #include "packaging/settings.h"
 #include "platform/wide_text.h"
 #include "ui/win32/link_label.h"
+#include "ui/win32/system_dialogs.h"
 #include "win32_window_support.h"
 #include "windows_test_support.h"
 
@@ -21,12 +22,28 @@ namespace quillpack::wintest {
 namespace {
 
 namespace texts = localisation::texts;
-using ui::win32::TForm1;
-using ui::win32::TForm2;
-using ui::win32::TForm3;
+using ui::win32::FormWindow;
+namespace form1 = forms::form1;
+namespace form2 = forms::form2;
+namespace form3 = forms::form3;
 
 std::wstring W(const std::string& utf8) {
     return platform::WideFromUtf8(utf8);
+}
+
+std::string Utf8(const std::wstring& wide) {
+    return platform::Utf8FromWide(wide);
+}
+
+// A menu entry or a key, as the system sends them.
+void PostMenu(HWND window, forms::ControlId id) {
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(FormWindow::Win32Id(id), 0), 0);
+}
+void SendMenu(HWND window, forms::ControlId id) {
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(FormWindow::Win32Id(id), 0), 0);
+}
+void Type(HWND field, const std::string& utf8) {
+    ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(W(utf8).c_str()));
 }
 
 // The three windows of one start, over the real registry (each test starts with no key) and
@@ -39,18 +56,21 @@ class Win32WindowsTest : public ::testing::Test {
         RemoveSettingsKey();
     }
 
-    app::win32::ProgramWindows& Start() {
+    app::win32::ProgramWindows& Start(std::string listPath = {}) {
         windows_.reset();
         translator_ = std::make_unique<localisation::Translator>();
-        windows_ = std::make_unique<app::win32::ProgramWindows>(*translator_, settings_, desktop_);
+        windows_ = std::make_unique<app::win32::ProgramWindows>(
+            forms::Services{*translator_, settings_, desktop_}, dialogs_, std::move(listPath));
         return *windows_;
     }
     HWND Main() { return windows_->form1.Handle(); }
-    HWND Item(int id) { return ::GetDlgItem(Main(), id); }
+    HWND Item(forms::ControlId id) { return windows_->form1.Control(id); }
+    forms::MainWindow& Presenter() { return windows_->form1.Presenter(); }
     std::string Translated(const char* english) { return translator_->Translate(english); }
 
     platform::SettingsStore settings_;
     RecordingDesktop desktop_;
+    RecordingDialogs dialogs_;
     std::unique_ptr<localisation::Translator> translator_;
     std::unique_ptr<app::win32::ProgramWindows> windows_;
 };
@@ -65,17 +85,19 @@ struct ExpectedControl {
 
 // Each control at its place (labels at least as wide as drawn), with its translated caption
 // set in a face that fits it, in the tab order given by the order of the rows that take focus.
-void ExpectWindowBuiltFrom(HWND window, const std::vector<ExpectedControl>& table,
-                           const std::vector<int>& tabOrder, localisation::Translator& translator,
-                           int clientWidth, int clientHeight) {
+void ExpectWindowBuiltFrom(const FormWindow& window, const std::vector<ExpectedControl>& table,
+                           const std::vector<forms::ControlId>& tabOrder,
+                           localisation::Translator& translator, int clientWidth,
+                           int clientHeight) {
     RECT client{};
-    ::GetClientRect(window, &client);
+    ::GetClientRect(window.Handle(), &client);
     EXPECT_EQ(client.right, clientWidth);
     EXPECT_EQ(client.bottom, clientHeight);
     for (const ExpectedControl& row : table) {
         SCOPED_TRACE("control " + std::to_string(row.id));
-        HWND control = ::GetDlgItem(window, row.id);
+        HWND control = window.Control(row.id);
         ASSERT_NE(control, nullptr);
+        EXPECT_EQ(::GetDlgCtrlID(control), FormWindow::Win32Id(row.id));
         EXPECT_EQ(ClassOf(control), row.className);
         const RECT place = PlaceOf(control);
         EXPECT_EQ(place.top, row.top);
@@ -103,11 +125,11 @@ void ExpectWindowBuiltFrom(HWND window, const std::vector<ExpectedControl>& tabl
         EXPECT_LE(extent.cx, place.right - place.left) << "caption wider than its control";
         EXPECT_LE(extent.cy, place.bottom - place.top);
     }
-    std::vector<int> order;
-    HWND first = ::GetNextDlgTabItem(window, nullptr, FALSE);
+    std::vector<forms::ControlId> order;
+    HWND first = ::GetNextDlgTabItem(window.Handle(), nullptr, FALSE);
     for (HWND at = first; at != nullptr && order.size() < tabOrder.size() + 2;) {
-        order.push_back(::GetDlgCtrlID(at));
-        at = ::GetNextDlgTabItem(window, at, FALSE);
+        order.push_back(::GetDlgCtrlID(at) - FormWindow::kIdBase);
+        at = ::GetNextDlgTabItem(window.Handle(), at, FALSE);
         if (at == first)
             break;
     }
@@ -117,56 +139,82 @@ void ExpectWindowBuiltFrom(HWND window, const std::vector<ExpectedControl>& tabl
 TEST_F(Win32WindowsTest, TheMainWindowIsBuiltFromItsTable) {
     Start();
     const std::vector<ExpectedControl> table = {
-        {ui::win32::kImage1, L"Static", 0, 0, 546, 200, nullptr, false},
-        {ui::win32::kTntLabel1, L"Static", 8, 208, 84, 13, texts::kProjectDirectory, true},
-        {ui::win32::kProjectDir, L"Edit", 8, 224, 121, 21, nullptr, false},
-        {ui::win32::kTntButton1, L"Button", 136, 224, 33, 25, texts::kBrowseButton, false},
-        {ui::win32::kTntLabel2, L"Static", 8, 256, 67, 13, texts::kProjectName, true},
-        {ui::win32::kProjectName, L"Edit", 8, 272, 161, 21, nullptr, false},
-        {ui::win32::kTntLabel3, L"Static", 8, 304, 103, 13, texts::kFirstFile, true},
-        {ui::win32::kIndexFile, L"Edit", 8, 320, 121, 21, nullptr, false},
-        {ui::win32::kTntButton2, L"Button", 136, 320, 33, 25, texts::kBrowseButton, false},
-        {ui::win32::kTntButton3, L"Button", 48, 384, 97, 25, texts::kCompileButton, false},
-        {ui::win32::kTntLabel4, L"Static", 192, 208, 46, 13, texts::kProgress, true},
-        {ui::win32::kTntMemo1, L"Edit", 192, 224, 337, 185, nullptr, false},
-        {ui::win32::kTntLabel5, L"Static", 8, 424, 73, 13, texts::kSponsoredLink, true},
-        {ui::win32::kAcUrlLabel1, L"Static", 88, 424, 137, 13, nullptr, true},
+        {form1::Image1, L"Static", 0, 0, 546, 200, nullptr, false},
+        {form1::TntLabel1, L"Static", 8, 208, 84, 13, texts::kProjectDirectory, true},
+        {form1::ProjectDir, L"Edit", 8, 224, 121, 21, nullptr, false},
+        {form1::TntButton1, L"Button", 136, 224, 33, 25, texts::kBrowseButton, false},
+        {form1::TntLabel2, L"Static", 8, 256, 67, 13, texts::kProjectName, true},
+        {form1::ProjectName, L"Edit", 8, 272, 161, 21, nullptr, false},
+        {form1::TntLabel3, L"Static", 8, 304, 103, 13, texts::kFirstFile, true},
+        {form1::IndexFile, L"Edit", 8, 320, 121, 21, nullptr, false},
+        {form1::TntButton2, L"Button", 136, 320, 33, 25, texts::kBrowseButton, false},
+        {form1::TntButton3, L"Button", 48, 384, 97, 25, texts::kCompileButton, false},
+        {form1::TntLabel4, L"Static", 192, 208, 46, 13, texts::kProgress, true},
+        {form1::TntMemo1, L"Edit", 192, 224, 337, 185, nullptr, false},
+        {form1::TntLabel5, L"Static", 8, 424, 73, 13, texts::kSponsoredLink, true},
+        {form1::acURLLabel1, L"Static", 88, 424, 137, 13, nullptr, true},
     };
-    ExpectWindowBuiltFrom(Main(), table,
-                          {ui::win32::kProjectDir, ui::win32::kTntButton1, ui::win32::kProjectName,
-                           ui::win32::kIndexFile, ui::win32::kTntButton2, ui::win32::kTntButton3,
-                           ui::win32::kTntMemo1, ui::win32::kAcUrlLabel1},
-                          *translator_, 546, 442);
+    ExpectWindowBuiltFrom(
+        windows_->form1, table,
+        {form1::ProjectDir, form1::TntButton1, form1::ProjectName, form1::IndexFile,
+         form1::TntButton2, form1::TntButton3, form1::TntMemo1, form1::acURLLabel1},
+        *translator_, 546, 442);
     EXPECT_EQ(TextOf(Main()), L"Quillpack 1.0");
-    EXPECT_TRUE(::GetWindowLongW(Item(ui::win32::kProjectDir), GWL_STYLE) & ES_READONLY);
-    EXPECT_TRUE(::GetWindowLongW(Item(ui::win32::kIndexFile), GWL_STYLE) & ES_READONLY);
-    EXPECT_FALSE(::GetWindowLongW(Item(ui::win32::kProjectName), GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(::GetWindowLongW(Item(form1::ProjectDir), GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(::GetWindowLongW(Item(form1::IndexFile), GWL_STYLE) & ES_READONLY);
+    EXPECT_FALSE(::GetWindowLongW(Item(form1::ProjectName), GWL_STYLE) & ES_READONLY);
     // A fixed frame with a minimise box and no maximise box.
     const LONG style = ::GetWindowLongW(Main(), GWL_STYLE);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_FALSE(style & WS_THICKFRAME);
+    // The window's face, and the link's own, underlined.
+    LOGFONTW face{}, link{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(Item(form1::TntLabel1), WM_GETFONT, 0, 0)),
+                 sizeof face, &face);
+    ::GetObjectW(
+        reinterpret_cast<HFONT>(::SendMessageW(Item(form1::acURLLabel1), WM_GETFONT, 0, 0)),
+        sizeof link, &link);
+    EXPECT_STREQ(face.lfFaceName, L"Tahoma");
+    EXPECT_EQ(face.lfHeight, -11);
+    EXPECT_STREQ(link.lfFaceName, L"MS Sans Serif");
+    EXPECT_TRUE(link.lfUnderline);
     // One of the four sponsored addresses.
-    const std::wstring link = TextOf(Item(ui::win32::kAcUrlLabel1));
+    const std::wstring address = TextOf(Item(form1::acURLLabel1));
     bool known = false;
-    for (const char* address : texts::kSponsoredAddresses)
-        known = known || link == W(address);
-    EXPECT_TRUE(known) << platform::Utf8FromWide(link);
+    for (const char* sponsored : texts::kSponsoredAddresses)
+        known = known || address == W(sponsored);
+    EXPECT_TRUE(known) << Utf8(address);
 }
 
 TEST_F(Win32WindowsTest, HintsStandOnTheThreeLabelsAndTheThreeButtons) {
     Start();
-    const std::vector<std::pair<int, const char*>> hinted = {
-        {ui::win32::kTntLabel1, texts::kProjectDirectoryHint},
-        {ui::win32::kTntLabel2, texts::kProjectNameHint},
-        {ui::win32::kTntLabel3, texts::kFirstFileHint},
-        {ui::win32::kTntButton1, texts::kBrowseHint},
-        {ui::win32::kTntButton2, texts::kBrowseHint},
-        {ui::win32::kTntButton3, texts::kCompileHint}};
+    const std::vector<std::pair<forms::ControlId, const char*>> hinted = {
+        {form1::TntLabel1, texts::kProjectDirectoryHint},
+        {form1::TntLabel2, texts::kProjectNameHint},
+        {form1::TntLabel3, texts::kFirstFileHint},
+        {form1::TntButton1, texts::kBrowseHint},
+        {form1::TntButton2, texts::kBrowseHint},
+        {form1::TntButton3, texts::kCompileHint}};
+    HWND tips = reinterpret_cast<HWND>(::GetPropW(Main(), L"QuillpackTips"));
+    ASSERT_NE(tips, nullptr);
+    auto hintOf = [&](forms::ControlId id) {
+        wchar_t text[1024] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = Main();
+        tool.uId = reinterpret_cast<UINT_PTR>(Item(id));
+        tool.lpszText = text;
+        if (!::SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)))
+            return std::wstring();
+        tool.lpszText = text;
+        ::SendMessageW(tips, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+        return std::wstring(text);
+    };
     for (const auto& [id, hint] : hinted)
-        EXPECT_EQ(ui::win32::HintOf(Main(), id), W(hint)) << id;
-    for (int id : {ui::win32::kProjectDir, ui::win32::kTntMemo1, ui::win32::kTntLabel4})
-        EXPECT_EQ(ui::win32::HintOf(Main(), id), L"") << id;
+        EXPECT_EQ(hintOf(id), W(hint)) << id;
+    for (forms::ControlId id : {form1::ProjectDir, form1::TntMemo1, form1::TntLabel4})
+        EXPECT_EQ(hintOf(id), L"") << id;
 }
 
 TEST_F(Win32WindowsTest, TheMenuBarHasHelpAtItsRightEdgeAndF1OpensTheHelp) {
@@ -186,52 +234,56 @@ TEST_F(Win32WindowsTest, TheMenuBarHasHelpAtItsRightEdgeAndF1OpensTheHelp) {
         EXPECT_EQ((item.fType & MFT_RIGHTJUSTIFY) != 0, at == 2) << at;
     }
     // Help's entry sits at the bar's right end.
-    RECT help{}, program{}, window{};
+    RECT help{}, program{};
     ASSERT_TRUE(::GetMenuItemRect(Main(), bar, 2, &help));
     ::GetMenuItemRect(Main(), bar, 1, &program);
-    ::GetWindowRect(Main(), &window);
     EXPECT_GT(help.left, program.right + 200);
+    // Its entries, the online help with its key.
+    HMENU helpMenu = ::GetSubMenu(bar, 2);
+    wchar_t entry[64] = {};
+    ::GetMenuStringW(helpMenu, 0, entry, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(entry), W(texts::kMenuOnlineHelp) + L"\tF1");
 
     ::ShowWindow(Main(), SW_SHOW);
     ::SetForegroundWindow(Main());
-    ::SetFocus(Item(ui::win32::kProjectName));
+    ::SetFocus(Item(form1::ProjectName));
     Pump();
-    MSG f1{Item(ui::win32::kProjectName), WM_KEYDOWN, VK_F1, 0x003B0001, 0, {}};
-    ::PostMessageW(f1.hwnd, f1.message, f1.wParam, f1.lParam);
-    windows_->form1.Pump().LetMessagesThrough();
+    ::PostMessageW(Item(form1::ProjectName), WM_KEYDOWN, VK_F1, 0x003B0001);
+    windows_->pump.LetMessagesThrough();
     ASSERT_EQ(desktop_.opened.size(), 1u);
-    EXPECT_EQ(desktop_.opened[0], W(packaging::kOnlineHelpAddress));
+    EXPECT_EQ(desktop_.opened[0], packaging::kOnlineHelpAddress);
 }
 
 TEST_F(Win32WindowsTest, TheDialogsAreBuiltFromTheirTables) {
     Start();
     ExpectWindowBuiltFrom(
-        windows_->form2.Handle(),
-        {{TForm2::kTntLabel1, L"Static", 8, 8, 123, 13, texts::kFolderChooserLabel, true},
-         {TForm2::kDriveComboBox1, L"ComboBox", 8, 32, 193, 0, nullptr, false},
-         {TForm2::kDirectoryListBox1, L"ListBox", 8, 56, 193, 169, nullptr, false},
-         {TForm2::kTntButton1, L"Button", 144, 232, 59, 25, texts::kCancel, false},
-         {TForm2::kTntButton2, L"Button", 64, 232, 67, 25, texts::kChoose, false}},
-        {TForm2::kDriveComboBox1, TForm2::kDirectoryListBox1, TForm2::kTntButton1,
-         TForm2::kTntButton2},
+        windows_->form2,
+        {{form2::TntLabel1, L"Static", 8, 8, 123, 13, texts::kFolderChooserLabel, true},
+         {form2::DriveComboBox1, L"ComboBox", 8, 32, 193, 0, nullptr, false},
+         {form2::DirectoryListBox1, L"ListBox", 8, 56, 193, 169, nullptr, false},
+         {form2::TntButton1, L"Button", 144, 232, 59, 25, texts::kCancel, false},
+         {form2::TntButton2, L"Button", 64, 232, 67, 25, texts::kChoose, false}},
+        {form2::DriveComboBox1, form2::DirectoryListBox1, form2::TntButton1, form2::TntButton2},
         *translator_, 212, 265);
     EXPECT_EQ(TextOf(windows_->form2.Handle()), L"Choose directory");
     ExpectWindowBuiltFrom(
-        windows_->form3.Handle(),
-        {{TForm3::kTntLabel1, L"Static", 8, 8, 133, 13, texts::kLanguageChooserLabel, true},
-         {TForm3::kTntListBox1, L"ListBox", 8, 24, 137, 129, nullptr, false},
-         {TForm3::kTntButton1, L"Button", 40, 160, 75, 25, texts::kTranslate, false}},
-        {TForm3::kTntListBox1, TForm3::kTntButton1}, *translator_, 156, 193);
+        windows_->form3,
+        {{form3::TntLabel1, L"Static", 8, 8, 133, 13, texts::kLanguageChooserLabel, true},
+         {form3::TntListBox1, L"ListBox", 8, 24, 137, 129, nullptr, false},
+         {form3::TntButton1, L"Button", 40, 160, 75, 25, texts::kTranslate, false}},
+        {form3::TntListBox1, form3::TntButton1}, *translator_, 156, 193);
     EXPECT_EQ(TextOf(windows_->form3.Handle()), L"Settings...");
     // Choose answers Enter in the folder chooser; the language chooser has no default button.
-    EXPECT_EQ(
-        ::GetWindowLongW(::GetDlgItem(windows_->form2.Handle(), TForm2::kTntButton2), GWL_STYLE) &
-            0x0F,
-        BS_DEFPUSHBUTTON);
+    EXPECT_EQ(::GetWindowLongW(windows_->form2.Control(form2::TntButton2), GWL_STYLE) & 0x0F,
+              BS_DEFPUSHBUTTON);
+    EXPECT_EQ(::SendMessageW(windows_->form2.Handle(), DM_GETDEFID, 0, 0),
+              MAKELRESULT(FormWindow::Win32Id(form2::TntButton2), DC_HASDEFID));
     EXPECT_EQ(::SendMessageW(windows_->form3.Handle(), DM_GETDEFID, 0, 0), 0);
-    EXPECT_EQ(::SendDlgItemMessageW(windows_->form3.Handle(), TForm3::kTntListBox1,
-                                    LB_GETITEMHEIGHT, 0, 0),
+    EXPECT_EQ(::SendMessageW(windows_->form3.Control(form3::TntListBox1), LB_GETITEMHEIGHT, 0, 0),
               13);
+    EXPECT_EQ(
+        ::SendMessageW(windows_->form2.Control(form2::DirectoryListBox1), LB_GETITEMHEIGHT, 0, 0),
+        16);
 }
 
 // A small site: a page, a sub-folder with a style sheet.
@@ -242,14 +294,11 @@ void MakeSite(const TempFolder& dir) {
                                       {"site\\css\\site.css", 0, false}}));
 }
 
-void FillJob(HWND main, const std::string& folder, const std::wstring& name,
+void FillJob(const FormWindow& form, const std::string& folder, const std::string& name,
              const std::string& first) {
-    ::SendDlgItemMessageW(main, ui::win32::kProjectDir, WM_SETTEXT, 0,
-                          reinterpret_cast<LPARAM>(W(folder).c_str()));
-    ::SendDlgItemMessageW(main, ui::win32::kProjectName, WM_SETTEXT, 0,
-                          reinterpret_cast<LPARAM>(name.c_str()));
-    ::SendDlgItemMessageW(main, ui::win32::kIndexFile, WM_SETTEXT, 0,
-                          reinterpret_cast<LPARAM>(W(first).c_str()));
+    Type(form.Control(form1::ProjectDir), folder);
+    Type(form.Control(form1::ProjectName), name);
+    Type(form.Control(form1::IndexFile), first);
 }
 
 TEST_F(Win32WindowsTest, CompileFromTheWindowWritesTheCommandLinesInstaller) {
@@ -257,14 +306,15 @@ TEST_F(Win32WindowsTest, CompileFromTheWindowWritesTheCommandLinesInstaller) {
     MakeSite(dir);
     const std::string site = dir / "site";
     Start();
-    FillJob(Main(), site, L"shop", site + "\\index.php");
-    ::SendMessageW(Item(ui::win32::kTntButton3), BM_CLICK, 0, 0);
+    FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
     const std::string fromWindow = FileBytes(site + "\\shop_qLp.php");
     ASSERT_EQ(fromWindow.rfind("<?php", 0), 0u) << fromWindow.substr(0, 200);
-    const std::wstring log = TextOf(Item(ui::win32::kTntMemo1));
-    EXPECT_NE(log.find(W(texts::kLogDone)), std::wstring::npos) << platform::Utf8FromWide(log);
-    EXPECT_TRUE(desktop_.errors.empty() && desktop_.messages.empty());
-    EXPECT_TRUE(::IsWindowEnabled(Item(ui::win32::kTntButton3)));
+    const std::wstring log = TextOf(Item(form1::TntMemo1));
+    EXPECT_NE(log.find(W(texts::kLogDone)), std::wstring::npos) << Utf8(log);
+    EXPECT_NE(log.find(L"\r\n"), std::wstring::npos);
+    EXPECT_TRUE(dialogs_.errors.empty() && dialogs_.messages.empty());
+    EXPECT_TRUE(::IsWindowEnabled(Item(form1::TntButton3)));
 
     ASSERT_TRUE(::DeleteFileA((site + "\\shop_qLp.php").c_str()));
     std::ostringstream out, err;
@@ -273,20 +323,11 @@ TEST_F(Win32WindowsTest, CompileFromTheWindowWritesTheCommandLinesInstaller) {
     EXPECT_EQ(FileBytes(site + "\\shop_qLp.php"), fromWindow);
 
     // The menu's entry runs the same Compile; an empty field stops it with its message.
-    ::SendDlgItemMessageW(Main(), ui::win32::kProjectName, WM_SETTEXT, 0,
-                          reinterpret_cast<LPARAM>(L""));
-    ::SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(ui::win32::kCompile1, 0), 0);
-    ASSERT_EQ(desktop_.messages.size(), 1u);
-    EXPECT_EQ(desktop_.messages[0], W(texts::kNoProjectName));
+    Type(Item(form1::ProjectName), "");
+    SendMenu(Main(), form1::Compile1);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0], Translated(texts::kNoProjectName));
 }
-
-// What a message let through during a run tries, and what must still hold after it.
-struct DuringRun {
-    const char* what;
-    UINT message;
-    int target;  // a control id, or 0 for the window
-    WPARAM wParam;
-};
 
 TEST_F(Win32WindowsTest, WhileACompileRunsNothingChangesTheJobAndExitWaitsForTheInstaller) {
     TempFolder dir;
@@ -294,24 +335,16 @@ TEST_F(Win32WindowsTest, WhileACompileRunsNothingChangesTheJobAndExitWaitsForThe
     const std::string site = dir / "site";
     Start();
     bool folderAsked = false, languageAsked = false;
-    windows_->form1.SetDialogs({[&] { folderAsked = true; }, [&] { languageAsked = true; }});
-    const std::vector<DuringRun> cases = {
-        {"New", WM_COMMAND, 0, MAKEWPARAM(ui::win32::kNew1, 0)},
-        {"second Compile by menu", WM_COMMAND, 0, MAKEWPARAM(ui::win32::kCompile1, 0)},
-        {"second Compile by button", WM_COMMAND, 0, MAKEWPARAM(ui::win32::kTntButton3, BN_CLICKED)},
-        {"folder chooser", WM_COMMAND, 0, MAKEWPARAM(ui::win32::kTntButton1, BN_CLICKED)},
-        {"first-file choice", WM_COMMAND, 0, MAKEWPARAM(ui::win32::kTntButton2, BN_CLICKED)},
-        {"language chooser", WM_COMMAND, 0, MAKEWPARAM(ui::win32::kSettings1, 0)},
-        {"typing in the name", WM_CHAR, ui::win32::kProjectName, L'x'},
-        {"Exit", WM_COMMAND, 0, MAKEWPARAM(ui::win32::kExit1, 0)},
-    };
-    desktop_.chosenFile = W(site + "\\css\\site.css");
-    FillJob(Main(), site, L"shop", site + "\\index.php");
-    for (const DuringRun& attempt : cases) {
-        HWND target = attempt.target == 0 ? Main() : Item(attempt.target);
-        ::PostMessageW(target, attempt.message, attempt.wParam, 0);
-    }
-    ::SendMessageW(Item(ui::win32::kTntButton3), BM_CLICK, 0, 0);
+    Presenter().SetDialogs({[&] { folderAsked = true; }, [&] { languageAsked = true; }});
+    dialogs_.chosenFile = forms::FileChoice{site + "\\css\\site.css", 0};
+    FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    // Each waits in the queue and comes through at the run's first opening.
+    for (forms::ControlId id : {form1::New1, form1::Compile1, form1::TntButton3, form1::TntButton1,
+                                form1::TntButton2, form1::Settings1})
+        PostMenu(Main(), id);
+    ::PostMessageW(Item(form1::ProjectName), WM_CHAR, L'x', 0);
+    PostMenu(Main(), form1::Exit1);
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
 
     // Exit during the run ended the program once the installer was written.
     EXPECT_FALSE(::IsWindow(Main()));
@@ -319,13 +352,13 @@ TEST_F(Win32WindowsTest, WhileACompileRunsNothingChangesTheJobAndExitWaitsForThe
     EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_FALSE(folderAsked);
     EXPECT_FALSE(languageAsked);
-    EXPECT_TRUE(desktop_.dialogTitles.empty());
-    EXPECT_TRUE(desktop_.messages.empty());
+    EXPECT_TRUE(dialogs_.dialogs.empty());
+    EXPECT_TRUE(dialogs_.messages.empty());
     // One run, one installer, made of the job as it stood.
     const std::string installer = FileBytes(site + "\\shop_qLp.php");
     ASSERT_EQ(installer.rfind("<?php", 0), 0u);
-    EXPECT_NE(installer.find("index.php"), std::string::npos);
-    EXPECT_EQ(windows_->form1.FileList().size(), 2u);
+    EXPECT_NE(installer.find("'index.php'"), std::string::npos);
+    EXPECT_EQ(Presenter().FileList().size(), 2u);
 }
 
 TEST_F(Win32WindowsTest, TheFirstFileMustLieInTheProjectFolder) {
@@ -343,39 +376,40 @@ TEST_F(Win32WindowsTest, TheFirstFileMustLieInTheProjectFolder) {
         {site + "x\\index.php", false},  // a neighbour whose name starts alike
         {dir.path() + "\\index.php", false},
     };
-    ::SendDlgItemMessageW(Main(), ui::win32::kProjectDir, WM_SETTEXT, 0,
-                          reinterpret_cast<LPARAM>(W(site).c_str()));
+    Type(Item(form1::ProjectDir), site);
     std::wstring previous;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
-        desktop_.warnings.clear();
-        desktop_.chosenFile = W(c.chosen);
-        ::SendMessageW(Item(ui::win32::kTntButton2), BM_CLICK, 0, 0);
-        const std::wstring shown = TextOf(Item(ui::win32::kIndexFile));
+        dialogs_.warnings.clear();
+        dialogs_.chosenFile = forms::FileChoice{c.chosen, 0};
+        ::SendMessageW(Item(form1::TntButton2), BM_CLICK, 0, 0);
+        const std::wstring shown = TextOf(Item(form1::IndexFile));
         if (c.accepted) {
             EXPECT_EQ(shown, W(c.chosen));
-            EXPECT_TRUE(desktop_.warnings.empty());
+            EXPECT_TRUE(dialogs_.warnings.empty());
         } else {
             EXPECT_EQ(shown, previous);
-            ASSERT_EQ(desktop_.warnings.size(), 1u);
-            EXPECT_EQ(desktop_.warnings[0],
-                      W(std::string(texts::kWarningCaption) + "|" + texts::kFirstFileOutside));
+            ASSERT_EQ(dialogs_.warnings.size(), 1u);
+            EXPECT_EQ(dialogs_.warnings[0],
+                      std::string(texts::kWarningCaption) + "|" + texts::kFirstFileOutside);
         }
         previous = shown;
     }
-    ASSERT_FALSE(desktop_.dialogTitles.empty());
-    EXPECT_EQ(desktop_.dialogTitles[0], W(texts::kOpenDialogTitle));
+    ASSERT_EQ(dialogs_.dialogs.size(), cases.size());
+    EXPECT_EQ(dialogs_.dialogs[0].title, texts::kOpenDialogTitle);
+    // The dialog opens with the name chosen last.
+    EXPECT_EQ(dialogs_.dialogs[1].fileName, cases[0].chosen);
     // A cancelled dialog changes nothing and says nothing.
-    desktop_.warnings.clear();
-    desktop_.chosenFile.reset();
-    ::SendMessageW(Item(ui::win32::kTntButton2), BM_CLICK, 0, 0);
-    EXPECT_EQ(TextOf(Item(ui::win32::kIndexFile)), previous);
-    EXPECT_TRUE(desktop_.warnings.empty());
-    // The four filters, in the dialog's form.
+    dialogs_.warnings.clear();
+    dialogs_.chosenFile.reset();
+    ::SendMessageW(Item(form1::TntButton2), BM_CLICK, 0, 0);
+    EXPECT_EQ(TextOf(Item(form1::IndexFile)), previous);
+    EXPECT_TRUE(dialogs_.warnings.empty());
+    // The four filters, in GetOpenFileNameW's form.
     static const wchar_t filters[] =
-        L"Internet files (*.php*;*.htm*)\0*.php*;*.htm*\0PHP scripts (*.php*)\0*.php*\0"
-        L"HTML files (*.htm*)\0*.htm*\0All files (*.*)\0*.*\0";
-    EXPECT_EQ(windows_->form1.FirstFileDialog().DialogFilter(),
+        L"Internet files\0*.php*;*.htm*\0PHP scripts\0*.php*\0"
+        L"HTML files\0*.htm*\0All files\0*.*\0";
+    EXPECT_EQ(ui::win32::DialogFilter(Presenter().FirstFileDialogSettings()),
               std::wstring(filters, std::size(filters)));
 }
 
@@ -384,74 +418,68 @@ TEST_F(Win32WindowsTest, NewEmptiesTheJobAndTheLogAndTheLinkOpensItsAddress) {
     MakeSite(dir);
     const std::string site = dir / "site";
     Start();
-    FillJob(Main(), site, L"shop", site + "\\index.php");
-    ::SendMessageW(Item(ui::win32::kTntButton3), BM_CLICK, 0, 0);
-    ASSERT_FALSE(TextOf(Item(ui::win32::kTntMemo1)).empty());
-    ::SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(ui::win32::kNew1, 0), 0);
-    for (int id : {ui::win32::kProjectDir, ui::win32::kProjectName, ui::win32::kIndexFile,
-                   ui::win32::kTntMemo1})
+    FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+    ASSERT_FALSE(TextOf(Item(form1::TntMemo1)).empty());
+    SendMenu(Main(), form1::New1);
+    for (forms::ControlId id :
+         {form1::ProjectDir, form1::ProjectName, form1::IndexFile, form1::TntMemo1})
         EXPECT_EQ(TextOf(Item(id)), L"") << id;
-    EXPECT_TRUE(windows_->form1.FileList().empty());
-    EXPECT_EQ(windows_->form1.ScriptBuffer().Text(), windows_->form1.ScriptHeader());
+    EXPECT_TRUE(Presenter().FileList().empty());
+    EXPECT_EQ(Presenter().ScriptBuffer().Text(), Presenter().ScriptHeader());
     EXPECT_EQ(TextOf(Main()), L"Quillpack 1.0");
 
-    HWND link = Item(ui::win32::kAcUrlLabel1);
+    HWND link = Item(form1::acURLLabel1);
     ::SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     EXPECT_TRUE(ui::win32::IsLinkHovered(link));
     ::SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
     ::SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
     ASSERT_EQ(desktop_.opened.size(), 1u);
-    EXPECT_EQ(desktop_.opened[0], TextOf(link));
+    EXPECT_EQ(desktop_.opened[0], Utf8(TextOf(link)));
     // The hand cursor stands over it.
     ::SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link),
                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND));
 
-    ::SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(ui::win32::kAbout1, 0), 0);
-    ASSERT_EQ(desktop_.messages.size(), 1u);
-    EXPECT_EQ(desktop_.messages[0].rfind(L"Quillpack\n", 0), 0u);
+    SendMenu(Main(), form1::About1);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].rfind("Quillpack\n", 0), 0u);
 }
 
 TEST_F(Win32WindowsTest, TheLanguageChooserStoresTheChoiceAndTheNextStartComesUpInIt) {
     TempFolder dir;
     ASSERT_TRUE(PutFile(dir / "lang.lst", "en_US\r\nde\r\n"));
-    Start();
-    TForm3& chooser = windows_->form3;
-    chooser.SetLanguageListPath(dir / "lang.lst");
-    ::SendDlgItemMessageW(Main(), ui::win32::kProjectName, WM_SETTEXT, 0,
-                          reinterpret_cast<LPARAM>(L"kept"));
-    chooser.FormShow();
-    HWND list = ::GetDlgItem(chooser.Handle(), TForm3::kTntListBox1);
-    EXPECT_EQ(chooser.Entries(), (std::vector<std::string>{"en_US", "de"}));
+    Start(dir / "lang.lst");
+    ui::win32::TForm3& chooser = windows_->form3;
+    Type(Item(form1::ProjectName), "kept");
+    chooser.Presenter().FormShow();
+    HWND list = chooser.Control(form3::TntListBox1);
+    EXPECT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(::SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
     ::SendMessageW(list, LB_SETCURSEL, 1, 0);
-    ::SendDlgItemMessageW(chooser.Handle(), TForm3::kTntButton1, BM_CLICK, 0, 0);
+    ::SendMessageW(chooser.Control(form3::TntButton1), BM_CLICK, 0, 0);
 
     EXPECT_EQ(StoredLanguage(), L"de");
     const std::wstring german = W(Translated(texts::kProjectDirectory));
     ASSERT_NE(german, W(texts::kProjectDirectory)) << "no German catalog beside the tests";
-    EXPECT_EQ(TextOf(Item(ui::win32::kTntLabel1)), german);
-    EXPECT_EQ(TextOf(Item(ui::win32::kProjectName)), L"kept");
-    EXPECT_EQ(TextOf(::GetDlgItem(windows_->form2.Handle(), TForm2::kTntButton1)),
-              W(Translated(texts::kCancel)));
-    EXPECT_EQ(TextOf(::GetDlgItem(chooser.Handle(), TForm3::kTntButton1)),
-              W(Translated(texts::kTranslate)));
+    EXPECT_EQ(TextOf(Item(form1::TntLabel1)), german);
+    EXPECT_EQ(TextOf(Item(form1::ProjectName)), L"kept");
+    EXPECT_EQ(TextOf(windows_->form2.Control(form2::TntButton1)), W(Translated(texts::kCancel)));
+    EXPECT_EQ(TextOf(chooser.Control(form3::TntButton1)), W(Translated(texts::kTranslate)));
     EXPECT_NE(TextOf(Main()).find(L"1.0"), std::wstring::npos);
 
     // The next start reads the registry and comes up in German, Help's entry included.
-    Start();
-    EXPECT_EQ(TextOf(Item(ui::win32::kTntLabel1)), german);
+    Start(dir / "lang.lst");
+    EXPECT_EQ(TextOf(Item(form1::TntLabel1)), german);
     wchar_t help[64] = {};
     ::GetMenuStringW(::GetMenu(Main()), 2, help, 64, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(help), W(Translated(texts::kMenuHelp)));
-    EXPECT_EQ(W(Translated(texts::kMenuHelp)), L"Hilfe");
+    EXPECT_EQ(std::wstring(help), L"Hilfe");
 
     // An empty list changes nothing and says so.
     ASSERT_TRUE(PutFile(dir / "lang.lst", ""));
-    windows_->form3.SetLanguageListPath(dir / "lang.lst");
-    windows_->form3.FormShow();
-    ::SendDlgItemMessageW(windows_->form3.Handle(), TForm3::kTntButton1, BM_CLICK, 0, 0);
-    ASSERT_EQ(desktop_.errors.size(), 1u);
+    windows_->form3.Presenter().FormShow();
+    ::SendMessageW(windows_->form3.Control(form3::TntButton1), BM_CLICK, 0, 0);
+    ASSERT_EQ(dialogs_.errors.size(), 1u);
     EXPECT_EQ(StoredLanguage(), L"de");
 }
 
@@ -460,26 +488,30 @@ TEST_F(Win32WindowsTest, TheFolderChooserEntersFoldersAndChangesDrives) {
     MakeSite(dir);
     const std::string site = dir / "site";
     Start();
-    TForm2& chooser = windows_->form2;
-    ASSERT_TRUE(chooser.Enter(W(site)));
-    const std::vector<ui::win32::FolderRow>& rows = chooser.Rows();
+    ui::win32::TForm2& chooser = windows_->form2;
+    ASSERT_TRUE(chooser.Browser().Enter(site));
+    const std::vector<forms::FolderRow> rows = chooser.Browser().Rows();
     ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(rows[0].path, W(site.substr(0, 3)));
-    EXPECT_EQ(rows.back().name, L"css");
-    EXPECT_EQ(rows.back().level, rows[rows.size() - 2].level + 1);
-    EXPECT_EQ(rows[rows.size() - 2].path, W(site));
-    HWND list = ::GetDlgItem(chooser.Handle(), TForm2::kDirectoryListBox1);
-    EXPECT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(rows.size()));
+    EXPECT_EQ(rows[0].path, site.substr(0, 3));
+    EXPECT_EQ(rows.back().name, "css");
+    EXPECT_EQ(rows[rows.size() - 2].path, site);
+    HWND list = chooser.Control(form2::DirectoryListBox1);
+    ASSERT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(rows.size()));
+    EXPECT_EQ(::SendMessageW(list, LB_GETCURSEL, 0, 0), static_cast<LRESULT>(rows.size() - 2));
 
-    // A click only highlights; Choose takes the folder entered last.
+    // A first file outside the folder chosen next is emptied; a click only highlights, and
+    // Choose takes the folder entered last.
+    Type(Item(form1::IndexFile), dir.path() + "\\elsewhere.php");
     ::SendMessageW(list, LB_SETCURSEL, rows.size() - 1, 0);
-    ::SendDlgItemMessageW(chooser.Handle(), TForm2::kTntButton2, BM_CLICK, 0, 0);
-    EXPECT_EQ(TextOf(Item(ui::win32::kProjectDir)), W(site));
+    ::SendMessageW(chooser.Control(form2::TntButton2), BM_CLICK, 0, 0);
+    EXPECT_EQ(TextOf(Item(form1::ProjectDir)), W(site));
+    EXPECT_EQ(TextOf(Item(form1::IndexFile)), L"");
     // A double-click enters the row.
     ::SendMessageW(list, LB_SETCURSEL, rows.size() - 1, 0);
-    ::SendMessageW(chooser.Handle(), WM_COMMAND, MAKEWPARAM(TForm2::kDirectoryListBox1, LBN_DBLCLK),
+    ::SendMessageW(chooser.Handle(), WM_COMMAND,
+                   MAKEWPARAM(FormWindow::Win32Id(form2::DirectoryListBox1), LBN_DBLCLK),
                    reinterpret_cast<LPARAM>(list));
-    EXPECT_EQ(chooser.CurrentFolder(), W(site + "\\css"));
+    EXPECT_EQ(chooser.Browser().CurrentFolder(), site + "\\css");
     char current[MAX_PATH] = {};
     ::GetCurrentDirectoryA(MAX_PATH, current);
     EXPECT_EQ(std::string(current), site + "\\css");
@@ -488,32 +520,33 @@ TEST_F(Win32WindowsTest, TheFolderChooserEntersFoldersAndChangesDrives) {
     const char* drive = std::getenv("QUILLPACK_TEST_DRIVE");
     if (drive == nullptr)
         GTEST_SKIP() << "QUILLPACK_TEST_DRIVE names no drive; ctest maps one";
-    const std::wstring other = W(std::string(drive) + "\\");
-    HWND box = ::GetDlgItem(chooser.Handle(), TForm2::kDriveComboBox1);
-    const auto& drives = chooser.Drives();
-    LRESULT at = -1;
-    for (std::size_t i = 0; i < drives.size(); ++i) {
-        if (::lstrcmpiW(W(drives[i].root).c_str(), other.c_str()) == 0)
-            at = static_cast<LRESULT>(i);
-    }
-    ASSERT_GE(at, 0) << "the mapped drive is not listed";
+    const std::string other = std::string(drive) + "\\";
+    HWND box = chooser.Control(form2::DriveComboBox1);
+    const std::vector<forms::Drive>& drives = chooser.Presenter().Drives();
     EXPECT_EQ(::SendMessageW(box, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(drives.size()));
+    auto rowOf = [&](const std::string& root) {
+        for (std::size_t i = 0; i < drives.size(); ++i) {
+            if (::lstrcmpiA(drives[i].root.c_str(), root.c_str()) == 0)
+                return static_cast<LRESULT>(i);
+        }
+        return static_cast<LRESULT>(-1);
+    };
+    const LRESULT at = rowOf(other);
+    ASSERT_GE(at, 0) << "the mapped drive is not listed";
     ::SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
-    ::SendMessageW(chooser.Handle(), WM_COMMAND, MAKEWPARAM(TForm2::kDriveComboBox1, CBN_SELCHANGE),
+    ::SendMessageW(chooser.Handle(), WM_COMMAND,
+                   MAKEWPARAM(FormWindow::Win32Id(form2::DriveComboBox1), CBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(box));
-    EXPECT_EQ(chooser.CurrentFolder(), other);
-    EXPECT_EQ(chooser.Rows().size(), 1u);
+    EXPECT_EQ(chooser.Browser().CurrentFolder(), other);
+    EXPECT_EQ(chooser.Browser().Rows().size(), 1u);
     // Back on the first drive, at the folder entered there last.
-    LRESULT first = -1;
-    for (std::size_t i = 0; i < drives.size(); ++i) {
-        if (::lstrcmpiW(W(drives[i].root).c_str(), W(site.substr(0, 3)).c_str()) == 0)
-            first = static_cast<LRESULT>(i);
-    }
+    const LRESULT first = rowOf(site.substr(0, 3));
     ASSERT_GE(first, 0);
     ::SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(first), 0);
-    ::SendMessageW(chooser.Handle(), WM_COMMAND, MAKEWPARAM(TForm2::kDriveComboBox1, CBN_SELCHANGE),
+    ::SendMessageW(chooser.Handle(), WM_COMMAND,
+                   MAKEWPARAM(FormWindow::Win32Id(form2::DriveComboBox1), CBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(box));
-    EXPECT_EQ(chooser.CurrentFolder(), W(site + "\\css"));
+    EXPECT_EQ(chooser.Browser().CurrentFolder(), site + "\\css");
 }
 
 }  // namespace

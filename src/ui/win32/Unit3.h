@@ -1,54 +1,28 @@
 #pragma once
 
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "localisation/translator.h"
-#include "platform/settings_store.h"
-#include "ui/win32/modal_window.h"
+#include "forms/language_chooser.h"
+#include "ui/win32/form_window.h"
 
 namespace quillpack::ui::win32 {
 
-class Desktop;
-
-// The language chooser: the entries of lang.lst, read anew at every showing; Translate makes
-// the chosen one active, retranslates every window and stores it for the next start. The
-// close box leaves without any change; Enter in the list applies nothing.
-class TForm3 final : public ModalWindow {
+// The language chooser on Win32: the entries of lang.lst and Translate. Created once,
+// hidden between uses; the close box leaves without any change.
+class TForm3 final : public FormWindow {
   public:
-    enum Id : int { kTntLabel1 = 100, kTntListBox1, kTntButton1 };
+    TForm3(HWND owner, forms::Services services, std::string listPath, SystemDialogs& dialogs,
+           MessagePump& pump);
 
-    TForm3(HWND owner, localisation::Translator& translator, platform::SettingsStore& settings,
-           Desktop& desktop);
-
-    // What Translate runs between making the language active and storing it: every window's
-    // retranslation and the main window's version step.
-    void SetRetranslation(std::function<void()> retranslate) {
-        retranslate_ = std::move(retranslate);
-    }
-    void SetLanguageListPath(std::string path) { listPath_ = std::move(path); }
-    // Translates the dialog's own texts again after a change of language.
-    void Retranslate();
-
-    void FormShow();
-    void TntButton1Click();
-
-    std::vector<std::string> Entries() const;
+    forms::LanguageChooser& Presenter() { return presenter_; }
 
   protected:
-    void OnShow() override { FormShow(); }
-    void OnCommand(int id, int code) override;
+    void OnCommand(forms::ControlId id, int code) override;
+    void OnShowModal() override { presenter_.FormShow(); }
 
   private:
-    void TranslateTexts();
-
-    localisation::Translator& translator_;
-    platform::SettingsStore& settings_;
-    Desktop& desktop_;
-    std::function<void()> retranslate_;
-    std::string listPath_;
-    std::string appliedLanguage_;
+    bool built_;
+    forms::LanguageChooser presenter_;
 };
 
 }  // namespace quillpack::ui::win32

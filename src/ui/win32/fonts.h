@@ -6,10 +6,9 @@
 
 namespace quillpack::ui::win32 {
 
-// The faces the windows are drawn for, at 8 points for the given dots per inch: Tahoma for
-// the windows, MS Sans Serif underlined for the link. Made once per size and kept.
-HFONT WindowFont(UINT dpi);
-HFONT LinkFont(UINT dpi);
+// A face at a size in points for the given dots per inch, underlined for links. Made once
+// per face, size and dots per inch, and kept for the program's life.
+HFONT FontFor(const std::string& faceUtf8, int points, UINT dpi, bool underline);
 
 // The width and height in pixels of `text` set in `font`, on the screen.
 SIZE TextExtent(HFONT font, const std::wstring& text);

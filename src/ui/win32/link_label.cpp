@@ -3,9 +3,6 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include "ui/win32/fonts.h"
-#include "ui/win32/window.h"
-
 namespace quillpack::ui::win32 {
 
 namespace {
@@ -14,7 +11,8 @@ constexpr UINT_PTR kSubclassId = 0x5150;
 constexpr wchar_t kStateProperty[] = L"QuillpackLink";
 
 struct LinkState {
-    std::function<void(HWND, const std::wstring&)> open;
+    std::function<void()> clicked;
+    HFONT font = nullptr;
     bool hovered = false;
 };
 
@@ -25,9 +23,9 @@ std::wstring TextOf(HWND label) {
     return text;
 }
 
-void Open(HWND label, LinkState& state) {
-    if (state.open)
-        state.open(::GetAncestor(label, GA_ROOT), TextOf(label));
+void Open(LinkState& state) {
+    if (state.clicked)
+        state.clicked();
 }
 
 void SetHovered(HWND label, LinkState& state, bool hovered) {
@@ -43,7 +41,8 @@ void Paint(HWND label, const LinkState& state) {
     RECT area{};
     ::GetClientRect(label, &area);
     ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    HGDIOBJ before = ::SelectObject(dc, LinkFont(DpiOf(label)));
+    HGDIOBJ before =
+        ::SelectObject(dc, state.font != nullptr ? state.font : ::GetStockObject(DEFAULT_GUI_FONT));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, state.hovered ? RGB(255, 0, 0) : RGB(0, 0, 255));
     const std::wstring text = TextOf(label);
@@ -90,7 +89,7 @@ LRESULT CALLBACK LinkProcedure(HWND label, UINT message, WPARAM wParam, LPARAM l
             ::GetClientRect(label, &area);
             const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
             if (::PtInRect(&area, at))
-                Open(label, state);
+                Open(state);
             return 0;
         }
         case WM_GETDLGCODE:
@@ -98,7 +97,7 @@ LRESULT CALLBACK LinkProcedure(HWND label, UINT message, WPARAM wParam, LPARAM l
             return DLGC_WANTCHARS | DLGC_WANTALLKEYS;
         case WM_KEYDOWN:
             if (wParam == VK_RETURN || wParam == VK_SPACE) {
-                Open(label, state);
+                Open(state);
                 return 0;
             }
             if (wParam == VK_TAB) {
@@ -132,14 +131,21 @@ LRESULT CALLBACK LinkProcedure(HWND label, UINT message, WPARAM wParam, LPARAM l
 
 }  // namespace
 
-void MakeLinkLabel(HWND label, std::function<void(HWND, const std::wstring&)> open) {
-    auto* state = new LinkState{std::move(open), false};
+void MakeLinkLabel(HWND label, std::function<void()> clicked) {
+    auto* state = new LinkState{std::move(clicked), nullptr, false};
     ::SetPropW(label, kStateProperty, state);
     ::SetWindowSubclass(label, &LinkProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(state));
 }
 
 void OpenInBrowser(HWND owner, const std::wstring& address) {
     ::ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void SetLinkFont(HWND label, HFONT font) {
+    if (auto* state = static_cast<LinkState*>(::GetPropW(label, kStateProperty))) {
+        state->font = font;
+        ::InvalidateRect(label, nullptr, TRUE);
+    }
 }
 
 bool IsLinkHovered(HWND label) {

@@ -11,8 +11,10 @@ namespace quillpack::ui::win32 {
 // while the mouse is over it, shows the hand cursor and opens its text as a web address on a
 // click, Enter or Space. It takes the focus by Tab and shows it with a dotted frame.
 //
-// `open` receives the address; OpenInBrowser is the real one.
-void MakeLinkLabel(HWND label, std::function<void(HWND owner, const std::wstring&)> open);
+// `clicked` runs for each click, Enter or Space; what it opens is the window's to say. The
+// label draws in `font`.
+void MakeLinkLabel(HWND label, std::function<void()> clicked);
+void SetLinkFont(HWND label, HFONT font);
 // The shell's "open" of `address`, owned by `owner`, in a normal window; the result is
 // ignored, so a missing browser reports nothing.
 void OpenInBrowser(HWND owner, const std::wstring& address);

@@ -8,8 +8,12 @@ namespace quillpack::ui::win32 {
 // keys (Tab, Enter, Escape) of whichever of our windows is active.
 class MessagePump {
   public:
-    MessagePump(HWND mainWindow, HACCEL accelerators)
-        : main_(mainWindow), accelerators_(accelerators) {}
+    MessagePump() = default;
+    // The main window, whose keys (F1) count while it is the active window.
+    void SetWindow(HWND mainWindow, HACCEL accelerators) {
+        main_ = mainWindow;
+        accelerators_ = accelerators;
+    }
 
     // Runs until WM_QUIT; returns its exit code.
     int Run();
@@ -25,8 +29,8 @@ class MessagePump {
   private:
     void Dispatch(MSG& message);
 
-    HWND main_;
-    HACCEL accelerators_;
+    HWND main_ = nullptr;
+    HACCEL accelerators_ = nullptr;
 };
 
 }  // namespace quillpack::ui::win32

@@ -5,38 +5,53 @@
 #include <optional>
 #include <string>
 
+#include "forms/services.h"
+#include "forms/view.h"
+
 namespace quillpack::ui::win32 {
 
-// The message boxes of the windows, all MessageBoxW with one OK, owned by `owner`.
-// The plain box: the application title, no icon.
-void ShowPlainMessage(HWND owner, const std::wstring& title, const std::wstring& text);
-// The error box: the application title, the stop sign.
-void ShowErrorMessage(HWND owner, const std::wstring& title, const std::wstring& text);
+// The application title: the message boxes' caption and the key of the single running copy.
+inline constexpr char kApplicationTitle[] = "Quillpack";
 
-// The file-open dialog of the first-file choice (GetOpenFileNameW): one file that need not
-// exist, the read-only box hidden, resizable. It keeps the name and the filter last chosen and
-// opens with them next time.
-class OpenFileDialog {
+// The system's modal boxes and the file-open dialog, owned by a window. Tests put a
+// recording one in place, so nothing modal blocks them.
+class SystemDialogs {
   public:
-    // "label|patterns|label|patterns..." as the translation gives it.
-    void SetFilterText(std::wstring filterText) { filterText_ = std::move(filterText); }
-    void SetTitle(std::wstring title) { title_ = std::move(title); }
+    virtual ~SystemDialogs() = default;
+    // The plain box: the application title, no icon, one OK. Texts are UTF-8.
+    virtual void ShowMessage(HWND owner, const std::string& text) = 0;
+    // The error box: the application title, the stop sign, one OK.
+    virtual void ShowError(HWND owner, const std::string& text) = 0;
+    // The system's warning box: its own caption, the stop sign, one OK.
+    virtual void ShowWarning(HWND owner, const std::string& caption, const std::string& text) = 0;
+    // The file-open dialog; nullopt when it is cancelled.
+    virtual std::optional<forms::FileChoice> ChooseFile(
+        HWND owner, const forms::FileDialogSettings& settings) = 0;
+};
 
-    // The full path confirmed, nullopt when cancelled.
-    std::optional<std::wstring> Run(HWND owner);
+// MessageBoxW and GetOpenFileNameW.
+class WindowsDialogs final : public SystemDialogs {
+  public:
+    void ShowMessage(HWND owner, const std::string& text) override;
+    void ShowError(HWND owner, const std::string& text) override;
+    void ShowWarning(HWND owner, const std::string& caption, const std::string& text) override;
+    std::optional<forms::FileChoice> ChooseFile(HWND owner,
+                                                const forms::FileDialogSettings& settings) override;
+};
 
-    const std::wstring& LastName() const { return lastName_; }
-    // 0-based, as the filter text lists them.
-    int LastFilter() const { return lastFilter_; }
-    const std::wstring& Title() const { return title_; }
-    // The filters in the dialog's form: pairs ended by NULs, a NUL after the last.
-    std::wstring DialogFilter() const;
+// The filters in GetOpenFileNameW's form: label and patterns (joined by ";"), each ended by
+// a NUL, and a NUL after the last.
+std::wstring DialogFilter(const forms::FileDialogSettings& settings);
+
+// The web browser, by the shell's "open" of the address, owned by the main window once it is
+// set; the result is ignored, so a missing browser reports nothing.
+class ShellDesktop final : public forms::Desktop {
+  public:
+    void SetOwner(HWND owner) { owner_ = owner; }
+    void OpenAddress(const std::string& address) override;
 
   private:
-    std::wstring title_;
-    std::wstring filterText_;
-    std::wstring lastName_;
-    int lastFilter_ = 0;
+    HWND owner_ = nullptr;
 };
 
 }  // namespace quillpack::ui::win32
