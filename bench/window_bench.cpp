@@ -27,6 +27,7 @@ class SilentDesktop final : public quillpack::ui::Desktop {
   public:
     void ShowMessage(QWidget*, const QString& text) override { Report(text); }
     void ShowError(QWidget*, const QString& text) override { Report(text); }
+    void ShowWarning(QWidget*, const QString&, const QString& text) override { Report(text); }
     void OpenAddress(const QUrl&) override {}
 
   private:

@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "app/single_instance.h"
+#include "forms/program_links.h"
 #include "localisation/qt/catalog_translator.h"
 #include "localisation/translator.h"
 #include "platform/settings_store.h"
@@ -22,12 +23,13 @@ void BringForward(QWidget& window) {
 ProgramWindows::ProgramWindows(localisation::Translator& translator,
                                platform::SettingsStore& settings, ui::Desktop& desktop)
     : form1(translator, settings, desktop),
-      form2(form1.ProjectDir(), &form1, translator),
-      form3(&form1, translator) {
-    form3.SetRetranslatedWindows({&form1, &form2, &form3}, [this] { form1.ApplyVersionStep(); });
-    form3.SetErrorBox([this, &desktop](const QString& text) { desktop.ShowError(&form3, text); });
+      form2(translator, settings, desktop, &form1),
+      form3(translator, settings, desktop, &form1) {
     // The main window asks only while no Compile runs; the result of either dialog is not used.
-    form1.SetDialogs({[this] { form2.exec(); }, [this] { form3.exec(); }});
+    forms::LinkWindows(form1.Presenter(), form2.Presenter(), form3.Presenter(),
+                       {[this] { form2.exec(); }, [this] { form3.exec(); },
+                        // Qt's own dialogs and buttons ask the catalog again.
+                        [] { localisation::CatalogTranslator::AnnounceLanguageChange(); }});
 }
 
 int Run(QApplication& application) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "cli/exit_status.h"
 #include "cli/inspect.h"
 #include "cli/interrupts.h"
 #include "localisation/interface_texts.h"
@@ -27,10 +28,6 @@ namespace quillpack::cli {
 using namespace packaging;
 
 namespace {
-
-constexpr int kExitWritten = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitBadInput = 2;
 
 const char kUsage[] =
     "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE [--lang CODE]\n"
@@ -212,11 +209,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (options.help) {
         out << kUsage << "\n" << kHelp;
-        return kExitWritten;
+        return kExitSuccess;
     }
     if (options.version) {
         out << "quillpack-cli " << kVersionText << "\n";
-        return kExitWritten;
+        return kExitSuccess;
     }
     if (options.excludeVcs) {
         const std::vector<std::string>& vcs = VersionControlPatterns();
@@ -365,7 +362,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return kExitBadInput;
         case CompileOutcome::Failed:
         case CompileOutcome::Stopped:
-            return kExitFailed;
+            return kExitFailure;
         case CompileOutcome::Written:
             break;
     }
@@ -386,7 +383,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             << " MiB, more than the default memory_limit of 128M. Raise memory_limit on the "
                "web server to more than that.\n";
     }
-    return kExitWritten;
+    return kExitSuccess;
 }
 
 }  // namespace quillpack::cli

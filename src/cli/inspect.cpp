@@ -6,6 +6,8 @@
 #include <memory>
 #include <set>
 
+#include "cli/exit_status.h"
+#include "packaging/collection.h"
 #include "packaging/compile_run.h"
 #include "packaging/exclusion.h"
 #include "packaging/file_error.h"
@@ -20,12 +22,6 @@ namespace quillpack::cli {
 using namespace packaging;
 
 namespace {
-
-constexpr int kExitAgrees = 0;
-constexpr int kExitDiffers = 1;
-constexpr int kExitBadInstaller = 2;
-
-constexpr std::string_view kTemporarySuffix = ".~tmp";
 
 // A name as one line shows it: control characters, a line break above all, in C escapes.
 std::string Shown(std::string_view native) {
@@ -53,7 +49,7 @@ int ReadInstaller(const std::string& installer, std::ostream& err,
     const std::string shown = platform::NativeToUtf8(installer);
     if (!fs.IsFile(installer)) {
         err << "quillpack-cli: " << shown << ": no such file\n";
-        return kExitBadInstaller;
+        return kExitBadInput;
     }
     try {
         std::unique_ptr<ByteSource> source = fs.OpenRead(installer);
@@ -61,12 +57,12 @@ int ReadInstaller(const std::string& installer, std::ostream& err,
         return read(reader);
     } catch (const InstallerFormatError& error) {
         err << "quillpack-cli: " << shown << ":" << error.line() << ": " << error.what() << "\n";
-        return kExitBadInstaller;
+        return kExitBadInput;
     } catch (const FileError& error) {
         err << "quillpack-cli: "
             << ErrorBoxText(FillIn(error.messageTemplate(), platform::NativeToUtf8(error.path())))
             << "\n";
-        return kExitDiffers;
+        return kExitFailure;
     }
 }
 
@@ -176,7 +172,7 @@ int ListInstaller(const std::string& installer, std::ostream& out, std::ostream&
         }
         out << "Project name: " << Shown(reader.ProjectName()) << "\n"
             << "First file: " << Shown(reader.FirstFile()) << "\n";
-        return kExitAgrees;
+        return kExitSuccess;
     });
 }
 
@@ -191,7 +187,7 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
         if (folder.empty()) {
             err << "quillpack-cli: " << platform::NativeToUtf8(*projectDir)
                 << ": no such folder; give the project folder as PROJECT_DIR\n";
-            return kExitBadInstaller;
+            return kExitBadInput;
         }
     }
 
@@ -227,9 +223,9 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
                     differences.push_back(Shown(name) + ": " + *difference);
             }
         }
-        return kExitAgrees;
+        return kExitSuccess;
     });
-    if (status != kExitAgrees)
+    if (status != kExitSuccess)
         return status;
 
     if (!folder.empty()) {
@@ -243,9 +239,7 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
             differences.push_back(Shown(name) + ": folder cannot be listed");
         for (const std::string& name : files) {
             // Neither the installer nor a temporary file of the packer is part of the project.
-            const bool temporary = name.size() >= kTemporarySuffix.size() &&
-                                   name.compare(name.size() - kTemporarySuffix.size(),
-                                                kTemporarySuffix.size(), kTemporarySuffix) == 0;
+            const bool temporary = std::string_view(name).ends_with(kTemporarySuffix);
             if (names.count(name) == 0 && name != self && !temporary)
                 differences.push_back(Shown(name) + ": missing in the installer");
         }
@@ -255,14 +249,14 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
         out << difference << "\n";
     if (!differences.empty()) {
         out << differences.size() << " difference(s)\n";
-        return kExitDiffers;
+        return kExitFailure;
     }
     if (folder.empty()) {
         out << entries << " file(s) decoded; the installer is laid out as Quillpack writes it\n";
     } else {
         out << "All " << entries << " file(s) agree\n";
     }
-    return kExitAgrees;
+    return kExitSuccess;
 }
 
 }  // namespace quillpack::cli

@@ -62,6 +62,16 @@ bool SameDrive(std::string_view a, std::string_view b) {
 #endif
 }
 
+std::string DriveHolding(const std::vector<Drive>& drives, const std::string& folder,
+                         char separator) {
+    std::string best;
+    for (const Drive& drive : drives) {
+        if (drive.root.size() > best.size() && WayDown(drive.root, folder, separator))
+            best = drive.root;
+    }
+    return best;
+}
+
 std::string DriveText(const Drive& drive) {
     std::string text = platform::NativeToUtf8(drive.root);
     if (!drive.label.empty())

@@ -43,6 +43,10 @@ class Collation {
 bool IsPseudoFileSystem(std::string_view type, std::string_view root);
 // Whether two drive roots name the same drive; Windows ignores letter case.
 bool SameDrive(std::string_view a, std::string_view b);
+// The drive among `drives` that holds `folder`: the one with the longest root the folder lies
+// at or below; empty when none does.
+std::string DriveHolding(const std::vector<Drive>& drives, const std::string& folder,
+                         char separator);
 // The drive box's row: the root, and the name in brackets when the volume has one.
 std::string DriveText(const Drive& drive);
 

@@ -16,7 +16,13 @@ FolderChooser::FolderChooser(FormView& view, Services services, Volumes& volumes
       texts_(FolderChooserLayout()) {}
 
 void FolderChooser::FormCreate() {
-    drives_ = volumes_.Drives();
+    SetDrives(volumes_.Drives());
+    texts_.Translate(view_, services_.translator);
+    FitCaptions();
+}
+
+void FolderChooser::SetDrives(std::vector<Drive> drives) {
+    drives_ = std::move(drives);
     std::vector<ListRow> rows;
     rows.reserve(drives_.size());
     int shown = -1;
@@ -27,8 +33,6 @@ void FolderChooser::FormCreate() {
     }
     // A folder on no listed drive (a network path, say) shows no drive.
     view_.SetRows(DriveComboBox1, rows, shown);
-    texts_.Translate(view_, services_.translator);
-    FitCaptions();
 }
 
 void FolderChooser::FormShow() {

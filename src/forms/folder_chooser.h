@@ -42,6 +42,8 @@ class FolderChooser {
     void TntButton1Click();  // Cancel: nothing changes
     void TntButton2Click();  // Choose: the current folder, not a row only highlighted
 
+    // The drive box's drives (the volumes' at creation); the folder list's drive is shown.
+    void SetDrives(std::vector<Drive> drives);
     const std::vector<Drive>& Drives() const { return drives_; }
 
   private:

@@ -1,22 +1,17 @@
 #include "localisation/data_folder.h"
 
 #include "localisation/system_locale.h"
+#include "packaging/paths.h"
 #include "platform/native_file_system.h"
 
 namespace quillpack::localisation {
 
 namespace {
 
-std::string Join(std::string folder, const std::string& name, char separator) {
-    if (folder.empty() || folder.back() != separator)
-        folder += separator;
-    return folder + name;
-}
-
 bool HoldsData(const std::string& folder, packaging::FileSystem& fs) {
     const char separator = fs.Separator();
-    return fs.IsFolder(Join(folder, "locale", separator)) ||
-           fs.IsFile(Join(folder, "lang.lst", separator));
+    return fs.IsFolder(packaging::JoinPath(folder, "locale", separator)) ||
+           fs.IsFile(packaging::JoinPath(folder, "lang.lst", separator));
 }
 
 // The folder above `folder`; a root is its own parent.
@@ -28,7 +23,7 @@ std::string Parent(const std::string& folder, char separator) {
         return trimmed + separator;
     const auto at = trimmed.find_last_of(separator);
     if (at == std::string::npos)
-        return Join(trimmed, "..", separator);
+        return packaging::JoinPath(trimmed, "..", separator);
     const bool root = at == 0 || (at == 2 && trimmed[1] == ':');
     return trimmed.substr(0, root ? at + 1 : at);
 }
@@ -40,8 +35,8 @@ std::string DataFolderFor(const std::string& executableFolder, packaging::FileSy
     if (HoldsData(beside, fs))
         return beside;
     const char separator = fs.Separator();
-    const std::string installed =
-        Join(Join(Parent(beside, separator), "share", separator), "quillpack", separator);
+    const std::string installed = packaging::JoinPath(
+        packaging::JoinPath(Parent(beside, separator), "share", separator), "quillpack", separator);
     if (HoldsData(installed, fs))
         return installed;
     return beside;

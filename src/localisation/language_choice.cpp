@@ -2,20 +2,11 @@
 
 #include "localisation/interface_texts.h"
 #include "localisation/language_step.h"
-#include "packaging/compile_run.h"
+#include "packaging/file_error.h"
+#include "packaging/fill_in.h"
 #include "platform/text_encoding.h"
 
 namespace quillpack::localisation {
-
-namespace {
-
-std::string WithNumber(std::string text, std::size_t number) {
-    if (auto at = text.find("%d"); at != std::string::npos)
-        text.replace(at, 2, std::to_string(number));
-    return text;
-}
-
-}  // namespace
 
 LanguageChoiceResult ApplyLanguageChoice(const std::vector<std::string>& entries,
                                          std::optional<std::size_t> selected,
@@ -25,8 +16,8 @@ LanguageChoiceResult ApplyLanguageChoice(const std::vector<std::string>& entries
     const std::size_t index = selected.value_or(0);
     if (index >= entries.size()) {
         result.outcome = LanguageChoiceResult::Outcome::EmptyList;
-        result.message = packaging::ErrorBoxText(
-            WithNumber(translator.Translate(texts::kListIndexOutOfBounds), index));
+        result.message = packaging::ErrorBoxText(packaging::FillIn(
+            translator.Translate(texts::kListIndexOutOfBounds), std::to_string(index), "%d"));
         return result;
     }
     const std::string code = platform::Utf8ToNative(entries[index]);

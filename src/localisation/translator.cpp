@@ -6,6 +6,7 @@
 #include "localisation/data_folder.h"
 #include "localisation/system_locale.h"
 #include "packaging/file_error.h"
+#include "packaging/paths.h"
 #include "platform/native_file_system.h"
 
 using namespace quillpack::packaging;
@@ -17,10 +18,7 @@ namespace {
 std::string DefaultLocaleFolder(char separator) {
     if (const char* folder = std::getenv("QUILLPACK_LOCALE_DIR"); folder && folder[0] != '\0')
         return folder;
-    std::string base = ProgramDataFolder();
-    if (base.back() != separator)
-        base += separator;
-    return base + "locale";
+    return JoinPath(ProgramDataFolder(), "locale", separator);
 }
 
 std::string WithoutCarriageReturns(std::string_view text) {
@@ -91,10 +89,8 @@ void Translator::LoadCatalog() {
     platform::NativeFileSystem fs;
     const char separator = fs.Separator();
     auto place = [&](const std::string& folderName) {
-        std::string path = localeFolder_;
-        if (path.empty() || path.back() != separator)
-            path += separator;
-        return path + folderName + separator + "LC_MESSAGES" + separator + "default.mo";
+        return FolderPrefix(localeFolder_, separator) + folderName + separator + "LC_MESSAGES" +
+               separator + "default.mo";
     };
     std::string path = place(active_);
     if (!fs.IsFile(path)) {

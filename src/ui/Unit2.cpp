@@ -1,112 +1,47 @@
 #include "ui/Unit2.h"
 
-#include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
+#include <QComboBox>
+#include <QEvent>
 #include <QPushButton>
-#include <QScreen>
-#include <algorithm>
 
-#include "localisation/interface_texts.h"
-#include "localisation/qt/window_translation.h"
+#include "forms/layouts.h"
 #include "ui/drive_box.h"
 #include "ui/folder_list.h"
 
 namespace quillpack::ui {
 
-namespace texts = localisation::texts;
+using namespace forms::form2;
 
-TForm2::TForm2(QLineEdit* projectDir, QWidget* parent, localisation::Translator& translator)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      translator_(translator),
-      projectDir_(projectDir) {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QString::fromUtf8(texts::kFolderChooserCaption));
-    setFixedSize(212, 265);
-    setFont(QFont(QString::fromUtf8(texts::kWindowFont), 8));
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+TForm2::TForm2(localisation::Translator& translator, platform::SettingsStore& settings,
+               Desktop& desktop, QWidget* parent)
+    : QDialog(parent), view_(*this, forms::FolderChooserLayout(), desktop) {
+    SetUpWindow(*this, *this, forms::FolderChooserLayout());
+    view_.BuildControls(*this, nullptr);
+    presenter_ = std::make_unique<forms::FolderChooser>(
+        view_, forms::Services{translator, settings, view_.DesktopServices()}, ProgramVolumes(),
+        view_.Control<FolderList>(DirectoryListBox1)->Browser());
 
-    TntLabel1 = new QLabel(QString::fromUtf8(texts::kFolderChooserLabel), this);
-    TntLabel1->setObjectName(QStringLiteral("TntLabel1"));
-    TntLabel1->setGeometry(8, 8, 123, 13);
-
-    DriveComboBox1 = new DriveBox(this);
-    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    DriveComboBox1->setGeometry(8, 32, 193, 19);
-
-    DirectoryListBox1 = new FolderList(this);
-    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
-    DirectoryListBox1->setGeometry(8, 56, 193, 169);
-    DriveComboBox1->SelectDrive(DirectoryListBox1->Drive());
-
-    TntButton1 = new QPushButton(QString::fromUtf8(texts::kCancel), this);
-    TntButton1->setObjectName(QStringLiteral("TntButton1"));
-    TntButton1->setGeometry(144, 232, 59, 25);
-    TntButton1->setAutoDefault(false);
-
-    TntButton2 = new QPushButton(QString::fromUtf8(texts::kChoose), this);
-    TntButton2->setObjectName(QStringLiteral("TntButton2"));
-    TntButton2->setGeometry(64, 232, 67, 25);
-    TntButton2->setDefault(true);
-
-    setTabOrder(DriveComboBox1, DirectoryListBox1);
-    setTabOrder(DirectoryListBox1, TntButton1);
-    setTabOrder(TntButton1, TntButton2);
-
-    connect(DriveComboBox1, &QComboBox::activated, this, &TForm2::DriveComboBox1Change);
-    connect(TntButton1, &QPushButton::clicked, this, &TForm2::TntButton1Click);
-    connect(TntButton2, &QPushButton::clicked, this, &TForm2::TntButton2Click);
-
-    FormCreate();
+    connect(view_.Control<QComboBox>(DriveComboBox1), &QComboBox::activated, this,
+            [this] { presenter_->DriveComboBox1Change(); });
+    connect(view_.Control<QPushButton>(TntButton1), &QPushButton::clicked, this,
+            [this] { presenter_->TntButton1Click(); });
+    connect(view_.Control<QPushButton>(TntButton2), &QPushButton::clicked, this,
+            [this] { presenter_->TntButton2Click(); });
+    presenter_->FormCreate();
 }
 
-void TForm2::FormCreate() {
-    localisation::TranslateComponent(this, translator_);
-    FitLabel();
-}
-
-void TForm2::FitLabel() {
-    // The label grows with its text, as a translation or another font may need.
-    const QSize needed = TntLabel1->sizeHint();
-    TntLabel1->resize(std::clamp(needed.width(), 123, width() - TntLabel1->x()),
-                      std::max(needed.height(), 13));
-}
+TForm2::~TForm2() = default;
 
 bool TForm2::event(QEvent* event) {
-    // A new text asks the dialog for a new layout.
-    if (event->type() == QEvent::LayoutRequest)
-        FitLabel();
+    // A new text or font asks the dialog for a new layout.
+    if (event->type() == QEvent::LayoutRequest && presenter_)
+        presenter_->FitCaptions();
     return QDialog::event(event);
 }
 
-void TForm2::DriveComboBox1Change() {
-    // A drive that cannot be entered leaves the list where it was; the box keeps the new drive.
-    DirectoryListBox1->SetDrive(DriveComboBox1->SelectedDrive());
-}
-
-void TForm2::TntButton1Click() {
-    reject();
-}
-
-void TForm2::TntButton2Click() {
-    if (projectDir_)
-        projectDir_->setText(QString::fromLocal8Bit(DirectoryListBox1->CurrentFolder()));
-    accept();
-}
-
 void TForm2::showEvent(QShowEvent* event) {
-    // Folders made or removed since the last use show up.
-    DirectoryListBox1->Refresh();
-    FitLabel();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    presenter_->FormShow();
+    CentreOnScreen(*this);
     QDialog::showEvent(event);
 }
 

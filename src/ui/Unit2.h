@@ -1,52 +1,35 @@
 #pragma once
 
 #include <QDialog>
-#include <QLineEdit>
-#include <QPointer>
+#include <memory>
 
+#include "forms/folder_chooser.h"
 #include "localisation/translator.h"
-
-class QLabel;
-class QPushButton;
+#include "platform/settings_store.h"
+#include "ui/desktop.h"
+#include "ui/qt_view.h"
 
 namespace quillpack::ui {
 
-class DriveBox;
-class FolderList;
-
-// The folder chooser. Created once and only hidden between uses, so it keeps its drive and
-// current folder; Choose writes the folder list's current folder into the main window's
-// project folder field.
+// The folder chooser's view: the widgets of FolderChooserLayout(), their events handed to the
+// dialog's rules (forms::FolderChooser). Created once and only hidden between uses.
 class TForm2 : public QDialog {
     Q_OBJECT
 
   public:
-    // `projectDir` is the field that Choose writes.
-    explicit TForm2(QLineEdit* projectDir, QWidget* parent = nullptr,
-                    localisation::Translator& translator = localisation::DefaultTranslator());
+    TForm2(localisation::Translator& translator, platform::SettingsStore& settings,
+           Desktop& desktop, QWidget* parent = nullptr);
+    ~TForm2() override;
 
-    void SetProjectDirField(QLineEdit* projectDir) { projectDir_ = projectDir; }
-
-  public slots:
-    void DriveComboBox1Change();
-    void TntButton1Click();
-    void TntButton2Click();
+    forms::FolderChooser& Presenter() { return *presenter_; }
 
   protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
-    void FormCreate();
-    void FitLabel();
-
-    localisation::Translator& translator_;
-    QPointer<QLineEdit> projectDir_;
-    QLabel* TntLabel1;
-    DriveBox* DriveComboBox1;
-    FolderList* DirectoryListBox1;
-    QPushButton* TntButton1;
-    QPushButton* TntButton2;
+    QtFormView view_;
+    std::unique_ptr<forms::FolderChooser> presenter_;
 };
 
 }  // namespace quillpack::ui

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
-#include <QString>
-#include <functional>
-#include <string>
-#include <vector>
+#include <memory>
 
+#include "forms/language_chooser.h"
 #include "localisation/translator.h"
+#include "platform/settings_store.h"
+#include "ui/desktop.h"
+#include "ui/qt_view.h"
 
 class QLabel;
 class QListWidget;
@@ -16,30 +16,19 @@ class QShowEvent;
 
 namespace quillpack::ui {
 
-// The language chooser: the languages of "lang.lst", and Translate, which switches every
-// window to the chosen one and stores it. Created once at start-up, after the folder
+// The language chooser's view: the widgets of LanguageChooserLayout(), their events handed to
+// the dialog's rules (forms::LanguageChooser). Created once at start-up, after the folder
 // chooser, and shown modally from the main window's menu; the close box changes nothing.
 class TForm3 : public QDialog {
     Q_OBJECT
 
   public:
-    explicit TForm3(QWidget* parent = nullptr,
-                    localisation::Translator& translator = localisation::DefaultTranslator());
+    // Reads its list from LanguageListPath() at each showing.
+    TForm3(localisation::Translator& translator, platform::SettingsStore& settings,
+           Desktop& desktop, QWidget* parent = nullptr);
+    ~TForm3() override;
 
-    // The windows Translate retranslates, in this order (the main window, then the folder
-    // chooser); this dialog follows them unless it is listed. `versionStep` then puts the
-    // version into the main window's caption again.
-    void SetRetranslatedWindows(std::vector<QWidget*> windows, std::function<void()> versionStep);
-
-    // Where each showing reads the list; LanguageListPath() unless set.
-    void SetLanguageListPath(std::string path);
-    // Shows a failure's text; the application's error box unless set.
-    void SetErrorBox(std::function<void(const QString&)> show);
-
-    // Fills the list from the file, with no entry selected.
-    void FormShow();
-    // Applies and stores the chosen language, then closes the dialog.
-    void TntButton1Click();
+    forms::LanguageChooser& Presenter() { return *presenter_; }
 
     QLabel* TntLabel1;
     QListWidget* TntListBox1;
@@ -49,16 +38,8 @@ class TForm3 : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void FormCreate();
-    void FitLabel();
-    void RetranslateWindows();
-    void ShowError(const std::string& message);
-
-    localisation::Translator& translator_;
-    std::vector<QPointer<QWidget>> windows_;
-    std::function<void()> versionStep_;
-    std::string listPath_;
-    std::function<void(const QString&)> errorBox_;
+    QtFormView view_;
+    std::unique_ptr<forms::LanguageChooser> presenter_;
 };
 
 }  // namespace quillpack::ui

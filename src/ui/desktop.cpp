@@ -18,8 +18,21 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, QMessageBox::Icon ic
     return std::make_unique<QMessageBox>(icon, caption, text, QMessageBox::Ok, owner);
 }
 
+std::unique_ptr<QMessageBox> MakeWarningBox(QWidget* owner, const QString& caption,
+                                            const QString& text) {
+    return MakeMessageBox(owner, QMessageBox::Critical, caption, text);
+}
+
+std::unique_ptr<QMessageBox> MakePlainBox(QWidget* owner, const QString& text) {
+    return MakeMessageBox(owner, QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), text);
+}
+
 void SystemDesktop::ShowMessage(QWidget* owner, const QString& text) {
-    ShowBox(owner, QMessageBox::NoIcon, text);
+    MakePlainBox(owner, text)->exec();
+}
+
+void SystemDesktop::ShowWarning(QWidget* owner, const QString& caption, const QString& text) {
+    MakeWarningBox(owner, caption, text)->exec();
 }
 
 void SystemDesktop::ShowError(QWidget* owner, const QString& text) {

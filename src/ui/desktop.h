@@ -20,6 +20,8 @@ class Desktop {
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
     // The error box: the application title, the critical icon, one OK.
     virtual void ShowError(QWidget* owner, const QString& text) = 0;
+    // The system's warning box: its own caption, the stop sign (the critical icon), one OK.
+    virtual void ShowWarning(QWidget* owner, const QString& caption, const QString& text) = 0;
     // Opens a web address in the user's browser. A browser that does not start is reported
     // nowhere.
     virtual void OpenAddress(const QUrl& address) = 0;
@@ -30,6 +32,7 @@ class SystemDesktop final : public Desktop {
   public:
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShowError(QWidget* owner, const QString& text) override;
+    void ShowWarning(QWidget* owner, const QString& caption, const QString& text) override;
     void OpenAddress(const QUrl& address) override;
 };
 
@@ -37,6 +40,10 @@ class SystemDesktop final : public Desktop {
 // breaks lines at LF alone.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, QMessageBox::Icon icon,
                                             const QString& caption, QString text);
+// The boxes the desktop shows: the warning with its caption, and the plain message.
+std::unique_ptr<QMessageBox> MakeWarningBox(QWidget* owner, const QString& caption,
+                                            const QString& text);
+std::unique_ptr<QMessageBox> MakePlainBox(QWidget* owner, const QString& text);
 
 // The application title: the dialogs' caption and the key of the single running copy.
 inline constexpr char kApplicationTitle[] = "Quillpack";

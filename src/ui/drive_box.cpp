@@ -1,45 +1,29 @@
 #include "ui/drive_box.h"
 
+#include <QCollator>
 #include <QDir>
+#include <QFile>
 #include <QStorageInfo>
 #include <algorithm>
-#include <array>
 #include <filesystem>
+
+#include "ui/native_text.h"
 
 namespace quillpack::ui {
 
 namespace {
-
-bool IsAtOrBelow(std::string_view path, std::string_view folder) {
-    return path == folder ||
-           (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
-}
 
 std::string NativeRoot(const QString& root) {
     QString text = QDir::toNativeSeparators(root);
     // Qt gives mount points without a trailing separator, except the drive roots of Windows.
     if (text.size() > 1 && text.endsWith(QDir::separator()) && !text.endsWith(u":\\"))
         text.chop(1);
-    return text.toLocal8Bit().toStdString();
+    return ToNative(text);
 }
 
 }  // namespace
 
-bool IsPseudoFileSystem(std::string_view type, std::string_view root) {
-    static constexpr std::array<std::string_view, 22> kTypes = {
-        "autofs",    "binfmt_misc", "bpf",      "cgroup",   "cgroup2",    "configfs",
-        "debugfs",   "devpts",      "devtmpfs", "efivarfs", "fusectl",    "hugetlbfs",
-        "mqueue",    "nsfs",        "proc",     "pstore",   "rpc_pipefs", "securityfs",
-        "selinuxfs", "sysfs",       "tracefs",  "rootfs"};
-    if (std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end())
-        return true;
-    if (IsAtOrBelow(root, "/proc") || IsAtOrBelow(root, "/sys") || IsAtOrBelow(root, "/dev"))
-        return true;
-    // The system's runtime areas; removable media mounted below /run/media stay.
-    return type == "tmpfs" && IsAtOrBelow(root, "/run");
-}
-
-std::vector<Drive> MountedDrives() {
+std::vector<Drive> QtVolumes::Drives() {
     std::vector<Drive> drives;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid())
@@ -54,40 +38,48 @@ std::vector<Drive> MountedDrives() {
         const bool seen = std::any_of(drives.begin(), drives.end(),
                                       [&](const Drive& drive) { return drive.root == root; });
         if (!seen)
-            drives.push_back({root, volume.name()});
+            drives.push_back({root, volume.name().toStdString()});
     }
     std::sort(drives.begin(), drives.end(),
               [](const Drive& a, const Drive& b) { return a.root < b.root; });
     return drives;
 }
 
-std::string DriveOf(const std::string& folder) {
-    return NativeRoot(QStorageInfo(QString::fromLocal8Bit(folder)).rootPath());
+std::string QtVolumes::DriveOf(const std::string& folder) {
+    const QStorageInfo volume(QFile::decodeName(QByteArray::fromStdString(folder)));
+    if (volume.isValid() && !volume.rootPath().isEmpty())
+        return NativeRoot(volume.rootPath());
+    // A name Qt cannot read back: the listed volume that holds it.
+    return forms::DriveHolding(Drives(), folder, QDir::separator().toLatin1());
 }
 
-bool SameDrive(std::string_view a, std::string_view b) {
-#ifdef _WIN32
-    return QString::fromLocal8Bit(a.data(), static_cast<qsizetype>(a.size()))
-               .compare(QString::fromLocal8Bit(b.data(), static_cast<qsizetype>(b.size())),
-                        Qt::CaseInsensitive) == 0;
-#else
-    return a == b;
-#endif
+int QtCollation::Compare(std::string_view a, std::string_view b, LetterCase letterCase) const {
+    QCollator collator;
+    collator.setCaseSensitivity(letterCase == LetterCase::Ignored ? Qt::CaseInsensitive
+                                                                  : Qt::CaseSensitive);
+    return collator.compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
+                            QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
+}
+
+QtVolumes& ProgramVolumes() {
+    static QtVolumes volumes;
+    return volumes;
+}
+
+const QtCollation& ProgramCollation() {
+    static const QtCollation collation;
+    return collation;
 }
 
 DriveBox::DriveBox(QWidget* parent) : QComboBox(parent) {
-    SetDrives(MountedDrives());
+    SetDrives(ProgramVolumes().Drives());
 }
 
 void DriveBox::SetDrives(std::vector<Drive> drives) {
     drives_ = std::move(drives);
     clear();
-    for (const Drive& drive : drives_) {
-        QString text = QString::fromLocal8Bit(drive.root);
-        if (!drive.label.isEmpty())
-            text += u" [" + drive.label + u']';
-        addItem(text);
-    }
+    for (const Drive& drive : drives_)
+        addItem(QString::fromStdString(forms::DriveText(drive)));
     setCurrentIndex(-1);
 }
 

@@ -2,27 +2,33 @@
 
 #include <QComboBox>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "forms/folder_browser.h"
 
 namespace quillpack::ui {
 
-// A mounted volume as the drive box shows it. `root` is 8-bit text in the platform's narrow
-// encoding, in the platform's separators ("/", "/media/stick", "C:\").
-struct Drive {
-    std::string root;
-    QString label;  // the volume's name, empty when it has none
+using forms::Drive;
+using forms::IsPseudoFileSystem;
+using forms::SameDrive;
+
+// The mounted volumes that hold folders, pseudo file systems left out, sorted by root; on
+// Linux the root "/" and each mount point stand where Windows shows drive letters.
+class QtVolumes final : public forms::Volumes {
+  public:
+    std::vector<Drive> Drives() override;
+    std::string DriveOf(const std::string& folder) override;
 };
 
-// Whether a mount is one of the kernel's or the system's own file systems (proc, sysfs,
-// cgroup, device and runtime areas), which hold no user's files.
-bool IsPseudoFileSystem(std::string_view type, std::string_view root);
-// The mounted volumes that hold folders, pseudo file systems left out, sorted by root.
-std::vector<Drive> MountedDrives();
-// The root of the volume holding `folder`.
-std::string DriveOf(const std::string& folder);
-// Whether two drive roots name the same drive; Windows ignores letter case.
-bool SameDrive(std::string_view a, std::string_view b);
+// Names in the order of the user's language, as Qt's collator has it.
+class QtCollation final : public forms::Collation {
+  public:
+    int Compare(std::string_view a, std::string_view b, LetterCase letterCase) const override;
+};
+
+// The toolkit's volumes and collation, one of each for the program.
+QtVolumes& ProgramVolumes();
+const QtCollation& ProgramCollation();
 
 // The drive box: a drop-down list of drives, each shown as its root and its name.
 class DriveBox : public QComboBox {

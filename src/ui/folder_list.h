@@ -1,46 +1,24 @@
 #pragma once
 
 #include <QListWidget>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "forms/folder_browser.h"
+
 namespace quillpack::ui {
 
-// One row of the folder list. Paths and names are 8-bit text in the platform's narrow
-// encoding, so that any folder the file system holds can be entered and chosen.
-struct FolderRow {
-    enum class Kind {
-        Open,  // the root, a folder on the way down, or the current folder
-        Sub    // a sub-folder of the current folder
-    };
-    std::string path;
-    std::string name;  // the root shows its whole path
-    int level = 0;
-    Kind kind = Kind::Open;
+using forms::FolderRow;
+using forms::FolderRows;
+using forms::WayDown;
 
-    bool operator==(const FolderRow&) const = default;
-};
-
-// The names of the folders from below `root` down to `current`; nullopt when `current` does
-// not lie at or below `root`.
-std::optional<std::vector<std::string>> WayDown(const std::string& root, const std::string& current,
-                                                char separator);
-
-// The sub-folders of `folder` (links to folders count), sorted as the folder list shows
-// them: by name as the user's language sorts, letter case deciding only between names that
-// are otherwise alike, then the bytes. Empty when the folder cannot be listed.
+// The sub-folders of `folder`, sorted as the folder list shows them (the user's language's
+// order through Qt's collator); empty when the folder cannot be listed.
 std::vector<std::string> SubFolderNames(const std::string& folder);
 
-// The rows for `current` on the drive `root`: the root, each folder on the way down, the
-// current folder, then its sub-folders in the given order. A `current` outside `root` is
-// shown as a root of its own.
-std::vector<FolderRow> FolderRows(const std::string& root, const std::string& current,
-                                  const std::vector<std::string>& subFolders, char separator);
-
-// The folder list: one current folder, its rows rebuilt whenever it changes. A double-click
-// enters a row; a click or the arrow keys only highlight one. Entering a folder also makes it
-// the process's current folder; a folder that cannot be entered leaves everything as it was.
+// The folder list: the rows of its folder browser, each indented by its level with an open
+// or a closed folder's icon. A double-click enters a row; a click or the arrow keys only
+// highlight one.
 class FolderList : public QListWidget {
     Q_OBJECT
 
@@ -48,30 +26,26 @@ class FolderList : public QListWidget {
     // Starts at the process's current folder.
     explicit FolderList(QWidget* parent = nullptr);
 
-    const std::string& CurrentFolder() const { return current_; }
-    // The drive (root folder) the rows start from.
-    const std::string& Drive() const { return drive_; }
-    const std::vector<FolderRow>& Rows() const { return rows_; }
+    forms::FolderBrowser& Browser() { return browser_; }
+    const std::string& CurrentFolder() const { return browser_.CurrentFolder(); }
+    const std::string& Drive() const { return browser_.Drive(); }
+    const std::vector<FolderRow>& Rows() const { return browser_.Rows(); }
 
-    // Makes `folder` the current folder; false, and nothing changed, when it cannot be
-    // entered.
     bool Enter(const std::string& folder);
-    // Gives the list the drive `drive`. On another drive than its own it enters the folder
-    // that the process keeps as that drive's current one, normally its root.
     bool SetDrive(const std::string& drive);
-    // Lists the current folder's sub-folders again.
-    void Refresh();
+    void Refresh() { browser_.Refresh(); }
+
+    // Shows rows, the row `current` made current.
+    void ShowRows(const std::vector<forms::ListRow>& rows, int current);
 
   signals:
     void CurrentFolderChanged();
 
   private:
-    bool EnterOnDrive(const std::string& folder, const std::string& drive);
-    void Rebuild();
+    // Entering, then the signal when the current folder moved.
+    bool Changing(bool entered, const std::string& before);
 
-    std::string current_;
-    std::string drive_;
-    std::vector<FolderRow> rows_;
+    forms::FolderBrowser browser_;
 };
 
 }  // namespace quillpack::ui

@@ -223,6 +223,11 @@ TEST(Drives, PseudoFileSystemsAndLetterCase) {
 #else
     EXPECT_FALSE(SameDrive("/media/a", "/media/A"));
 #endif
+    const std::vector<Drive> drives{{"/", ""}, {"/media/stick", ""}, {"/media", ""}};
+    EXPECT_EQ(DriveHolding(drives, "/media/stick/site", '/'), "/media/stick");
+    EXPECT_EQ(DriveHolding(drives, "/media/sticky", '/'), "/media");
+    EXPECT_EQ(DriveHolding(drives, "/srv", '/'), "/");
+    EXPECT_EQ(DriveHolding({{"C:\\", ""}}, "D:\\web", '\\'), "");
     EXPECT_EQ(DriveText({"/", "root"}), "/ [root]");
     EXPECT_EQ(DriveText({"/boot", ""}), "/boot");
 }

@@ -36,13 +36,32 @@ class SettingsSandbox {
         store.WriteText(platform::kLanguageValueName, code);
         store.Close();
     }
+    // A stored language of another type than text.
+    void StoreNonText() {
+#ifdef _WIN32
+        HKEY key = nullptr;
+        ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tallowmere\\Quillpack", 0,
+                                    nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD number = 7;
+        ::RegSetValueExA(key, platform::kLanguageValueName, 0, REG_DWORD,
+                         reinterpret_cast<const BYTE*>(&number), sizeof number);
+        ::RegCloseKey(key);
+#else
+        // A quoted value that does not decode.
+        quillpack::test::WriteFile((folder_.path() / "Tallowmere" / "Quillpack.conf").string(),
+                                   "[General]\nLanguage=\"\\q\"\n");
+#endif
+    }
     std::optional<std::string> Stored() {
         platform::SettingsStore store;
         if (!store.Open(false))
             return std::nullopt;
         return store.ReadText(platform::kLanguageValueName);
     }
-    const std::filesystem::path& Folder() const { return folder_.path(); }
+    const std::filesystem::path& Folder() const {
+        return folder_.path();
+    }
 
   private:
     static void Clear() {

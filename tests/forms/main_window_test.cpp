@@ -119,17 +119,12 @@ TEST_F(MainWindowTest, TheVersionStepReplacesTheFirstPlaceholderOnly) {
 }
 
 TEST_F(MainWindowTest, AStoredValueThatIsNoTextIsReportedAndTheWindowStillComesUp) {
-#ifdef _WIN32
-    GTEST_SKIP() << "a value of another type is written through the registry's own calls in "
-                    "the Windows settings tests";
-#else
-    quillpack::test::WriteFile((sandbox.Folder() / "Tallowmere" / "Quillpack.conf").string(),
-                               "[General]\nLanguage=\"\\q\"\n");
+    sandbox.StoreNonText();
     Create();
     EXPECT_EQ(startupMessage, "Invalid data type for 'Language'");
     EXPECT_EQ(catalogs.translator.ActiveLanguage(), "en_US");
     EXPECT_EQ(view.Text(kWindow), "Quillpack 1.0");
-#endif
+    EXPECT_EQ(view.Text(Help1), "Help");
 }
 
 TEST_F(MainWindowTest, TheFirstFileMustLieInTheProjectFolder) {

@@ -154,14 +154,14 @@ TEST(MainWindowCommands, NothingChangesTheJobOrStartsAgainWhileACompileRuns) {
 
         h.Find<QAction>("New1")->trigger();
         h.Find<QAction>("Compile1")->trigger();
-        w.TntButton3Click();  // a click queued before the button was disabled
+        w.Presenter().TntButton3Click();  // a click queued before the button was disabled
         QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
         QTest::mouseClick(h.Find<QPushButton>("TntButton2"), Qt::LeftButton);
         h.Find<QAction>("Settings1")->trigger();
         QTest::keyClicks(w.ProjectName(), QStringLiteral("x"));
         // A change of language that reaches the window anyway.
         h.translator.SelectLanguage("tw");
-        localisation::RetranslateComponent(&w, h.translator);
+        w.Presenter().Retranslate();
 
         EXPECT_EQ(w.ProjectDir()->text(), dir);
         EXPECT_EQ(w.ProjectName()->text(), QStringLiteral("site"));

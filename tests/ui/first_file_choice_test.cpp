@@ -1,5 +1,7 @@
-// The first-file choice: the file-open dialog's settings and memory, and the first-file test.
-#include "ui/first_file_choice.h"
+// The first-file choice's Qt side: the filters in Qt's form, the real dialog and boxes, and the
+// window's first-file choice through them. The rule and the dialog's memory are the main
+// window's presenter's, tested in tests/forms.
+#include "ui/file_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +12,11 @@
 #include <QRegularExpression>
 #include <filesystem>
 
+#include "forms/first_file.h"
 #include "localisation/interface_texts.h"
-#include "localisation/qt/window_translation.h"
 #include "localisation/system_locale.h"
 #include "localisation/translator.h"
+#include "ui/desktop.h"
 #include "ui/ui_support.h"
 
 namespace quillpack::ui {
@@ -21,104 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace texts = localisation::texts;
-using test::ScriptedDialogs;
-
-class FirstFile : public ::testing::Test {
-  protected:
-    FirstFile() : choice(&owner, &projectDir, &indexFile, std::make_unique<ScriptedDialogs>(log)) {
-        indexFile.setText(u"previous"_qs);
-    }
-
-    void Choose(const QString& path, int filter = 0) {
-        log.answers.push_back(OpenDialogChoice{path, filter});
-        choice.Run();
-    }
-
-    QWidget owner;
-    QLineEdit projectDir;
-    QLineEdit indexFile;
-    ScriptedDialogs::Log log;
-    FirstFileChoice choice;
-};
-
-TEST_F(FirstFile, TheFileMustLieInTheProjectFolder) {
-    const struct {
-        const char* title;
-        const char* folder;
-        std::optional<const char*> chosen;  // nullopt: the dialog is cancelled
-        const char* indexFile;
-        bool warned;
-    } cases[] = {
-        {"accepted", "/srv/web", "/srv/web/index.php", "/srv/web/index.php", false},
-        {"in a sub-folder", "/srv/web", "/srv/web/admin/start.php", "/srv/web/admin/start.php",
-         false},
-        {"blanks, quotes and non-ASCII", "/srv/my 'wéb'", "/srv/my 'wéb'/index.php",
-         "/srv/my 'wéb'/index.php", false},
-        {"a neighbour whose name begins alike", "/srv/web", "/srv/website/index.php", "previous",
-         true},
-        {"another letter case", "/srv/web", "/srv/Web/index.php", "previous", true},
-        {"the folder in the middle of the path", "/srv/web", "/backup/srv/web/index.php",
-         "previous", true},
-        {"the root folder", "/", "/srv/web/index.php", "/srv/web/index.php", false},
-        {"cancelled", "/srv/web", std::nullopt, "previous", false},
-    };
-    for (const auto& c : cases) {
-        indexFile.setText(u"previous"_qs);
-        projectDir.setText(QString::fromUtf8(c.folder));
-        log = {};
-        if (c.chosen)
-            log.answers.push_back(OpenDialogChoice{QString::fromUtf8(*c.chosen), 0});
-        choice.Run();
-        EXPECT_EQ(log.opened.size(), 1u) << c.title;
-        EXPECT_EQ(indexFile.text(), QString::fromUtf8(c.indexFile)) << c.title;
-        EXPECT_EQ(projectDir.text(), QString::fromUtf8(c.folder)) << c.title;
-        ASSERT_EQ(log.warnings.size(), c.warned ? 1u : 0u) << c.title;
-        if (c.warned) {
-            EXPECT_EQ(log.warnings[0].first, u"Warning!"_qs);
-            EXPECT_EQ(log.warnings[0].second,
-                      u"First file of the script MUST be located in project directory!"_qs);
-        }
-        EXPECT_TRUE(log.told.empty()) << c.title;
-    }
-}
-
-TEST_F(FirstFile, WithoutAProjectFolderItAsksForOneFirst) {
-    localisation::DefaultTranslator().SelectLanguage("de");
-    choice.Run();
-    localisation::DefaultTranslator().SelectLanguage("en");
-    EXPECT_TRUE(log.opened.empty());
-    EXPECT_EQ(log.told, std::vector<QString>{u"Bitte geben Sie den Projektordner an!"_qs});
-    EXPECT_EQ(indexFile.text(), u"previous"_qs);
-}
-
-TEST_F(FirstFile, TheWarningSpeaksTheActiveLanguage) {
-    projectDir.setText(u"/srv/web"_qs);
-    localisation::DefaultTranslator().SelectLanguage("de");
-    Choose(u"/tmp/index.php"_qs);
-    localisation::DefaultTranslator().SelectLanguage("en");
-    ASSERT_EQ(log.warnings.size(), 1u);
-    EXPECT_EQ(log.warnings[0].first, u"Warnung!"_qs);
-    EXPECT_EQ(log.warnings[0].second,
-              u"Die Startdatei des Skripts MUSS im Projektordner liegen!"_qs);
-}
-
-TEST_F(FirstFile, TheDialogRemembersTheLastNameAndFilter) {
-    projectDir.setText(u"/srv/web"_qs);
-    choice.Run();  // cancelled
-    Choose(u"/srv/web/page.htm"_qs, 2);
-    Choose(u"/elsewhere/page.php"_qs, 1);  // refused, but the dialog keeps it
-    choice.Run();                          // cancelled again: nothing is forgotten
-    ASSERT_EQ(log.opened.size(), 4u);
-    EXPECT_EQ(log.opened[0].filter, 0);
-    EXPECT_EQ(log.opened[0].fileName, QString());
-    EXPECT_EQ(log.opened[1].fileName, QString());
-    EXPECT_EQ(log.opened[2].filter, 2);
-    EXPECT_EQ(log.opened[2].fileName, u"/srv/web/page.htm"_qs);
-    EXPECT_EQ(log.opened[3].filter, 1);
-    EXPECT_EQ(log.opened[3].fileName, u"/elsewhere/page.php"_qs);
-    EXPECT_EQ(log.opened[0].title, u"Open first file of the script.."_qs);
-    EXPECT_EQ(indexFile.text(), u"/srv/web/page.htm"_qs);
-}
 
 TEST(QtFilters, TheFilterTextInQtsForm) {
     const struct {
@@ -152,11 +57,10 @@ TEST(QtFilters, EveryShippedLanguageKeepsThePatterns) {
         localisation::Translator translator;
         translator.SetLocaleFolder(locale.string());
         translator.SelectLanguage(code);
-        QWidget owner;
-        QLineEdit projectDir, indexFile;
-        FirstFileChoice choice(&owner, &projectDir, &indexFile);
-        localisation::TranslateComponent(&owner, translator);
-        const OpenDialogSettings settings = choice.Settings();
+        forms::FileDialogSettings presented;
+        presented.title = translator.Translate(texts::kOpenDialogTitle);
+        presented.filters = forms::ParseFilters(translator.Translate(texts::kOpenDialogFilter));
+        const OpenDialogSettings settings = QtDialogSettings(presented);
         ASSERT_EQ(settings.filters.size(), 4) << code;
         for (int i = 0; i < 4; ++i) {
             const QRegularExpressionMatch match = qtForm.match(settings.filters[i]);

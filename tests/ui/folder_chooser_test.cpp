@@ -7,8 +7,10 @@
 #include <QPushButton>
 
 #include "localisation/translator.h"
+#include "platform/settings_store.h"
 #include "support/temp_dir.h"
 #include "ui/Unit2.h"
+#include "ui/desktop.h"
 #include "ui/drive_box.h"
 #include "ui/folder_list.h"
 #include "ui/ui_support.h"
@@ -53,7 +55,7 @@ TEST(DriveBox, ListsTheRootAndNamesTheDrives) {
     for (const Drive& drive : drives)
         EXPECT_FALSE(IsPseudoFileSystem("", drive.root)) << drive.root;
 
-    box.SetDrives({{"/", {}}, {"/media/stick", u"STICK"_qs}});
+    box.SetDrives({{"/", {}}, {"/media/stick", "STICK"}});
     EXPECT_EQ(box.itemText(0), u"/"_qs);
     EXPECT_EQ(box.itemText(1), u"/media/stick [STICK]"_qs);
     box.SelectDrive("/media/stick");
@@ -70,10 +72,28 @@ class FolderChooser : public ::testing::Test {
             fs::create_directories(tree.path() / folder);
         fs::current_path(tree.path() / "web");
         projectDir.setText(u"unchanged"_qs);
-        form = std::make_unique<TForm2>(&projectDir);
+        form = MakeChooser();
         list = form->findChild<FolderList*>(u"DirectoryListBox1"_qs);
         drives = form->findChild<DriveBox*>(u"DriveComboBox1"_qs);
         ASSERT_TRUE(list && drives);
+    }
+
+    // The chooser as start-up makes it, Choose writing `projectDir` as the main window's does.
+    std::unique_ptr<TForm2> MakeChooser() {
+        auto chooser =
+            std::make_unique<TForm2>(localisation::DefaultTranslator(), settings, desktop);
+        chooser->Presenter().SetChosen([this](const std::string& folder) {
+            projectDir.setText(QString::fromStdString(folder));
+        });
+        return chooser;
+    }
+    // The drive shown in the drive box.
+    std::string ShownDrive() const {
+        const int row = drives->currentIndex();
+        const auto& listed = form->Presenter().Drives();
+        return row < 0 || row >= static_cast<int>(listed.size())
+                   ? std::string()
+                   : listed[static_cast<std::size_t>(row)].root;
     }
 
     void Show() {
@@ -88,6 +108,8 @@ class FolderChooser : public ::testing::Test {
 
     test::CurrentFolderGuard folderGuard;
     test::TempDir tree;
+    platform::SettingsStore settings;
+    SystemDesktop desktop;  // the chooser shows no box
     QLineEdit projectDir;
     std::unique_ptr<TForm2> form;
     FolderList* list = nullptr;
@@ -142,7 +164,7 @@ TEST_F(FolderChooser, LaidOutAsDesigned) {
 
 TEST_F(FolderChooser, StartsAtTheProcesssFolderAndItsDrive) {
     EXPECT_EQ(list->CurrentFolder(), tree / "web");
-    EXPECT_EQ(drives->SelectedDrive(), list->Drive());
+    EXPECT_EQ(ShownDrive(), list->Drive());
     EXPECT_EQ(test::RowTexts(*list).mid(test::RowTexts(*list).size() - 3),
               (QStringList{u"web"_qs, u"admin"_qs, u"img"_qs}));
 }
@@ -191,13 +213,12 @@ TEST_F(FolderChooser, OpenedAgainItShowsTheLastFolder) {
 }
 
 TEST_F(FolderChooser, TheRootIsChosenWithItsSeparator) {
-    drives->SetDrives({{"/", {}}, {tree.str(), {}}});
     ASSERT_TRUE(list->SetDrive(tree.str()));
-    drives->SelectDrive(tree.str());
+    form->Presenter().SetDrives({{"/", {}}, {tree.str(), {}}});
     Show();
     drives->setFocus();
     QTest::keyClick(drives, Qt::Key_Up);  // another drive: its root is entered
-    ASSERT_EQ(drives->SelectedDrive(), "/");
+    ASSERT_EQ(ShownDrive(), "/");
     EXPECT_EQ(list->CurrentFolder(), "/");
     Click("TntButton2");
     EXPECT_EQ(projectDir.text(), u"/"_qs);
@@ -206,8 +227,7 @@ TEST_F(FolderChooser, TheRootIsChosenWithItsSeparator) {
 TEST_F(FolderChooser, ADriveChangeEntersTheDriveUnlessItCannotBeEntered) {
     const std::string stick = tree / "other";
     const std::string gone = tree / "gone";
-    drives->SetDrives({{gone, u"NO MEDIUM"_qs}, {tree / "web", {}}, {stick, u"STICK"_qs}});
-    drives->SelectDrive(list->Drive());
+    form->Presenter().SetDrives({{gone, "NO MEDIUM"}, {tree / "web", {}}, {stick, "STICK"}});
     Show();
     drives->setFocus();
 
@@ -216,12 +236,12 @@ TEST_F(FolderChooser, ADriveChangeEntersTheDriveUnlessItCannotBeEntered) {
     EXPECT_EQ(test::RowTexts(*list), QStringList{QString::fromStdString(stick)});
 
     QTest::keyClick(drives, Qt::Key_Home);
-    EXPECT_EQ(drives->SelectedDrive(), gone);
+    EXPECT_EQ(ShownDrive(), gone);
     EXPECT_EQ(list->CurrentFolder(), stick);
     EXPECT_EQ(fs::current_path(), fs::path(stick));
 
     // Back on the list's own drive: it stays in the folder it shows.
-    drives->SelectDrive(stick);
+    drives->setCurrentIndex(2);
     QTest::keyClick(list, Qt::Key_Down);
     emit drives->activated(drives->currentIndex());
     EXPECT_EQ(list->CurrentFolder(), stick);
@@ -229,7 +249,8 @@ TEST_F(FolderChooser, ADriveChangeEntersTheDriveUnlessItCannotBeEntered) {
 
 TEST_F(FolderChooser, TranslatesItselfInTheActiveLanguage) {
     localisation::DefaultTranslator().SelectLanguage("de");
-    TForm2 german(&projectDir);
+    const std::unique_ptr<TForm2> chooser = MakeChooser();
+    TForm2& german = *chooser;
     localisation::DefaultTranslator().SelectLanguage("en");
     EXPECT_EQ(german.windowTitle(), u"Ordner wählen"_qs);
     const auto* label = german.findChild<QLabel*>(u"TntLabel1"_qs);

@@ -16,12 +16,14 @@
 
 #include "localisation/interface_texts.h"
 #include "localisation/language_step.h"
+#include "localisation/qt/catalog_translator.h"
 #include "localisation/qt/window_translation.h"
 #include "localisation/system_locale.h"
 #include "platform/settings_store.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/Unit3.h"
+#include "ui/desktop.h"
 
 // Readable failures.
 QT_BEGIN_NAMESPACE
@@ -109,10 +111,16 @@ class LanguageChooserTest : public ::testing::Test {
         localisation::TranslateComponent(&main, translator);
         main.VersionStep();
         localisation::TranslateComponent(&folder, translator);
-        form3 = new TForm3(nullptr, translator);
-        form3->SetRetranslatedWindows({&main, &folder, form3}, [this] { main.VersionStep(); });
-        form3->SetLanguageListPath(listPath);
-        form3->SetErrorBox([this](const QString& text) { errors.push_back(text); });
+        chooserStore = std::make_unique<platform::SettingsStore>();
+        form3 = new TForm3(translator, *chooserStore, desktop);
+        // As start-up links the windows: the stand-ins in the main window's and the folder
+        // chooser's places.
+        form3->Presenter().SetRetranslated(
+            {[this] { localisation::RetranslateComponent(&main, translator); },
+             [this] { localisation::RetranslateComponent(&folder, translator); },
+             [this] { main.VersionStep(); },
+             [] { localisation::CatalogTranslator::AnnounceLanguageChange(); }});
+        form3->Presenter().SetListPath(listPath);
     }
     void WriteList(const std::string& bytes) { test::WriteFile(listPath, bytes); }
     void Store(const std::string& code) {
@@ -148,6 +156,21 @@ class LanguageChooserTest : public ::testing::Test {
     FolderStandIn folder;
     TForm3* form3 = nullptr;
     std::vector<QString> errors;
+    // The error box records; the chooser shows no other box.
+    class ErrorBoxes final : public Desktop {
+      public:
+        explicit ErrorBoxes(std::vector<QString>& errors) : errors_(errors) {}
+        void ShowMessage(QWidget*, const QString&) override { ADD_FAILURE() << "a message"; }
+        void ShowError(QWidget*, const QString& text) override { errors_.push_back(text); }
+        void ShowWarning(QWidget*, const QString&, const QString&) override {
+            ADD_FAILURE() << "a warning";
+        }
+        void OpenAddress(const QUrl&) override { ADD_FAILURE() << "an address"; }
+
+      private:
+        std::vector<QString>& errors_;
+    } desktop{errors};
+    std::unique_ptr<platform::SettingsStore> chooserStore;
 
   private:
     ScopedEnv config_;

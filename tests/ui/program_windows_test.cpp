@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,25 @@ class Program {
     std::unique_ptr<ProgramWindows> windows;
 };
 
+// The folder "...", a double-click on the row `shown`, Choose.
+void ChooseFolder(Program& program, const QString& shown) {
+    ui::TForm2& form2 = program.windows->form2;
+    bool ran = false;
+    WhenShown(
+        form2,
+        [&form2, shown] {
+            auto* list = form2.findChild<ui::FolderList*>(QStringLiteral("DirectoryListBox1"));
+            const int row = quillpack::test::RowOf(*list, shown);
+            ASSERT_GE(row, 0) << shown.toStdString();
+            quillpack::test::DoubleClickRow(*list, row);
+            QTest::mouseClick(form2.findChild<QPushButton*>(QStringLiteral("TntButton2")),
+                              Qt::LeftButton);
+        },
+        ran);
+    QTest::mouseClick(Find<QPushButton>(program.windows->form1, "TntButton1"), Qt::LeftButton);
+    EXPECT_TRUE(ran) << "the folder chooser did not come up";
+}
+
 TEST(ProgramWindows, TheFolderButtonOpensTheChooserWhoseChooseFillsTheProjectFolder) {
     TempDir config, tree;
     quillpack::test::WriteFile(tree / "site/index.php", "<?php echo 1;\n");
@@ -109,25 +129,13 @@ TEST(ProgramWindows, TheFolderButtonOpensTheChooserWhoseChooseFillsTheProjectFol
     ui::TForm2& form2 = program.windows->form2;
     EXPECT_FALSE(form2.isVisible());
 
-    bool ran = false;
-    WhenShown(
-        form2,
-        [&form2] {
-            auto* list = form2.findChild<ui::FolderList*>(QStringLiteral("DirectoryListBox1"));
-            const int row = quillpack::test::RowOf(*list, QStringLiteral("site"));
-            ASSERT_GE(row, 0);
-            quillpack::test::DoubleClickRow(*list, row);
-            QTest::mouseClick(form2.findChild<QPushButton*>(QStringLiteral("TntButton2")),
-                              Qt::LeftButton);
-        },
-        ran);
-    QTest::mouseClick(Find<QPushButton>(form1, "TntButton1"), Qt::LeftButton);
-    ASSERT_TRUE(ran);
+    ChooseFolder(program, QStringLiteral("site"));
     EXPECT_FALSE(form2.isVisible());
     EXPECT_EQ(form1.ProjectDir()->text(), Q(tree / "site"));
     EXPECT_TRUE(form1.IndexFile()->text().isEmpty());
 
     // The same dialog comes up again where it was left; Cancel changes nothing.
+    bool ran = false;
     QString shown;
     WhenShown(
         form2,
@@ -146,13 +154,42 @@ TEST(ProgramWindows, TheFolderButtonOpensTheChooserWhoseChooseFillsTheProjectFol
     EXPECT_EQ(program.windows->form1.findChildren<ui::TForm2*>().size(), 1);
 }
 
+// A folder name that is no valid text keeps its bytes from the folder list through the field
+// and the first-file choice to the compile run.
+TEST(ProgramWindows, AFolderNameThatIsNoTextKeepsItsBytesToTheInstaller) {
+    TempDir config, tree;
+    const std::string site = tree /
+                             "w\xe9"
+                             "b";
+    quillpack::test::WriteFile(site + "/index.php", "<?php echo 1;\n");
+    quillpack::test::CurrentFolderGuard cwd;
+    std::filesystem::current_path(tree.str());
+    Program program(config);
+    ui::TForm1& form1 = program.windows->form1;
+    ChooseFolder(program, QStringLiteral("w\uFFFDb"));
+    EXPECT_EQ(form1.ProjectDir()->text(), QString::fromStdString(tree / "w\uFFFDb"));
+
+    // The dialog shows the name as Qt decodes it.
+    ScriptedDialogs::Log log;
+    form1.SetFileDialogs(std::make_unique<ScriptedDialogs>(log));
+    log.answers.push_back(
+        ui::OpenDialogChoice{QFile::decodeName(QByteArray::fromStdString(site + "/index.php")), 0});
+    QTest::mouseClick(Find<QPushButton>(form1, "TntButton2"), Qt::LeftButton);
+    EXPECT_TRUE(program.desktop.warnings.isEmpty());
+    QTest::keyClicks(form1.ProjectName(), QStringLiteral("site"));
+    QTest::mouseClick(Find<QPushButton>(form1, "TntButton3"), Qt::LeftButton);
+    EXPECT_TRUE(program.desktop.messages.isEmpty());
+    EXPECT_TRUE(program.desktop.errors.isEmpty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(site + "/site_qLp.php"));
+}
+
 TEST(ProgramWindows, TheFirstFileChoiceFillsTheFirstFileOrWarnsInTheActiveLanguage) {
     TempDir config;
     quillpack::test::WriteFile(config / "Tallowmere/Quillpack.conf", "[General]\nLanguage=de\n");
     Program program(config);
     ui::TForm1& form1 = program.windows->form1;
     ScriptedDialogs::Log log;
-    form1.FirstFile().SetDialogs(std::make_unique<ScriptedDialogs>(log));
+    form1.SetFileDialogs(std::make_unique<ScriptedDialogs>(log));
     form1.ProjectDir()->setText(QStringLiteral("/srv/web"));
 
     log.answers.push_back(ui::OpenDialogChoice{QStringLiteral("/srv/web/admin/start.php"), 0});
@@ -162,8 +199,8 @@ TEST(ProgramWindows, TheFirstFileChoiceFillsTheFirstFileOrWarnsInTheActiveLangua
     log.answers.push_back(ui::OpenDialogChoice{QStringLiteral("/srv/website/index.php"), 0});
     QTest::mouseClick(Find<QPushButton>(form1, "TntButton2"), Qt::LeftButton);
     EXPECT_EQ(form1.IndexFile()->text(), QStringLiteral("/srv/web/admin/start.php"));
-    ASSERT_EQ(log.warnings.size(), 1u);
-    EXPECT_EQ(log.warnings[0].first, QStringLiteral("Warnung!"));
+    ASSERT_EQ(program.desktop.warnings.size(), 1);
+    EXPECT_EQ(program.desktop.warnings[0].first, QStringLiteral("Warnung!"));
     // The dialog opened with the window's translated title.
     ASSERT_EQ(log.opened.size(), 2u);
     EXPECT_EQ(log.opened[0].title, QStringLiteral("Startdatei des Skripts öffnen.."));

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/first_file_choice.h"
+#include "ui/file_dialog.h"
 
 // Failures show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -43,13 +43,11 @@ class CurrentFolderGuard {
     std::filesystem::path saved_;
 };
 
-// Answers the dialogs from a script and notes what they were asked.
-class ScriptedDialogs final : public ui::FirstFileDialogs {
+// Answers the file dialog from a script and notes what it was opened with.
+class ScriptedDialogs final : public ui::FileDialogs {
   public:
     struct Log {
         std::vector<ui::OpenDialogSettings> opened;
-        std::vector<std::pair<QString, QString>> warnings;
-        std::vector<QString> told;
         std::deque<std::optional<ui::OpenDialogChoice>> answers;
     };
     explicit ScriptedDialogs(Log& log) : log_(log) {}
@@ -63,10 +61,6 @@ class ScriptedDialogs final : public ui::FirstFileDialogs {
         log_.answers.pop_front();
         return answer;
     }
-    void Warn(QWidget*, const QString& caption, const QString& text) override {
-        log_.warnings.emplace_back(caption, text);
-    }
-    void Tell(QWidget*, const QString& text) override { log_.told.push_back(text); }
 
   private:
     Log& log_;

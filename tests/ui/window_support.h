@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "localisation/catalog_support.h"
 #include "localisation/translator.h"
@@ -24,10 +25,14 @@ class RecordingDesktop final : public Desktop {
   public:
     void ShowMessage(QWidget*, const QString& text) override { messages.append(text); }
     void ShowError(QWidget*, const QString& text) override { errors.append(text); }
+    void ShowWarning(QWidget*, const QString& caption, const QString& text) override {
+        warnings.append({caption, text});
+    }
     void OpenAddress(const QUrl& address) override { opened.append(address); }
 
     QList<QString> messages;
     QList<QString> errors;
+    QList<std::pair<QString, QString>> warnings;
     QList<QUrl> opened;
 };
 
@@ -47,8 +52,7 @@ class WindowHarness {
         }
         window = std::make_unique<TForm1>(translator, settings, desktop);
         window->SetDialogs({[this] { ++folderChoices; }, [this] { ++languageChoices; }});
-        window->FirstFile().SetDialogs(
-            std::make_unique<quillpack::test::ScriptedDialogs>(firstFile));
+        window->SetFileDialogs(std::make_unique<quillpack::test::ScriptedDialogs>(firstFile));
     }
 
     template <typename T>
@@ -64,7 +68,7 @@ class WindowHarness {
     RecordingDesktop desktop;
     std::unique_ptr<TForm1> window;
     int folderChoices = 0;
-    quillpack::test::ScriptedDialogs::Log firstFile;  // the first-file choice's dialogs
+    quillpack::test::ScriptedDialogs::Log firstFile;  // the first-file choice's file dialog
     int languageChoices = 0;
 };
 

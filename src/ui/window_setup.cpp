@@ -1,0 +1,152 @@
+#include "ui/window_setup.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+
+#include "localisation/interface_texts.h"
+#include "ui/drive_box.h"
+#include "ui/folder_list.h"
+#include "ui/link_label.h"
+
+namespace quillpack::ui {
+
+namespace {
+
+using forms::ControlKind;
+namespace texts = localisation::texts;
+
+QString Utf8(const char* text) {
+    return text == nullptr ? QString() : QString::fromUtf8(text);
+}
+
+// Rows of a fixed height, whatever the font.
+class FixedRowDelegate final : public QStyledItemDelegate {
+  public:
+    FixedRowDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(height_);
+        return size;
+    }
+
+  private:
+    int height_;
+};
+
+}  // namespace
+
+void PreferNarrowSubstitutes() {
+    static const bool done = [] {
+        const QStringList narrow = {QStringLiteral("DejaVu Sans Condensed"),
+                                    QStringLiteral("Liberation Sans Narrow"),
+                                    QStringLiteral("Arial Narrow"),
+                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
+        QFont::insertSubstitutions(Utf8(texts::kWindowFont), narrow);
+        QFont::insertSubstitutions(Utf8(texts::kLinkFont),
+                                   QStringList{QStringLiteral("Microsoft Sans Serif")} + narrow);
+        return true;
+    }();
+    (void)done;
+}
+
+QWidget* MakeWidget(const forms::ControlLayout& row, QWidget& client) {
+    switch (row.kind) {
+        case ControlKind::Picture: {
+            auto* picture = new QLabel(&client);
+            picture->setAlignment(Qt::AlignCenter);
+            return picture;
+        }
+        case ControlKind::Label: {
+            auto* label = new QLabel(&client);
+            if (row.flags & forms::kRightAligned)
+                label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            return label;
+        }
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(&client);
+            edit->setReadOnly(row.flags & forms::kReadOnly);
+            return edit;
+        }
+        case ControlKind::Button: {
+            auto* button = new QPushButton(&client);
+            if (row.flags & forms::kDefaultButton)
+                button->setDefault(true);
+            if (row.flags & forms::kNotDefault) {
+                button->setAutoDefault(false);
+                button->setDefault(false);
+            }
+            return button;
+        }
+        case ControlKind::Memo: {
+            auto* memo = new QPlainTextEdit(&client);
+            memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // Tab moves on, so the window is usable from the keyboard alone.
+            memo->setTabChangesFocus(true);
+            return memo;
+        }
+        case ControlKind::LinkLabel:
+            return new LinkLabel(&client);
+        case ControlKind::DriveBox:
+            return new DriveBox(&client);
+        case ControlKind::FolderList:
+            return new FolderList(&client);
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(&client);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setSortingEnabled(false);
+            list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            list->setUniformItemSizes(true);
+            list->setItemDelegate(new FixedRowDelegate(13, list));
+            return list;
+        }
+        case ControlKind::Menu:
+        case ControlKind::MenuEntry:
+            break;
+    }
+    return nullptr;
+}
+
+void SetUpWindow(QWidget& window, QWidget& client, const forms::WindowLayout& layout) {
+    window.setObjectName(
+        QString::fromUtf8(layout.name.data(), static_cast<qsizetype>(layout.name.size())));
+    window.setWindowTitle(Utf8(layout.caption));
+    if (layout.frame == forms::Frame::Main) {
+        window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    } else {
+        window.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                              Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint);
+    }
+    client.setFixedSize(layout.client.width, layout.client.height);
+    PreferNarrowSubstitutes();
+    window.setFont(QFont(Utf8(layout.font), layout.fontPoints));
+    QPalette white = client.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    client.setPalette(white);
+    client.setAutoFillBackground(true);
+}
+
+void CentreOnScreen(QWidget& window) {
+    QScreen* screen = window.screen();
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
+}  // namespace quillpack::ui
