@@ -78,7 +78,9 @@ ClassAndStyle ClassFor(const forms::ControlLayout& row) {
         case ControlKind::Label:
             // SS_NOTIFY lets the tooltip see the mouse over the label.
             return {WC_STATICW,
-                    static_cast<DWORD>((row.flags & forms::kRightAligned) ? SS_RIGHT : SS_LEFT) |
+                    // One line, as the caption fits its text: never a second line cut off.
+                    static_cast<DWORD>((row.flags & forms::kRightAligned) ? SS_RIGHT
+                                                                          : SS_LEFTNOWORDWRAP) |
                         SS_NOPREFIX | SS_NOTIFY,
                     0};
         case ControlKind::Edit:
@@ -403,9 +405,15 @@ void FormWindow::SetPlace(forms::ControlId id, const forms::Rect& place) {
     if (control == nullptr)
         return;
     places_[id] = place;
+    RECT before{};
+    ::GetWindowRect(control, &before);
+    ::MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&before), 2);
     const int room = IsDropDown(Row(id)) ? kDropDownRoom : 0;
     ::SetWindowPos(control, nullptr, Scale(place.left), Scale(place.top), Scale(place.width),
-                   Scale(place.height + room), SWP_NOZORDER | SWP_NOACTIVATE);
+                   Scale(place.height + room), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    // A label that grew over a neighbour, or a neighbour pushed aside: both places drawn anew.
+    ::RedrawWindow(Handle(), &before, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    ::InvalidateRect(control, nullptr, TRUE);
 }
 
 void FormWindow::LetEventsThrough() {
