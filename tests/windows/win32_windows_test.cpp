@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dlgs.h>
 
 #include <memory>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "forms/first_file.h"
 #include "localisation/interface_texts.h"
 #include "packaging/settings.h"
 #include "platform/wide_text.h"
@@ -407,8 +409,8 @@ TEST_F(Win32WindowsTest, TheFirstFileMustLieInTheProjectFolder) {
     EXPECT_TRUE(dialogs_.warnings.empty());
     // The four filters, in GetOpenFileNameW's form.
     static const wchar_t filters[] =
-        L"Internet files\0*.php*;*.htm*\0PHP scripts\0*.php*\0"
-        L"HTML files\0*.htm*\0All files\0*.*\0";
+        L"Internet files (*.php*;*.htm*)\0*.php*;*.htm*\0PHP scripts (*.php*)\0*.php*\0"
+        L"HTML files (*.htm*)\0*.htm*\0All files (*.*)\0*.*\0";
     EXPECT_EQ(ui::win32::DialogFilter(Presenter().FirstFileDialogSettings()),
               std::wstring(filters, std::size(filters)));
 }
@@ -547,6 +549,57 @@ TEST_F(Win32WindowsTest, TheFolderChooserEntersFoldersAndChangesDrives) {
                    MAKEWPARAM(FormWindow::Win32Id(form2::DriveComboBox1), CBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(box));
     EXPECT_EQ(chooser.Browser().CurrentFolder(), site + "\\css");
+}
+
+// What the system's file-open dialog showed when it came up, read while it is open.
+struct OpenDialogSeen {
+    bool found = false;
+    int filter = -1;
+    std::wstring fileName, filterLabel;
+    int filters = 0;
+};
+OpenDialogSeen seen;
+
+void CALLBACK ConfirmOpenDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = ::FindWindowW(L"#32770", W(texts::kOpenDialogTitle).c_str());
+    if (dialog == nullptr)
+        return;
+    ::KillTimer(nullptr, timer);
+    seen.found = true;
+    HWND types = ::GetDlgItem(dialog, cmb1);
+    seen.filter = static_cast<int>(::SendMessageW(types, CB_GETCURSEL, 0, 0));
+    seen.filters = static_cast<int>(::SendMessageW(types, CB_GETCOUNT, 0, 0));
+    wchar_t text[MAX_PATH] = {};
+    ::SendMessageW(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    seen.filterLabel = text;
+    HWND name = ::GetDlgItem(dialog, cmb13);
+    if (name == nullptr)
+        name = ::GetDlgItem(dialog, edt1);
+    seen.fileName = TextOf(name);
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+}
+
+TEST(Win32FileDialog, OpensWithTheLastNameAndFilterAndGivesWhatWasConfirmed) {
+    TempFolder dir;
+    ASSERT_TRUE(PutFile(dir / "index.php", "<?php\r\n"));
+    forms::FileDialogSettings settings;
+    settings.title = texts::kOpenDialogTitle;
+    settings.filters = forms::ParseFilters(texts::kOpenDialogFilter);
+    settings.filter = 1;
+    settings.fileName = dir / "index.php";
+    seen = {};
+    ::SetTimer(nullptr, 0, 100, &ConfirmOpenDialog);
+    const std::optional<forms::FileChoice> choice =
+        ui::win32::WindowsDialogs().ChooseFile(nullptr, settings);
+    ASSERT_TRUE(seen.found) << "the dialog did not come up";
+    EXPECT_EQ(seen.filters, 4);
+    EXPECT_EQ(seen.filterLabel, L"Internet files (*.php*;*.htm*)");
+    EXPECT_EQ(seen.filter, 1);
+    EXPECT_NE(seen.fileName.find(L"index.php"), std::wstring::npos) << Utf8(seen.fileName);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->path, dir / "index.php");
+    EXPECT_EQ(choice->filter, 1);
 }
 
 }  // namespace

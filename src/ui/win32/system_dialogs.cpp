@@ -37,7 +37,9 @@ std::wstring DialogFilter(const forms::FileDialogSettings& settings) {
         std::string patterns;
         for (const std::string& pattern : entry.patterns)
             patterns += (patterns.empty() ? "" : ";") + pattern;
-        filter += W(entry.label) + L'\0' + W(patterns) + L'\0';
+        // The system's dialog shows the label alone: the patterns go back into it, as the
+        // filter text writes them.
+        filter += W(entry.label + " (" + patterns + ")") + L'\0' + W(patterns) + L'\0';
     }
     filter.push_back(L'\0');
     return filter;

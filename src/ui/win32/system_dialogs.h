@@ -39,8 +39,8 @@ class WindowsDialogs final : public SystemDialogs {
                                                 const forms::FileDialogSettings& settings) override;
 };
 
-// The filters in GetOpenFileNameW's form: label and patterns (joined by ";"), each ended by
-// a NUL, and a NUL after the last.
+// The filters in GetOpenFileNameW's form: the label with its patterns in brackets, then the
+// patterns (joined by ";"), each ended by a NUL, and a NUL after the last.
 std::wstring DialogFilter(const forms::FileDialogSettings& settings);
 
 // The web browser, by the shell's "open" of the address, owned by the main window once it is
