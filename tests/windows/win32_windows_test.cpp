@@ -551,6 +551,25 @@ TEST_F(Win32WindowsTest, TheFolderChooserEntersFoldersAndChangesDrives) {
     EXPECT_EQ(chooser.Browser().CurrentFolder(), site + "\\css");
 }
 
+TEST_F(Win32WindowsTest, TabReachesTheLinkAndLeavesItAndEnterOpensIt) {
+    Start();
+    ::ShowWindow(Main(), SW_SHOW);
+    ::SetForegroundWindow(Main());
+    HWND link = Item(form1::acURLLabel1);
+    auto press = [&](HWND target, WPARAM key) {
+        ::PostMessageW(target, WM_KEYDOWN, key, 1);
+        windows_->pump.LetMessagesThrough();
+    };
+    ::SetFocus(Item(form1::TntMemo1));
+    press(Item(form1::TntMemo1), VK_TAB);
+    EXPECT_EQ(::GetFocus(), link);
+    press(link, VK_RETURN);
+    ASSERT_EQ(desktop_.opened.size(), 1u);
+    EXPECT_EQ(desktop_.opened[0], Utf8(TextOf(link)));
+    press(link, VK_TAB);
+    EXPECT_EQ(::GetFocus(), Item(form1::ProjectDir));
+}
+
 // What the system's file-open dialog showed when it came up, read while it is open.
 struct OpenDialogSeen {
     bool found = false;

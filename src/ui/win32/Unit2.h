@@ -33,6 +33,7 @@ class TForm2 final : public FormWindow {
     void OnShowModal() override { presenter_.FormShow(); }
 
   private:
+    // The window exists before its presenter, which talks to it from its first line.
     bool built_;
     SystemVolumes volumes_;
     SystemCollation collation_;

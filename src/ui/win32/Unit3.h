@@ -21,6 +21,7 @@ class TForm3 final : public FormWindow {
     void OnShowModal() override { presenter_.FormShow(); }
 
   private:
+    // The window exists before its presenter, which talks to it from its first line.
     bool built_;
     forms::LanguageChooser presenter_;
 };

@@ -116,6 +116,23 @@ ClassAndStyle ClassFor(const forms::ControlLayout& row) {
     return {WC_STATICW, 0, 0};
 }
 
+// The log takes every key but Tab, which moves on, so the window is usable from the
+// keyboard alone.
+LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                               DWORD_PTR) {
+    if (message == WM_GETDLGCODE) {
+        LRESULT code = ::DefSubclassProc(memo, message, wParam, lParam);
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key != nullptr && (key->message == WM_KEYDOWN || key->message == WM_CHAR) &&
+            key->wParam == VK_TAB)
+            code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+        return code;
+    }
+    if (message == WM_NCDESTROY)
+        ::RemoveWindowSubclass(memo, &MemoProcedure, 1);
+    return ::DefSubclassProc(memo, message, wParam, lParam);
+}
+
 HWND TooltipOf(HWND window) {
     auto tip = reinterpret_cast<HWND>(::GetPropW(window, L"QuillpackTips"));
     if (tip == nullptr) {
@@ -211,6 +228,8 @@ void FormWindow::CreateControl(const forms::ControlLayout& row) {
                                      ::GetModuleHandleW(nullptr), nullptr);
     if (row.kind == ControlKind::LinkLabel)
         MakeLinkLabel(control, [this, id = row.id] { OnCommand(id, kLinkClicked); });
+    if (row.kind == ControlKind::Memo)
+        ::SetWindowSubclass(control, &MemoProcedure, 1, 0);
     places_[row.id] = row.place;
     SetPlace(row.id, row.place);
 }

@@ -92,18 +92,17 @@ LRESULT CALLBACK LinkProcedure(HWND label, UINT message, WPARAM wParam, LPARAM l
                 Open(state);
             return 0;
         }
-        case WM_GETDLGCODE:
-            // Enter and Space reach the label rather than the dialog's default button.
-            return DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+        case WM_GETDLGCODE: {
+            // Enter and Space reach the label rather than the dialog keys; Tab stays theirs.
+            const auto* key = reinterpret_cast<const MSG*>(lParam);
+            if (key != nullptr && key->message == WM_KEYDOWN &&
+                (key->wParam == VK_RETURN || key->wParam == VK_SPACE))
+                return DLGC_WANTMESSAGE;
+            break;
+        }
         case WM_KEYDOWN:
             if (wParam == VK_RETURN || wParam == VK_SPACE) {
                 Open(state);
-                return 0;
-            }
-            if (wParam == VK_TAB) {
-                // WANTALLKEYS takes Tab too: hand it back to the dialog navigation.
-                ::SendMessageW(::GetAncestor(label, GA_ROOT), WM_NEXTDLGCTL,
-                               (::GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0, 0);
                 return 0;
             }
             break;
