@@ -570,6 +570,19 @@ TEST_F(Win32WindowsTest, TabReachesTheLinkAndLeavesItAndEnterOpensIt) {
     EXPECT_EQ(::GetFocus(), Item(form1::ProjectDir));
 }
 
+// The program's manifest, which the tests carry too: the common controls of version 6 and
+// the monitor's own dots per inch, which the system has taken up.
+TEST(Win32Manifest, AsksForCommonControlsSixAndPerMonitorDpi) {
+    HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const char* data = static_cast<const char*>(::LockResource(::LoadResource(nullptr, found)));
+    const std::string manifest(data, ::SizeofResource(nullptr, found));
+    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+              std::string::npos);
+    EXPECT_NE(manifest.find("PerMonitorV2"), std::string::npos);
+    EXPECT_TRUE(::IsProcessDPIAware());
+}
+
 // What the system's file-open dialog showed when it came up, read while it is open.
 struct OpenDialogSeen {
     bool found = false;
