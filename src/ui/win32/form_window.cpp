@@ -1,6 +1,7 @@
 #include "ui/win32/form_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 
@@ -131,6 +132,20 @@ LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lP
     if (message == WM_NCDESTROY)
         ::RemoveWindowSubclass(memo, &MemoProcedure, 1);
     return ::DefSubclassProc(memo, message, wParam, lParam);
+}
+
+// The shell's small folder icon, open or closed, made once each.
+HICON FolderIcon(bool open) {
+    static HICON icons[2] = {};
+    HICON& icon = icons[open ? 1 : 0];
+    if (icon == nullptr) {
+        SHFILEINFOW info{};
+        const UINT flags =
+            SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES | (open ? SHGFI_OPENICON : 0u);
+        if (::SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, flags))
+            icon = info.hIcon;
+    }
+    return icon;
 }
 
 HWND TooltipOf(HWND window) {
@@ -499,8 +514,15 @@ void FormWindow::DrawFolderRow(const DRAWITEMSTRUCT& item) {
     ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     HGDIOBJ before =
         ::SelectObject(dc, FontOf(static_cast<forms::ControlId>(item.CtlID) - kIdBase));
+    // Each level indented; the path's folders open, the sub-folders closed, as a tree drawn flat.
+    const int left = item.rcItem.left + Scale(2 + row.level * kFolderIndent);
+    const int side = Scale(16);
+    if (HICON icon = FolderIcon(row.open)) {
+        ::DrawIconEx(dc, left, item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - side) / 2,
+                     icon, side, side, 0, nullptr, DI_NORMAL);
+    }
     RECT text = item.rcItem;
-    text.left += Scale(2 + row.level * kFolderIndent);
+    text.left = left + side + Scale(3);
     const std::wstring name = W(row.text);
     ::DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &text,
                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
