@@ -485,6 +485,24 @@ TEST_F(Win32WindowsTest, TheLanguageChooserStoresTheChoiceAndTheNextStartComesUp
     EXPECT_EQ(StoredLanguage(), L"de");
 }
 
+TEST_F(Win32WindowsTest, AStoredValueThatIsNoTextIsShownOnceTheWindowIsUp) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD number = 7;
+    ::RegSetValueExW(key, L"Language", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                     sizeof number);
+    ::RegCloseKey(key);
+    Start();
+    // Not during creation: the box waits for the message loop.
+    EXPECT_TRUE(dialogs_.errors.empty());
+    windows_->pump.LetMessagesThrough();
+    ASSERT_EQ(dialogs_.errors.size(), 1u);
+    EXPECT_EQ(dialogs_.errors[0], "Invalid data type for 'Language'");
+    EXPECT_EQ(TextOf(Main()), L"Quillpack 1.0");
+}
+
 TEST_F(Win32WindowsTest, TheFolderChooserEntersFoldersAndChangesDrives) {
     TempFolder dir;
     MakeSite(dir);
