@@ -1,12 +1,8 @@
 #include "ui/win32/form_window.h"
 
-#include <commctrl.h>
-#include <shellapi.h>
-
-#include <algorithm>
-
 #include "platform/text_encoding.h"
 #include "platform/wide_text.h"
+#include "ui/win32/controls.h"
 #include "ui/win32/fonts.h"
 #include "ui/win32/link_label.h"
 
@@ -17,7 +13,6 @@ namespace {
 using forms::ControlKind;
 
 constexpr int kFolderRowHeight = 16;
-constexpr int kFolderIndent = 8;
 constexpr int kListRowHeight = 13;
 // A closed drop-down list is as high as its font makes it; the height it is given is the
 // room of its open list.
@@ -31,144 +26,8 @@ std::string Utf8(const std::wstring& wide) {
     return platform::Utf8FromWide(wide);
 }
 
-std::wstring TextOf(HWND window) {
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-// LF alone becomes CR LF, as the edit control breaks lines.
-std::wstring WithCrLf(const std::string& utf8) {
-    std::wstring text;
-    for (wchar_t c : W(utf8)) {
-        if (c == L'\n' && (text.empty() || text.back() != L'\r'))
-            text.push_back(L'\r');
-        text.push_back(c);
-    }
-    return text;
-}
-
-bool IsMenuRow(ControlKind kind) {
-    return kind == ControlKind::Menu || kind == ControlKind::MenuEntry;
-}
-
 bool IsDropDown(const forms::ControlLayout* row) {
     return row != nullptr && row->kind == ControlKind::DriveBox;
-}
-
-// "F1" ... "F12": the key of a menu entry.
-UINT FunctionKey(const char* shortcut) {
-    if (shortcut == nullptr || shortcut[0] != 'F')
-        return 0;
-    const int number = std::atoi(shortcut + 1);
-    return number >= 1 && number <= 12 ? static_cast<UINT>(VK_F1 + number - 1) : 0;
-}
-
-struct ClassAndStyle {
-    const wchar_t* className;
-    DWORD style;
-    DWORD exStyle;
-};
-
-ClassAndStyle ClassFor(const forms::ControlLayout& row) {
-    const bool readOnly = (row.flags & forms::kReadOnly) != 0;
-    switch (row.kind) {
-        case ControlKind::Picture:
-            return {WC_STATICW, SS_BITMAP | SS_CENTERIMAGE | SS_REALSIZECONTROL, 0};
-        case ControlKind::Label:
-            // SS_NOTIFY lets the tooltip see the mouse over the label.
-            return {WC_STATICW,
-                    // One line, as the caption fits its text: never a second line cut off.
-                    static_cast<DWORD>((row.flags & forms::kRightAligned) ? SS_RIGHT
-                                                                          : SS_LEFTNOWORDWRAP) |
-                        SS_NOPREFIX | SS_NOTIFY,
-                    0};
-        case ControlKind::Edit:
-            return {WC_EDITW,
-                    WS_TABSTOP | ES_AUTOHSCROLL | static_cast<DWORD>(readOnly ? ES_READONLY : 0),
-                    WS_EX_CLIENTEDGE};
-        case ControlKind::Button:
-            return {WC_BUTTONW,
-                    WS_TABSTOP |
-                        static_cast<DWORD>((row.flags & forms::kDefaultButton) ? BS_DEFPUSHBUTTON
-                                                                               : BS_PUSHBUTTON),
-                    0};
-        case ControlKind::Memo:
-            // No horizontal scrolling: long lines wrap.
-            return {WC_EDITW, WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                    WS_EX_CLIENTEDGE};
-        case ControlKind::LinkLabel:
-            return {WC_STATICW, SS_LEFT | SS_NOPREFIX | SS_NOTIFY | WS_TABSTOP, 0};
-        case ControlKind::DriveBox:
-            return {WC_COMBOBOXW, WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0};
-        case ControlKind::FolderList:
-            return {WC_LISTBOXW,
-                    WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED |
-                        LBS_HASSTRINGS | WS_VSCROLL,
-                    WS_EX_CLIENTEDGE};
-        case ControlKind::ListBox:
-            return {WC_LISTBOXW, WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL,
-                    WS_EX_CLIENTEDGE};
-        case ControlKind::Menu:
-        case ControlKind::MenuEntry:
-            break;
-    }
-    return {WC_STATICW, 0, 0};
-}
-
-// The log takes every key but Tab, which moves on, so the window is usable from the
-// keyboard alone.
-LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                               DWORD_PTR) {
-    if (message == WM_GETDLGCODE) {
-        LRESULT code = ::DefSubclassProc(memo, message, wParam, lParam);
-        const auto* key = reinterpret_cast<const MSG*>(lParam);
-        if (key != nullptr && (key->message == WM_KEYDOWN || key->message == WM_CHAR) &&
-            key->wParam == VK_TAB)
-            code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
-        return code;
-    }
-    if (message == WM_NCDESTROY)
-        ::RemoveWindowSubclass(memo, &MemoProcedure, 1);
-    return ::DefSubclassProc(memo, message, wParam, lParam);
-}
-
-// The shell's small folder icon, open or closed, made once each.
-HICON FolderIcon(bool open) {
-    static HICON icons[2] = {};
-    HICON& icon = icons[open ? 1 : 0];
-    if (icon == nullptr) {
-        SHFILEINFOW info{};
-        const UINT flags =
-            SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES | (open ? SHGFI_OPENICON : 0u);
-        if (::SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, flags))
-            icon = info.hIcon;
-    }
-    return icon;
-}
-
-HWND TooltipOf(HWND window) {
-    auto tip = reinterpret_cast<HWND>(::GetPropW(window, L"QuillpackTips"));
-    if (tip == nullptr) {
-        tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
-                                ::GetModuleHandleW(nullptr), nullptr);
-        ::SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 400);
-        ::SetPropW(window, L"QuillpackTips", tip);
-    }
-    return tip;
-}
-
-TTTOOLINFOW ToolFor(HWND window, HWND control, wchar_t* text) {
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = window;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    tool.lpszText = text;
-    return tool;
 }
 
 }  // namespace
@@ -211,32 +70,14 @@ bool FormWindow::Build(const wchar_t* className, HWND owner, HICON icon,
 }
 
 void FormWindow::CreateMenuBar(forms::ControlId rightEdge) {
-    std::map<forms::ControlId, HMENU> menus;
-    std::vector<ACCEL> keys;
-    for (const forms::ControlLayout& row : layout_.controls) {
-        if (row.kind == ControlKind::Menu) {
-            if (menu_ == nullptr)
-                menu_ = ::CreateMenu();
-            HMENU drop = ::CreatePopupMenu();
-            menus[row.id] = drop;
-            menuPositions_[row.id] = static_cast<UINT>(::GetMenuItemCount(menu_));
-            // Help stands at the right edge, where the system puts a right-justified entry.
-            const UINT edge = row.id == rightEdge ? MFT_RIGHTJUSTIFY : 0;
-            ::AppendMenuW(menu_, MF_POPUP | edge, reinterpret_cast<UINT_PTR>(drop), L"");
-        } else if (row.kind == ControlKind::MenuEntry && menus.count(row.parent)) {
-            ::AppendMenuW(menus[row.parent], MF_STRING, static_cast<UINT_PTR>(Win32Id(row.id)),
-                          L"");
-            if (const UINT key = FunctionKey(row.shortcut))
-                keys.push_back(
-                    {FVIRTKEY, static_cast<WORD>(key), static_cast<WORD>(Win32Id(row.id))});
-        }
-    }
-    if (!keys.empty())
-        accelerators_ = ::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+    MenuBar bar = BuildMenuBar(layout_, rightEdge, kIdBase);
+    menu_ = bar.menu;
+    accelerators_ = bar.keys;
+    menuPositions_ = std::move(bar.positions);
 }
 
 void FormWindow::CreateControl(const forms::ControlLayout& row) {
-    const ClassAndStyle kind = ClassFor(row);
+    const ControlClass kind = ClassFor(row);
     HWND control = ::CreateWindowExW(kind.exStyle, kind.className, L"",
                                      WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0, Handle(),
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(Win32Id(row.id))),
@@ -244,7 +85,7 @@ void FormWindow::CreateControl(const forms::ControlLayout& row) {
     if (row.kind == ControlKind::LinkLabel)
         MakeLinkLabel(control, [this, id = row.id] { OnCommand(id, kLinkClicked); });
     if (row.kind == ControlKind::Memo)
-        ::SetWindowSubclass(control, &MemoProcedure, 1, 0);
+        LetTabLeave(control);
     places_[row.id] = row.place;
     SetPlace(row.id, row.place);
 }
@@ -307,7 +148,7 @@ void FormWindow::SetText(forms::ControlId id, const std::string& text) {
         // 8-bit text, shown converted; its bytes come back while the text shown stands.
         std::wstring shown = W(platform::NativeToUtf8(text));
         ::SetWindowTextW(control, shown.c_str());
-        editTexts_[id] = {text, TextOf(control)};
+        editTexts_[id] = {text, WindowText(control)};
         return;
     }
     ::SetWindowTextW(control,
@@ -316,7 +157,7 @@ void FormWindow::SetText(forms::ControlId id, const std::string& text) {
 
 std::string FormWindow::Text(forms::ControlId id) const {
     if (id == forms::kWindow)
-        return Utf8(TextOf(Handle()));
+        return Utf8(WindowText(Handle()));
     const forms::ControlLayout* row = Row(id);
     if (row == nullptr)
         return {};
@@ -329,7 +170,7 @@ std::string FormWindow::Text(forms::ControlId id) const {
         std::wstring text = caption;
         return Utf8(text.substr(0, text.find(L'\t')));
     }
-    const std::wstring shown = TextOf(Control(id));
+    const std::wstring shown = WindowText(Control(id));
     if (row->kind == ControlKind::Edit) {
         const auto given = editTexts_.find(id);
         if (given != editTexts_.end() && given->second.second == shown)
@@ -340,18 +181,8 @@ std::string FormWindow::Text(forms::ControlId id) const {
 }
 
 void FormWindow::SetHint(forms::ControlId id, const std::string& text) {
-    HWND control = Control(id);
-    if (control == nullptr)
-        return;
-    HWND tip = TooltipOf(Handle());
-    wchar_t scratch[1024] = {};
-    TTTOOLINFOW known = ToolFor(Handle(), control, scratch);
-    const bool exists =
-        ::SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&known)) != 0;
-    std::wstring wide = W(text);
-    TTTOOLINFOW tool = ToolFor(Handle(), control, wide.data());
-    ::SendMessageW(tip, exists ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0,
-                   reinterpret_cast<LPARAM>(&tool));
+    if (HWND control = Control(id))
+        SetTooltip(Handle(), control, W(text));
 }
 
 void FormWindow::SetFontFace(forms::ControlId id, const std::string& face) {
@@ -427,7 +258,7 @@ forms::Size FormWindow::TextExtent(forms::ControlId id) const {
     HWND control = Control(id);
     if (control == nullptr)
         return {};
-    const SIZE pixels = win32::TextExtent(FontOf(id), TextOf(control));
+    const SIZE pixels = win32::TextExtent(FontOf(id), WindowText(control));
     // In the table's 96-dpi pixels, rounded up so the text always fits.
     const int dpi = static_cast<int>(Dpi());
     return {(static_cast<int>(pixels.cx) * 96 + dpi - 1) / dpi,
@@ -502,35 +333,6 @@ void FormWindow::Close(forms::DialogOutcome) {
     ::PostMessageW(Handle(), WM_NULL, 0, 0);
 }
 
-void FormWindow::DrawFolderRow(const DRAWITEMSTRUCT& item) {
-    const auto found = rows_.find(static_cast<forms::ControlId>(item.CtlID) - kIdBase);
-    if (found == rows_.end() || item.itemID >= found->second.size())
-        return;
-    const forms::ListRow& row = found->second[item.itemID];
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
-    HDC dc = item.hDC;
-    ::FillRect(dc, &item.rcItem, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    HGDIOBJ before =
-        ::SelectObject(dc, FontOf(static_cast<forms::ControlId>(item.CtlID) - kIdBase));
-    // Each level indented; the path's folders open, the sub-folders closed, as a tree drawn flat.
-    const int left = item.rcItem.left + Scale(2 + row.level * kFolderIndent);
-    const int side = Scale(16);
-    if (HICON icon = FolderIcon(row.open)) {
-        ::DrawIconEx(dc, left, item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - side) / 2,
-                     icon, side, side, 0, nullptr, DI_NORMAL);
-    }
-    RECT text = item.rcItem;
-    text.left = left + side + Scale(3);
-    const std::wstring name = W(row.text);
-    ::DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &text,
-                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    ::SelectObject(dc, before);
-    if (item.itemState & ODS_FOCUS)
-        ::DrawFocusRect(dc, &item.rcItem);
-}
-
 LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND: {
@@ -563,9 +365,14 @@ LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
                 static_cast<UINT>(Scale(kFolderRowHeight));
             return TRUE;
-        case WM_DRAWITEM:
-            DrawFolderRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            const forms::ControlId id = static_cast<forms::ControlId>(item.CtlID) - kIdBase;
+            const auto found = rows_.find(id);
+            if (found != rows_.end() && item.itemID < found->second.size())
+                DrawFolderRow(item, found->second[item.itemID], FontOf(id), Dpi());
             return TRUE;
+        }
         case WM_DPICHANGED: {
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
             ::SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,

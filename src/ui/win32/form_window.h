@@ -84,7 +84,6 @@ class FormWindow : public Window, public forms::FormView {
     HFONT FontOf(forms::ControlId id) const;
     void ApplyFonts();
     void PlaceAll();
-    void DrawFolderRow(const DRAWITEMSTRUCT& item);
 
     const forms::WindowLayout& layout_;
     SystemDialogs& dialogs_;
