@@ -1,7 +1,7 @@
 #!/bin/sh
 # zip-contents.sh WORK CPACK CPACK_CONFIG EMULATOR...
-# Makes the Windows zip, unpacks it, checks that the program has its catalogs and lang.lst
-# beside it, and runs the unpacked program (under EMULATOR) on a small project with --lang de.
+# Makes the Windows zip, unpacks it, checks that the programs have their catalogs, lang.lst
+# and the licence beside them, and runs the unpacked program (under EMULATOR) on a small project with --lang de.
 set -eu
 work=$1
 cpack=$2
@@ -16,11 +16,11 @@ zip=$(ls "$work"/quillpack-cli-*-windows-x86_64.zip)
 folder=$work/unpacked/$(basename "$zip" .zip)
 
 fail=0
-for file in quillpack-cli.exe lang.lst locale/de/LC_MESSAGES/default.mo; do
+for file in quillpack.exe quillpack-cli.exe lang.lst LICENSE.txt locale/de/LC_MESSAGES/default.mo; do
     [ -f "$folder/$file" ] || { echo "the zip lacks $file" >&2; fail=1; }
 done
 # The program, its list, and a catalog for each listed language but the built-in English.
-expected="./lang.lst ./quillpack-cli.exe"
+expected="./LICENSE.txt ./lang.lst ./quillpack-cli.exe ./quillpack.exe"
 for code in $(tr -d '\r' <"$folder/lang.lst"); do
     [ "$code" = en_US ] || expected="$expected ./locale/$code/LC_MESSAGES/default.mo"
 done

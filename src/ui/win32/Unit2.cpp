@@ -1,0 +1,70 @@
+#include "ui/win32/Unit2.h"
+
+#include "forms/layouts.h"
+#include "platform/drives.h"
+#include "platform/text_encoding.h"
+
+namespace quillpack::ui::win32 {
+
+using namespace forms::form2;
+
+std::vector<forms::Drive> SystemVolumes::Drives() {
+    std::vector<forms::Drive> drives;
+    for (const platform::DriveVolume& volume : platform::ListDrives())
+        drives.push_back({platform::Utf8ToNative(volume.root), volume.label});
+    return drives;
+}
+
+std::string SystemVolumes::DriveOf(const std::string& folder) {
+    return platform::Utf8ToNative(platform::VolumeRootOf(platform::NativeToUtf8(folder)));
+}
+
+int SystemCollation::Compare(std::string_view a, std::string_view b, LetterCase letterCase) const {
+    const std::wstring x = platform::WideFromUtf8(platform::NativeToUtf8(a));
+    const std::wstring y = platform::WideFromUtf8(platform::NativeToUtf8(b));
+    const DWORD flags = letterCase == LetterCase::Ignored ? NORM_IGNORECASE : 0;
+    return ::CompareStringEx(LOCALE_NAME_USER_DEFAULT, flags, x.c_str(), static_cast<int>(x.size()),
+                             y.c_str(), static_cast<int>(y.size()), nullptr, nullptr, 0) -
+           CSTR_EQUAL;
+}
+
+TForm2::TForm2(HWND owner, forms::Services services, SystemDialogs& dialogs, MessagePump& pump)
+    : FormWindow(forms::FolderChooserLayout(), dialogs, pump),
+      built_(Build(L"QuillpackFolderChooser", owner, nullptr)),
+      browser_(volumes_, collation_),
+      presenter_(*this, std::move(services), volumes_, browser_) {
+    browser_.SetListener([this] {
+        platform::KeepAsDriveFolder(platform::NativeToUtf8(browser_.CurrentFolder()));
+        SetRows(DirectoryListBox1, forms::FolderListRows(browser_.Rows()),
+                forms::CurrentFolderRow(browser_.Rows()));
+    });
+    presenter_.FormCreate();
+}
+
+void TForm2::OnCommand(forms::ControlId id, int code) {
+    switch (id) {
+        case DriveComboBox1:
+            // A pick in the open list counts once it closes; arrow keys on the closed box at once.
+            if ((code == CBN_SELCHANGE &&
+                 !::SendMessageW(Control(DriveComboBox1), CB_GETDROPPEDSTATE, 0, 0)) ||
+                code == CBN_CLOSEUP)
+                presenter_.DriveComboBox1Change();
+            break;
+        case DirectoryListBox1:
+            if (code == LBN_DBLCLK)
+                browser_.EnterRow(CurrentRow(DirectoryListBox1));
+            break;
+        case TntButton1:
+            if (code == BN_CLICKED)
+                presenter_.TntButton1Click();
+            break;
+        case TntButton2:
+            if (code == BN_CLICKED)
+                presenter_.TntButton2Click();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace quillpack::ui::win32

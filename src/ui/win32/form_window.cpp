@@ -1,0 +1,398 @@
+#include "ui/win32/form_window.h"
+
+#include "platform/text_encoding.h"
+#include "ui/win32/controls.h"
+#include "ui/win32/fonts.h"
+#include "ui/win32/link_label.h"
+
+namespace quillpack::ui::win32 {
+
+namespace {
+
+using forms::ControlKind;
+
+constexpr int kFolderRowHeight = 16;
+constexpr int kListRowHeight = 13;
+// A closed drop-down list is as high as its font makes it; the height it is given is the
+// room of its open list.
+constexpr int kDropDownRoom = 200;
+
+std::wstring W(const std::string& utf8) {
+    return platform::WideFromUtf8(utf8);
+}
+
+std::string Utf8(const std::wstring& wide) {
+    return platform::Utf8FromWide(wide);
+}
+
+bool IsDropDown(const forms::ControlLayout* row) {
+    return row != nullptr && row->kind == ControlKind::DriveBox;
+}
+
+}  // namespace
+
+FormWindow::FormWindow(const forms::WindowLayout& layout, SystemDialogs& dialogs, MessagePump& pump)
+    : layout_(layout), dialogs_(dialogs), pump_(pump) {}
+
+const forms::ControlLayout* FormWindow::Row(forms::ControlId id) const {
+    return layout_.Find(id);
+}
+
+HWND FormWindow::Control(forms::ControlId id) const {
+    const forms::ControlLayout* row = Row(id);
+    if (row == nullptr || IsMenuRow(row->kind))
+        return nullptr;
+    return ::GetDlgItem(Handle(), Win32Id(id));
+}
+
+bool FormWindow::Build(const wchar_t* className, HWND owner, HICON icon,
+                       forms::ControlId rightEdge) {
+    const bool main = layout_.frame == forms::Frame::Main;
+    const DWORD style = main ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX
+                             : WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    const DWORD exStyle = main ? WS_EX_CONTROLPARENT : WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    CreateMenuBar(rightEdge);
+    if (!Create(className, style | WS_CLIPCHILDREN, exStyle, layout_.client.width,
+                layout_.client.height, owner, menu_, icon))
+        return false;
+    windowFace_ = layout_.font != nullptr ? layout_.font : "";
+    // The controls that take the focus in their tab order, which the system follows; then
+    // the rest in the table's order.
+    for (forms::ControlId id : forms::TabOrder(layout_))
+        CreateControl(*Row(id));
+    for (const forms::ControlLayout& row : layout_.controls) {
+        if (row.tabOrder == 0 && !IsMenuRow(row.kind))
+            CreateControl(row);
+    }
+    ApplyFonts();
+    return true;
+}
+
+void FormWindow::CreateMenuBar(forms::ControlId rightEdge) {
+    MenuBar bar = BuildMenuBar(layout_, rightEdge, kIdBase);
+    menu_ = bar.menu;
+    accelerators_ = bar.keys;
+    menuPositions_ = std::move(bar.positions);
+}
+
+void FormWindow::CreateControl(const forms::ControlLayout& row) {
+    const ControlClass kind = ClassFor(row);
+    HWND control = ::CreateWindowExW(kind.exStyle, kind.className, L"",
+                                     WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0, Handle(),
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(Win32Id(row.id))),
+                                     ::GetModuleHandleW(nullptr), nullptr);
+    if (row.kind == ControlKind::LinkLabel)
+        MakeLinkLabel(control, [this, id = row.id] { OnCommand(id, kLinkClicked); });
+    if (row.kind == ControlKind::Memo)
+        LetTabLeave(control);
+    places_[row.id] = row.place;
+    SetPlace(row.id, row.place);
+}
+
+HFONT FormWindow::FontOf(forms::ControlId id) const {
+    const forms::ControlLayout* row = Row(id);
+    const auto own = faces_.find(id);
+    const std::string& face = own != faces_.end() ? own->second : windowFace_;
+    const bool link = row != nullptr && row->kind == ControlKind::LinkLabel;
+    return FontFor(face, layout_.fontPoints, Dpi(), link);
+}
+
+void FormWindow::ApplyFonts() {
+    for (const forms::ControlLayout& row : layout_.controls) {
+        HWND control = Control(row.id);
+        if (control == nullptr)
+            continue;
+        HFONT font = FontOf(row.id);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        if (row.kind == ControlKind::LinkLabel)
+            SetLinkFont(control, font);
+        if (row.kind == ControlKind::ListBox)
+            ::SendMessageW(control, LB_SETITEMHEIGHT, 0, Scale(kListRowHeight));
+        if (row.kind == ControlKind::FolderList)
+            ::SendMessageW(control, LB_SETITEMHEIGHT, 0, Scale(kFolderRowHeight));
+    }
+}
+
+void FormWindow::PlaceAll() {
+    const std::map<forms::ControlId, forms::Rect> places = places_;
+    for (const auto& [id, place] : places)
+        SetPlace(id, place);
+}
+
+void FormWindow::SetText(forms::ControlId id, const std::string& text) {
+    if (id == forms::kWindow) {
+        ::SetWindowTextW(Handle(), W(text).c_str());
+        return;
+    }
+    const forms::ControlLayout* row = Row(id);
+    if (row == nullptr)
+        return;
+    if (IsMenuRow(row->kind)) {
+        std::wstring caption = W(text);
+        if (row->shortcut != nullptr)
+            caption += L"\t" + W(row->shortcut);
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_STRING;
+        item.dwTypeData = caption.data();
+        if (row->kind == ControlKind::Menu)
+            ::SetMenuItemInfoW(menu_, menuPositions_[id], TRUE, &item);
+        else
+            ::SetMenuItemInfoW(menu_, static_cast<UINT>(Win32Id(id)), FALSE, &item);
+        ::DrawMenuBar(Handle());
+        return;
+    }
+    HWND control = Control(id);
+    if (row->kind == ControlKind::Edit) {
+        // 8-bit text, shown converted; its bytes come back while the text shown stands.
+        std::wstring shown = W(platform::NativeToUtf8(text));
+        ::SetWindowTextW(control, shown.c_str());
+        editTexts_[id] = {text, WindowText(control)};
+        return;
+    }
+    ::SetWindowTextW(control,
+                     row->kind == ControlKind::Memo ? WithCrLf(text).c_str() : W(text).c_str());
+}
+
+std::string FormWindow::Text(forms::ControlId id) const {
+    if (id == forms::kWindow)
+        return Utf8(WindowText(Handle()));
+    const forms::ControlLayout* row = Row(id);
+    if (row == nullptr)
+        return {};
+    if (IsMenuRow(row->kind)) {
+        wchar_t caption[256] = {};
+        if (row->kind == ControlKind::Menu)
+            ::GetMenuStringW(menu_, menuPositions_.at(id), caption, 256, MF_BYPOSITION);
+        else
+            ::GetMenuStringW(menu_, static_cast<UINT>(Win32Id(id)), caption, 256, MF_BYCOMMAND);
+        std::wstring text = caption;
+        return Utf8(text.substr(0, text.find(L'\t')));
+    }
+    const std::wstring shown = WindowText(Control(id));
+    if (row->kind == ControlKind::Edit) {
+        const auto given = editTexts_.find(id);
+        if (given != editTexts_.end() && given->second.second == shown)
+            return given->second.first;
+        return platform::Utf8ToNative(Utf8(shown));
+    }
+    return Utf8(shown);
+}
+
+void FormWindow::SetHint(forms::ControlId id, const std::string& text) {
+    if (HWND control = Control(id))
+        SetTooltip(Handle(), control, W(text));
+}
+
+void FormWindow::SetFontFace(forms::ControlId id, const std::string& face) {
+    if (id == forms::kWindow)
+        windowFace_ = face;
+    else
+        faces_[id] = face;
+    ApplyFonts();
+}
+
+void FormWindow::SetEnabled(forms::ControlId id, bool enabled) {
+    const forms::ControlLayout* row = Row(id);
+    if (row != nullptr && row->kind == ControlKind::MenuEntry) {
+        ::EnableMenuItem(menu_, static_cast<UINT>(Win32Id(id)),
+                         MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        return;
+    }
+    if (HWND control = Control(id))
+        ::EnableWindow(control, enabled ? TRUE : FALSE);
+}
+
+void FormWindow::SetReadOnly(forms::ControlId id, bool readOnly) {
+    if (HWND control = Control(id))
+        ::SendMessageW(control, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
+
+void FormWindow::AppendLines(forms::ControlId id, const std::vector<std::string>& lines) {
+    HWND memo = Control(id);
+    if (memo == nullptr || lines.empty())
+        return;
+    const int end = ::GetWindowTextLengthW(memo);
+    std::wstring added = end > 0 ? L"\r\n" : L"";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        added += (i > 0 ? L"\r\n" : L"") + WithCrLf(lines[i]);
+    ::SendMessageW(memo, EM_SETSEL, end, end);
+    ::SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+}
+
+void FormWindow::SetRows(forms::ControlId id, const std::vector<forms::ListRow>& rows,
+                         int current) {
+    HWND list = Control(id);
+    if (list == nullptr)
+        return;
+    rows_[id] = rows;
+    const bool box = IsDropDown(Row(id));
+    ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(list, box ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+    for (const forms::ListRow& row : rows) {
+        ::SendMessageW(list, box ? CB_ADDSTRING : LB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(W(row.text).c_str()));
+    }
+    ::SendMessageW(list, box ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(current), 0);
+    ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list, nullptr, TRUE);
+}
+
+int FormWindow::CurrentRow(forms::ControlId id) const {
+    HWND list = Control(id);
+    if (list == nullptr)
+        return -1;
+    const LRESULT row =
+        ::SendMessageW(list, IsDropDown(Row(id)) ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+    return row < 0 ? -1 : static_cast<int>(row);
+}
+
+std::vector<int> FormWindow::SelectedRows(forms::ControlId id) const {
+    // One entry selectable at a time: the selected one is the current one.
+    const int row = CurrentRow(id);
+    return row < 0 ? std::vector<int>{} : std::vector<int>{row};
+}
+
+forms::Size FormWindow::TextExtent(forms::ControlId id) const {
+    HWND control = Control(id);
+    if (control == nullptr)
+        return {};
+    const SIZE pixels = win32::TextExtent(FontOf(id), WindowText(control));
+    // In the table's 96-dpi pixels, rounded up so the text always fits.
+    const int dpi = static_cast<int>(Dpi());
+    return {(static_cast<int>(pixels.cx) * 96 + dpi - 1) / dpi,
+            (static_cast<int>(pixels.cy) * 96 + dpi - 1) / dpi};
+}
+
+void FormWindow::SetPlace(forms::ControlId id, const forms::Rect& place) {
+    HWND control = Control(id);
+    if (control == nullptr)
+        return;
+    places_[id] = place;
+    RECT before{};
+    ::GetWindowRect(control, &before);
+    ::MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&before), 2);
+    const int room = IsDropDown(Row(id)) ? kDropDownRoom : 0;
+    ::SetWindowPos(control, nullptr, Scale(place.left), Scale(place.top), Scale(place.width),
+                   Scale(place.height + room), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    // A label that grew over a neighbour, or a neighbour pushed aside: both places drawn anew.
+    ::RedrawWindow(Handle(), &before, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    ::InvalidateRect(control, nullptr, TRUE);
+}
+
+void FormWindow::LetEventsThrough() {
+    pump_.LetMessagesThrough();
+}
+
+void FormWindow::ShowMessage(const std::string& text) {
+    dialogs_.ShowMessage(Handle(), text);
+}
+
+void FormWindow::ShowError(const std::string& text) {
+    dialogs_.ShowError(Handle(), text);
+}
+
+void FormWindow::ShowWarning(const std::string& caption, const std::string& text) {
+    dialogs_.ShowWarning(Handle(), caption, text);
+}
+
+std::optional<forms::FileChoice> FormWindow::ChooseFile(const forms::FileDialogSettings& settings) {
+    return dialogs_.ChooseFile(Handle(), settings);
+}
+
+void FormWindow::ShowModal(HWND owner) {
+    if (modal_)
+        return;
+    modal_ = true;
+    closed_ = false;
+    OnShowModal();
+    if (owner != nullptr)
+        ::EnableWindow(owner, FALSE);
+    ::ShowWindow(Handle(), SW_SHOW);
+    ::SetForegroundWindow(Handle());
+    if (HWND first = ::GetNextDlgTabItem(Handle(), nullptr, FALSE))
+        ::SetFocus(first);
+    pump_.RunUntil(closed_);
+    if (owner != nullptr) {
+        ::EnableWindow(owner, TRUE);
+        ::SetActiveWindow(owner);
+    }
+    ::ShowWindow(Handle(), SW_HIDE);
+    modal_ = false;
+}
+
+void FormWindow::Close(forms::DialogOutcome) {
+    if (layout_.frame == forms::Frame::Main) {
+        ::DestroyWindow(Handle());
+        return;
+    }
+    closed_ = true;
+    ::ShowWindow(Handle(), SW_HIDE);
+    // Wakes the dialog's loop, which may be waiting for a message.
+    ::PostMessageW(Handle(), WM_NULL, 0, 0);
+}
+
+LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            if (id == IDOK || id == IDCANCEL) {
+                // The dialog keys: Enter presses the default button, Escape closes a dialog.
+                if (id == IDCANCEL && layout_.frame == forms::Frame::Dialog)
+                    OnCloseBox();
+                for (const forms::ControlLayout& row : layout_.controls) {
+                    if (id == IDOK && (row.flags & forms::kDefaultButton))
+                        OnCommand(row.id, BN_CLICKED);
+                }
+                return 0;
+            }
+            OnCommand(id - kIdBase, lParam == 0 ? kMenuCode : code);
+            return 0;
+        }
+        case DM_GETDEFID:
+            for (const forms::ControlLayout& row : layout_.controls) {
+                if (row.flags & forms::kDefaultButton)
+                    return MAKELRESULT(Win32Id(row.id), DC_HASDEFID);
+            }
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            // Labels and read-only fields on the window's white.
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+            return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+        case WM_MEASUREITEM:
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
+                static_cast<UINT>(Scale(kFolderRowHeight));
+            return TRUE;
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            const forms::ControlId id = static_cast<forms::ControlId>(item.CtlID) - kIdBase;
+            const auto found = rows_.find(id);
+            if (found != rows_.end() && item.itemID < found->second.size())
+                DrawFolderRow(item, found->second[item.itemID], FontOf(id), Dpi());
+            return TRUE;
+        }
+        case WM_DPICHANGED: {
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            ::SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
+                           suggested->right - suggested->left, suggested->bottom - suggested->top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            ApplyFonts();
+            PlaceAll();
+            FitClientArea(layout_.client.width, layout_.client.height);
+            return 0;
+        }
+        case WM_CLOSE:
+            OnCloseBox();
+            return 0;
+        case WM_DESTROY:
+            if (layout_.frame == forms::Frame::Main)
+                ::PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return Window::OnMessage(message, wParam, lParam);
+}
+
+}  // namespace quillpack::ui::win32

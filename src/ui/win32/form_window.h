@@ -1,0 +1,104 @@
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/layout.h"
+#include "forms/view.h"
+#include "ui/win32/message_pump.h"
+#include "ui/win32/system_dialogs.h"
+#include "ui/win32/window.h"
+
+namespace quillpack::ui::win32 {
+
+// One of our windows on plain Win32, built from its layout table: each control a system
+// control at its place, created in tab order, the menu bar and its keys from the menu rows.
+// It is the window's view for its presenter; a window class derived from it routes the
+// controls' commands to the presenter.
+//
+// Places are the table's pixels of a 96-dpi screen, scaled to the window's dots per inch;
+// TextExtent answers in the same pixels. The window's own control numbers are the table's
+// plus kIdBase, so that none is taken for the dialog keys' IDOK and IDCANCEL.
+class FormWindow : public Window, public forms::FormView {
+  public:
+    static constexpr int kIdBase = 1000;
+    static int Win32Id(forms::ControlId id) { return id + kIdBase; }
+
+    FormWindow(const forms::WindowLayout& layout, SystemDialogs& dialogs, MessagePump& pump);
+
+    // The system control of a table row; nullptr for a menu row or an unknown one.
+    HWND Control(forms::ControlId id) const;
+    HACCEL Accelerators() const { return accelerators_; }
+    const forms::WindowLayout& Layout() const { return layout_; }
+
+    // A dialog's modal use: the owner disabled, a loop of its own until Close.
+    void ShowModal(HWND owner);
+    bool IsShowingModally() const { return modal_; }
+
+    // FormView.
+    void SetText(forms::ControlId id, const std::string& text) override;
+    std::string Text(forms::ControlId id) const override;
+    void SetHint(forms::ControlId id, const std::string& text) override;
+    void SetFontFace(forms::ControlId id, const std::string& face) override;
+    void SetEnabled(forms::ControlId id, bool enabled) override;
+    void SetReadOnly(forms::ControlId id, bool readOnly) override;
+    void AppendLines(forms::ControlId id, const std::vector<std::string>& lines) override;
+    void SetRows(forms::ControlId id, const std::vector<forms::ListRow>& rows,
+                 int current) override;
+    int CurrentRow(forms::ControlId id) const override;
+    std::vector<int> SelectedRows(forms::ControlId id) const override;
+    forms::Size TextExtent(forms::ControlId id) const override;
+    void SetPlace(forms::ControlId id, const forms::Rect& place) override;
+    void LetEventsThrough() override;
+    void ShowMessage(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    void ShowWarning(const std::string& caption, const std::string& text) override;
+    std::optional<forms::FileChoice> ChooseFile(const forms::FileDialogSettings& settings) override;
+    void Close(forms::DialogOutcome outcome) override;
+
+  protected:
+    // Makes the window, hidden, with its controls and menu bar. The menu `rightEdge` stands
+    // at the bar's right end.
+    bool Build(const wchar_t* className, HWND owner, HICON icon,
+               forms::ControlId rightEdge = forms::kWindow);
+
+    // A control's notification or a menu entry: `code` is the control's (BN_CLICKED, ...),
+    // kMenuCode for a menu entry or key, kLinkClicked for the link label.
+    static constexpr int kMenuCode = -1;
+    static constexpr int kLinkClicked = -2;
+    virtual void OnCommand(forms::ControlId id, int code) = 0;
+    // The close box. The main window asks its presenter; a dialog closes.
+    virtual void OnCloseBox() { Close(forms::DialogOutcome::Cancelled); }
+    // Each modal showing, before the window appears.
+    virtual void OnShowModal() {}
+
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    const forms::ControlLayout* Row(forms::ControlId id) const;
+    void CreateMenuBar(forms::ControlId rightEdge);
+    void CreateControl(const forms::ControlLayout& row);
+    HFONT FontOf(forms::ControlId id) const;
+    void ApplyFonts();
+    void PlaceAll();
+
+    const forms::WindowLayout& layout_;
+    SystemDialogs& dialogs_;
+    MessagePump& pump_;
+    HMENU menu_ = nullptr;
+    HACCEL accelerators_ = nullptr;
+    std::map<forms::ControlId, UINT> menuPositions_;  // a menu's place in the bar
+    std::map<forms::ControlId, forms::Rect> places_;
+    std::map<forms::ControlId, std::string> faces_;  // a control's face of its own
+    std::string windowFace_;
+    // An edit box's text as given, and as shown: the same bytes come back while it shows.
+    std::map<forms::ControlId, std::pair<std::string, std::wstring>> editTexts_;
+    std::map<forms::ControlId, std::vector<forms::ListRow>> rows_;
+    bool modal_ = false;
+    bool closed_ = true;
+};
+
+}  // namespace quillpack::ui::win32

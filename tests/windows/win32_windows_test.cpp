@@ -1,0 +1,656 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <dlgs.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "forms/first_file.h"
+#include "localisation/interface_texts.h"
+#include "packaging/settings.h"
+#include "platform/text_encoding.h"
+#include "ui/win32/link_label.h"
+#include "ui/win32/system_dialogs.h"
+#include "win32_window_support.h"
+#include "windows_test_support.h"
+
+namespace quillpack::wintest {
+namespace {
+
+namespace texts = localisation::texts;
+using ui::win32::FormWindow;
+namespace form1 = forms::form1;
+namespace form2 = forms::form2;
+namespace form3 = forms::form3;
+
+std::wstring W(const std::string& utf8) {
+    return platform::WideFromUtf8(utf8);
+}
+
+std::string Utf8(const std::wstring& wide) {
+    return platform::Utf8FromWide(wide);
+}
+
+// A menu entry or a key, as the system sends them.
+void PostMenu(HWND window, forms::ControlId id) {
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(FormWindow::Win32Id(id), 0), 0);
+}
+void SendMenu(HWND window, forms::ControlId id) {
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(FormWindow::Win32Id(id), 0), 0);
+}
+void Type(HWND field, const std::string& utf8) {
+    ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(W(utf8).c_str()));
+}
+
+// The three windows of one start, over the real registry (each test starts with no key) and
+// a recording desktop.
+class Win32WindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { RemoveSettingsKey(); }
+    void TearDown() override {
+        windows_.reset();
+        RemoveSettingsKey();
+    }
+
+    app::win32::ProgramWindows& Start(std::string listPath = {}) {
+        windows_.reset();
+        translator_ = std::make_unique<localisation::Translator>();
+        windows_ = std::make_unique<app::win32::ProgramWindows>(
+            forms::Services{*translator_, settings_, desktop_}, dialogs_, std::move(listPath));
+        return *windows_;
+    }
+    HWND Main() { return windows_->form1.Handle(); }
+    HWND Item(forms::ControlId id) { return windows_->form1.Control(id); }
+    forms::MainWindow& Presenter() { return windows_->form1.Presenter(); }
+    std::string Translated(const char* english) { return translator_->Translate(english); }
+
+    platform::SettingsStore settings_;
+    RecordingDesktop desktop_;
+    RecordingDialogs dialogs_;
+    std::unique_ptr<localisation::Translator> translator_;
+    std::unique_ptr<app::win32::ProgramWindows> windows_;
+};
+
+struct ExpectedControl {
+    int id;
+    const wchar_t* className;
+    int left, top, width, height;
+    const char* caption;  // English; nullptr: not checked
+    bool grows;           // a label, which may widen to its text
+};
+
+// Each control at its place (labels at least as wide as drawn), with its translated caption
+// set in a face that fits it, in the tab order given by the order of the rows that take focus.
+void ExpectWindowBuiltFrom(const FormWindow& window, const std::vector<ExpectedControl>& table,
+                           const std::vector<forms::ControlId>& tabOrder,
+                           localisation::Translator& translator, int clientWidth,
+                           int clientHeight) {
+    RECT client{};
+    ::GetClientRect(window.Handle(), &client);
+    EXPECT_EQ(client.right, clientWidth);
+    EXPECT_EQ(client.bottom, clientHeight);
+    for (const ExpectedControl& row : table) {
+        SCOPED_TRACE("control " + std::to_string(row.id));
+        HWND control = window.Control(row.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(::GetDlgCtrlID(control), FormWindow::Win32Id(row.id));
+        EXPECT_EQ(ClassOf(control), row.className);
+        const RECT place = PlaceOf(control);
+        EXPECT_EQ(place.top, row.top);
+        if (row.height != 0) {  // 0: as high as the system makes it for its font
+            EXPECT_EQ(place.bottom - place.top, row.height);
+        }
+        if (row.grows) {
+            EXPECT_GE(place.right - place.left, row.width);
+        } else {
+            EXPECT_EQ(place.left, row.left);
+            EXPECT_EQ(place.right - place.left, row.width);
+        }
+        if (row.caption == nullptr)
+            continue;
+        const std::wstring caption = TextOf(control);
+        EXPECT_EQ(caption, W(translator.Translate(row.caption)));
+        // The caption fits its control in the control's own font.
+        HDC dc = ::GetDC(control);
+        HGDIOBJ before =
+            ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+        ::SelectObject(dc, before);
+        ::ReleaseDC(control, dc);
+        EXPECT_LE(extent.cx, place.right - place.left) << "caption wider than its control";
+        EXPECT_LE(extent.cy, place.bottom - place.top);
+    }
+    std::vector<forms::ControlId> order;
+    HWND first = ::GetNextDlgTabItem(window.Handle(), nullptr, FALSE);
+    for (HWND at = first; at != nullptr && order.size() < tabOrder.size() + 2;) {
+        order.push_back(::GetDlgCtrlID(at) - FormWindow::kIdBase);
+        at = ::GetNextDlgTabItem(window.Handle(), at, FALSE);
+        if (at == first)
+            break;
+    }
+    EXPECT_EQ(order, tabOrder);
+}
+
+TEST_F(Win32WindowsTest, TheMainWindowIsBuiltFromItsTable) {
+    Start();
+    const std::vector<ExpectedControl> table = {
+        {form1::Image1, L"Static", 0, 0, 546, 200, nullptr, false},
+        {form1::TntLabel1, L"Static", 8, 208, 84, 13, texts::kProjectDirectory, true},
+        {form1::ProjectDir, L"Edit", 8, 224, 121, 21, nullptr, false},
+        {form1::TntButton1, L"Button", 136, 224, 33, 25, texts::kBrowseButton, false},
+        {form1::TntLabel2, L"Static", 8, 256, 67, 13, texts::kProjectName, true},
+        {form1::ProjectName, L"Edit", 8, 272, 161, 21, nullptr, false},
+        {form1::TntLabel3, L"Static", 8, 304, 103, 13, texts::kFirstFile, true},
+        {form1::IndexFile, L"Edit", 8, 320, 121, 21, nullptr, false},
+        {form1::TntButton2, L"Button", 136, 320, 33, 25, texts::kBrowseButton, false},
+        {form1::TntButton3, L"Button", 48, 384, 97, 25, texts::kCompileButton, false},
+        {form1::TntLabel4, L"Static", 192, 208, 46, 13, texts::kProgress, true},
+        {form1::TntMemo1, L"Edit", 192, 224, 337, 185, nullptr, false},
+        {form1::TntLabel5, L"Static", 8, 424, 73, 13, texts::kSponsoredLink, true},
+        {form1::acURLLabel1, L"Static", 88, 424, 137, 13, nullptr, true},
+    };
+    ExpectWindowBuiltFrom(
+        windows_->form1, table,
+        {form1::ProjectDir, form1::TntButton1, form1::ProjectName, form1::IndexFile,
+         form1::TntButton2, form1::TntButton3, form1::TntMemo1, form1::acURLLabel1},
+        *translator_, 546, 442);
+    EXPECT_EQ(TextOf(Main()), L"Quillpack 1.0");
+    EXPECT_TRUE(::GetWindowLongW(Item(form1::ProjectDir), GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(::GetWindowLongW(Item(form1::IndexFile), GWL_STYLE) & ES_READONLY);
+    EXPECT_FALSE(::GetWindowLongW(Item(form1::ProjectName), GWL_STYLE) & ES_READONLY);
+    // A fixed frame with a minimise box and no maximise box.
+    const LONG style = ::GetWindowLongW(Main(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    // The window's face, and the link's own, underlined.
+    LOGFONTW face{}, link{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(Item(form1::TntLabel1), WM_GETFONT, 0, 0)),
+                 sizeof face, &face);
+    ::GetObjectW(
+        reinterpret_cast<HFONT>(::SendMessageW(Item(form1::acURLLabel1), WM_GETFONT, 0, 0)),
+        sizeof link, &link);
+    EXPECT_STREQ(face.lfFaceName, L"Tahoma");
+    EXPECT_EQ(face.lfHeight, -11);
+    EXPECT_STREQ(link.lfFaceName, L"MS Sans Serif");
+    EXPECT_TRUE(link.lfUnderline);
+    // One of the four sponsored addresses.
+    const std::wstring address = TextOf(Item(form1::acURLLabel1));
+    bool known = false;
+    for (const char* sponsored : texts::kSponsoredAddresses)
+        known = known || address == W(sponsored);
+    EXPECT_TRUE(known) << Utf8(address);
+}
+
+TEST_F(Win32WindowsTest, HintsStandOnTheThreeLabelsAndTheThreeButtons) {
+    Start();
+    const std::vector<std::pair<forms::ControlId, const char*>> hinted = {
+        {form1::TntLabel1, texts::kProjectDirectoryHint},
+        {form1::TntLabel2, texts::kProjectNameHint},
+        {form1::TntLabel3, texts::kFirstFileHint},
+        {form1::TntButton1, texts::kBrowseHint},
+        {form1::TntButton2, texts::kBrowseHint},
+        {form1::TntButton3, texts::kCompileHint}};
+    HWND tips = reinterpret_cast<HWND>(::GetPropW(Main(), L"QuillpackTips"));
+    ASSERT_NE(tips, nullptr);
+    auto hintOf = [&](forms::ControlId id) {
+        wchar_t text[1024] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = Main();
+        tool.uId = reinterpret_cast<UINT_PTR>(Item(id));
+        tool.lpszText = text;
+        if (!::SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)))
+            return std::wstring();
+        tool.lpszText = text;
+        ::SendMessageW(tips, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+        return std::wstring(text);
+    };
+    for (const auto& [id, hint] : hinted)
+        EXPECT_EQ(hintOf(id), W(hint)) << id;
+    for (forms::ControlId id : {form1::ProjectDir, form1::TntMemo1, form1::TntLabel4})
+        EXPECT_EQ(hintOf(id), L"") << id;
+}
+
+TEST_F(Win32WindowsTest, TheMenuBarHasHelpAtItsRightEdgeAndF1OpensTheHelp) {
+    Start();
+    HMENU bar = ::GetMenu(Main());
+    ASSERT_EQ(::GetMenuItemCount(bar), 3);
+    const wchar_t* captions[] = {L"File", L"Program", L"Help"};
+    for (UINT at = 0; at < 3; ++at) {
+        wchar_t text[64] = {};
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_STRING | MIIM_FTYPE;
+        item.dwTypeData = text;
+        item.cch = 64;
+        ASSERT_TRUE(::GetMenuItemInfoW(bar, at, TRUE, &item));
+        EXPECT_STREQ(text, captions[at]);
+        EXPECT_EQ((item.fType & MFT_RIGHTJUSTIFY) != 0, at == 2) << at;
+    }
+    // Help's entry sits at the bar's right end.
+    RECT help{}, program{};
+    ASSERT_TRUE(::GetMenuItemRect(Main(), bar, 2, &help));
+    ::GetMenuItemRect(Main(), bar, 1, &program);
+    EXPECT_GT(help.left, program.right + 200);
+    // Its entries, the online help with its key.
+    HMENU helpMenu = ::GetSubMenu(bar, 2);
+    wchar_t entry[64] = {};
+    ::GetMenuStringW(helpMenu, 0, entry, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(entry), W(texts::kMenuOnlineHelp) + L"\tF1");
+
+    ::ShowWindow(Main(), SW_SHOW);
+    ::SetForegroundWindow(Main());
+    ::SetFocus(Item(form1::ProjectName));
+    Pump();
+    ::PostMessageW(Item(form1::ProjectName), WM_KEYDOWN, VK_F1, 0x003B0001);
+    windows_->pump.LetMessagesThrough();
+    ASSERT_EQ(desktop_.opened.size(), 1u);
+    EXPECT_EQ(desktop_.opened[0], packaging::kOnlineHelpAddress);
+}
+
+TEST_F(Win32WindowsTest, TheDialogsAreBuiltFromTheirTables) {
+    Start();
+    ExpectWindowBuiltFrom(
+        windows_->form2,
+        {{form2::TntLabel1, L"Static", 8, 8, 123, 13, texts::kFolderChooserLabel, true},
+         {form2::DriveComboBox1, L"ComboBox", 8, 32, 193, 0, nullptr, false},
+         {form2::DirectoryListBox1, L"ListBox", 8, 56, 193, 169, nullptr, false},
+         {form2::TntButton1, L"Button", 144, 232, 59, 25, texts::kCancel, false},
+         {form2::TntButton2, L"Button", 64, 232, 67, 25, texts::kChoose, false}},
+        {form2::DriveComboBox1, form2::DirectoryListBox1, form2::TntButton1, form2::TntButton2},
+        *translator_, 212, 265);
+    EXPECT_EQ(TextOf(windows_->form2.Handle()), L"Choose directory");
+    ExpectWindowBuiltFrom(
+        windows_->form3,
+        {{form3::TntLabel1, L"Static", 8, 8, 133, 13, texts::kLanguageChooserLabel, true},
+         {form3::TntListBox1, L"ListBox", 8, 24, 137, 129, nullptr, false},
+         {form3::TntButton1, L"Button", 40, 160, 75, 25, texts::kTranslate, false}},
+        {form3::TntListBox1, form3::TntButton1}, *translator_, 156, 193);
+    EXPECT_EQ(TextOf(windows_->form3.Handle()), L"Settings...");
+    // Choose answers Enter in the folder chooser; the language chooser has no default button.
+    EXPECT_EQ(::GetWindowLongW(windows_->form2.Control(form2::TntButton2), GWL_STYLE) & 0x0F,
+              BS_DEFPUSHBUTTON);
+    EXPECT_EQ(::SendMessageW(windows_->form2.Handle(), DM_GETDEFID, 0, 0),
+              MAKELRESULT(FormWindow::Win32Id(form2::TntButton2), DC_HASDEFID));
+    EXPECT_EQ(::SendMessageW(windows_->form3.Handle(), DM_GETDEFID, 0, 0), 0);
+    EXPECT_EQ(::SendMessageW(windows_->form3.Control(form3::TntListBox1), LB_GETITEMHEIGHT, 0, 0),
+              13);
+    EXPECT_EQ(
+        ::SendMessageW(windows_->form2.Control(form2::DirectoryListBox1), LB_GETITEMHEIGHT, 0, 0),
+        16);
+}
+
+// A small site: a page, a sub-folder with a style sheet.
+void MakeSite(const TempFolder& dir) {
+    ASSERT_TRUE(MakeTree(dir.path(), {{"site", 0, true},
+                                      {"site\\index.php", 0, false},
+                                      {"site\\css", 0, true},
+                                      {"site\\css\\site.css", 0, false}}));
+}
+
+void FillJob(const FormWindow& form, const std::string& folder, const std::string& name,
+             const std::string& first) {
+    Type(form.Control(form1::ProjectDir), folder);
+    Type(form.Control(form1::ProjectName), name);
+    Type(form.Control(form1::IndexFile), first);
+}
+
+TEST_F(Win32WindowsTest, CompileFromTheWindowWritesTheCommandLinesInstaller) {
+    TempFolder dir;
+    MakeSite(dir);
+    const std::string site = dir / "site";
+    Start();
+    FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+    const std::string fromWindow = FileBytes(site + "\\shop_qLp.php");
+    ASSERT_EQ(fromWindow.rfind("<?php", 0), 0u) << fromWindow.substr(0, 200);
+    const std::wstring log = TextOf(Item(form1::TntMemo1));
+    EXPECT_NE(log.find(W(texts::kLogDone)), std::wstring::npos) << Utf8(log);
+    EXPECT_NE(log.find(L"\r\n"), std::wstring::npos);
+    EXPECT_TRUE(dialogs_.errors.empty() && dialogs_.messages.empty());
+    EXPECT_TRUE(::IsWindowEnabled(Item(form1::TntButton3)));
+
+    ASSERT_TRUE(::DeleteFileA((site + "\\shop_qLp.php").c_str()));
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::Run({site, "--name", "shop", "--first-file", "index.php"}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(FileBytes(site + "\\shop_qLp.php"), fromWindow);
+
+    // The menu's entry runs the same Compile; an empty field stops it with its message.
+    Type(Item(form1::ProjectName), "");
+    SendMenu(Main(), form1::Compile1);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0], Translated(texts::kNoProjectName));
+}
+
+TEST_F(Win32WindowsTest, WhileACompileRunsNothingChangesTheJobAndExitWaitsForTheInstaller) {
+    TempFolder dir;
+    MakeSite(dir);
+    const std::string site = dir / "site";
+    Start();
+    bool folderAsked = false, languageAsked = false;
+    Presenter().SetDialogs({[&] { folderAsked = true; }, [&] { languageAsked = true; }});
+    dialogs_.chosenFile = forms::FileChoice{site + "\\css\\site.css", 0};
+    FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    // Each waits in the queue and comes through at the run's first opening.
+    for (forms::ControlId id : {form1::New1, form1::Compile1, form1::TntButton3, form1::TntButton1,
+                                form1::TntButton2, form1::Settings1})
+        PostMenu(Main(), id);
+    ::PostMessageW(Item(form1::ProjectName), WM_CHAR, L'x', 0);
+    PostMenu(Main(), form1::Exit1);
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+
+    // Exit during the run ended the program once the installer was written.
+    EXPECT_FALSE(::IsWindow(Main()));
+    MSG quit{};
+    EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_FALSE(folderAsked);
+    EXPECT_FALSE(languageAsked);
+    EXPECT_TRUE(dialogs_.dialogs.empty());
+    EXPECT_TRUE(dialogs_.messages.empty());
+    // One run, one installer, made of the job as it stood.
+    const std::string installer = FileBytes(site + "\\shop_qLp.php");
+    ASSERT_EQ(installer.rfind("<?php", 0), 0u);
+    EXPECT_NE(installer.find("'index.php'"), std::string::npos);
+    EXPECT_EQ(Presenter().FileList().size(), 2u);
+}
+
+TEST_F(Win32WindowsTest, TheFirstFileMustLieInTheProjectFolder) {
+    TempFolder dir;
+    MakeSite(dir);
+    const std::string site = dir / "site";
+    Start();
+    struct Case {
+        std::string chosen;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {site + "\\index.php", true},
+        {site + "\\css\\site.css", true},
+        {site + "x\\index.php", false},  // a neighbour whose name starts alike
+        {dir.path() + "\\index.php", false},
+    };
+    Type(Item(form1::ProjectDir), site);
+    std::wstring previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        dialogs_.warnings.clear();
+        dialogs_.chosenFile = forms::FileChoice{c.chosen, 0};
+        ::SendMessageW(Item(form1::TntButton2), BM_CLICK, 0, 0);
+        const std::wstring shown = TextOf(Item(form1::IndexFile));
+        if (c.accepted) {
+            EXPECT_EQ(shown, W(c.chosen));
+            EXPECT_TRUE(dialogs_.warnings.empty());
+        } else {
+            EXPECT_EQ(shown, previous);
+            ASSERT_EQ(dialogs_.warnings.size(), 1u);
+            EXPECT_EQ(dialogs_.warnings[0],
+                      std::string(texts::kWarningCaption) + "|" + texts::kFirstFileOutside);
+        }
+        previous = shown;
+    }
+    ASSERT_EQ(dialogs_.dialogs.size(), cases.size());
+    EXPECT_EQ(dialogs_.dialogs[0].title, texts::kOpenDialogTitle);
+    // The dialog opens with the name chosen last.
+    EXPECT_EQ(dialogs_.dialogs[1].fileName, cases[0].chosen);
+    // A cancelled dialog changes nothing and says nothing.
+    dialogs_.warnings.clear();
+    dialogs_.chosenFile.reset();
+    ::SendMessageW(Item(form1::TntButton2), BM_CLICK, 0, 0);
+    EXPECT_EQ(TextOf(Item(form1::IndexFile)), previous);
+    EXPECT_TRUE(dialogs_.warnings.empty());
+    // The four filters, in GetOpenFileNameW's form.
+    static const wchar_t filters[] =
+        L"Internet files (*.php*;*.htm*)\0*.php*;*.htm*\0PHP scripts (*.php*)\0*.php*\0"
+        L"HTML files (*.htm*)\0*.htm*\0All files (*.*)\0*.*\0";
+    EXPECT_EQ(ui::win32::DialogFilter(Presenter().FirstFileDialogSettings()),
+              std::wstring(filters, std::size(filters)));
+}
+
+TEST_F(Win32WindowsTest, NewEmptiesTheJobAndTheLogAndTheLinkOpensItsAddress) {
+    TempFolder dir;
+    MakeSite(dir);
+    const std::string site = dir / "site";
+    Start();
+    FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+    ASSERT_FALSE(TextOf(Item(form1::TntMemo1)).empty());
+    SendMenu(Main(), form1::New1);
+    for (forms::ControlId id :
+         {form1::ProjectDir, form1::ProjectName, form1::IndexFile, form1::TntMemo1})
+        EXPECT_EQ(TextOf(Item(id)), L"") << id;
+    EXPECT_TRUE(Presenter().FileList().empty());
+    EXPECT_EQ(Presenter().ScriptBuffer().Text(), Presenter().ScriptHeader());
+    EXPECT_EQ(TextOf(Main()), L"Quillpack 1.0");
+
+    HWND link = Item(form1::acURLLabel1);
+    ::SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_TRUE(ui::win32::IsLinkHovered(link));
+    ::SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    ::SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    ASSERT_EQ(desktop_.opened.size(), 1u);
+    EXPECT_EQ(desktop_.opened[0], Utf8(TextOf(link)));
+    // The hand cursor stands over it.
+    ::SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link),
+                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND));
+
+    SendMenu(Main(), form1::About1);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].rfind("Quillpack\n", 0), 0u);
+}
+
+TEST_F(Win32WindowsTest, TheLanguageChooserStoresTheChoiceAndTheNextStartComesUpInIt) {
+    TempFolder dir;
+    ASSERT_TRUE(PutFile(dir / "lang.lst", "en_US\r\nde\r\n"));
+    Start(dir / "lang.lst");
+    ui::win32::TForm3& chooser = windows_->form3;
+    Type(Item(form1::ProjectName), "kept");
+    chooser.Presenter().FormShow();
+    HWND list = chooser.Control(form3::TntListBox1);
+    EXPECT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(::SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
+    ::SendMessageW(list, LB_SETCURSEL, 1, 0);
+    ::SendMessageW(chooser.Control(form3::TntButton1), BM_CLICK, 0, 0);
+
+    EXPECT_EQ(StoredLanguage(), L"de");
+    const std::wstring german = W(Translated(texts::kProjectDirectory));
+    ASSERT_NE(german, W(texts::kProjectDirectory)) << "no German catalog beside the tests";
+    EXPECT_EQ(TextOf(Item(form1::TntLabel1)), german);
+    EXPECT_EQ(TextOf(Item(form1::ProjectName)), L"kept");
+    EXPECT_EQ(TextOf(windows_->form2.Control(form2::TntButton1)), W(Translated(texts::kCancel)));
+    EXPECT_EQ(TextOf(chooser.Control(form3::TntButton1)), W(Translated(texts::kTranslate)));
+    EXPECT_NE(TextOf(Main()).find(L"1.0"), std::wstring::npos);
+
+    // The next start reads the registry and comes up in German, Help's entry included.
+    Start(dir / "lang.lst");
+    EXPECT_EQ(TextOf(Item(form1::TntLabel1)), german);
+    wchar_t help[64] = {};
+    ::GetMenuStringW(::GetMenu(Main()), 2, help, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(help), L"Hilfe");
+
+    // An empty list changes nothing and says so.
+    ASSERT_TRUE(PutFile(dir / "lang.lst", ""));
+    windows_->form3.Presenter().FormShow();
+    ::SendMessageW(windows_->form3.Control(form3::TntButton1), BM_CLICK, 0, 0);
+    ASSERT_EQ(dialogs_.errors.size(), 1u);
+    EXPECT_EQ(StoredLanguage(), L"de");
+}
+
+TEST_F(Win32WindowsTest, AStoredValueThatIsNoTextIsShownOnceTheWindowIsUp) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD number = 7;
+    ::RegSetValueExW(key, L"Language", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                     sizeof number);
+    ::RegCloseKey(key);
+    Start();
+    // Not during creation: the box waits for the message loop.
+    EXPECT_TRUE(dialogs_.errors.empty());
+    windows_->pump.LetMessagesThrough();
+    ASSERT_EQ(dialogs_.errors.size(), 1u);
+    EXPECT_EQ(dialogs_.errors[0], "Invalid data type for 'Language'");
+    EXPECT_EQ(TextOf(Main()), L"Quillpack 1.0");
+}
+
+TEST_F(Win32WindowsTest, TheFolderChooserEntersFoldersAndChangesDrives) {
+    TempFolder dir;
+    MakeSite(dir);
+    const std::string site = dir / "site";
+    Start();
+    ui::win32::TForm2& chooser = windows_->form2;
+    ASSERT_TRUE(chooser.Browser().Enter(site));
+    const std::vector<forms::FolderRow> rows = chooser.Browser().Rows();
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0].path, site.substr(0, 3));
+    EXPECT_EQ(rows.back().name, "css");
+    EXPECT_EQ(rows[rows.size() - 2].path, site);
+    HWND list = chooser.Control(form2::DirectoryListBox1);
+    ASSERT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(rows.size()));
+    EXPECT_EQ(::SendMessageW(list, LB_GETCURSEL, 0, 0), static_cast<LRESULT>(rows.size() - 2));
+
+    // A first file outside the folder chosen next is emptied; a click only highlights, and
+    // Choose takes the folder entered last.
+    Type(Item(form1::IndexFile), dir.path() + "\\elsewhere.php");
+    ::SendMessageW(list, LB_SETCURSEL, rows.size() - 1, 0);
+    ::SendMessageW(chooser.Control(form2::TntButton2), BM_CLICK, 0, 0);
+    EXPECT_EQ(TextOf(Item(form1::ProjectDir)), W(site));
+    EXPECT_EQ(TextOf(Item(form1::IndexFile)), L"");
+    // A double-click enters the row.
+    ::SendMessageW(list, LB_SETCURSEL, rows.size() - 1, 0);
+    ::SendMessageW(chooser.Handle(), WM_COMMAND,
+                   MAKEWPARAM(FormWindow::Win32Id(form2::DirectoryListBox1), LBN_DBLCLK),
+                   reinterpret_cast<LPARAM>(list));
+    EXPECT_EQ(chooser.Browser().CurrentFolder(), site + "\\css");
+    char current[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(MAX_PATH, current);
+    EXPECT_EQ(std::string(current), site + "\\css");
+
+    // The drive box lists the system's drives; another drive opens at its current folder.
+    const char* drive = std::getenv("QUILLPACK_TEST_DRIVE");
+    if (drive == nullptr)
+        GTEST_SKIP() << "QUILLPACK_TEST_DRIVE names no drive; ctest maps one";
+    const std::string other = std::string(drive) + "\\";
+    HWND box = chooser.Control(form2::DriveComboBox1);
+    const std::vector<forms::Drive>& drives = chooser.Presenter().Drives();
+    EXPECT_EQ(::SendMessageW(box, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(drives.size()));
+    auto rowOf = [&](const std::string& root) {
+        for (std::size_t i = 0; i < drives.size(); ++i) {
+            if (::lstrcmpiA(drives[i].root.c_str(), root.c_str()) == 0)
+                return static_cast<LRESULT>(i);
+        }
+        return static_cast<LRESULT>(-1);
+    };
+    const LRESULT at = rowOf(other);
+    ASSERT_GE(at, 0) << "the mapped drive is not listed";
+    ::SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    ::SendMessageW(chooser.Handle(), WM_COMMAND,
+                   MAKEWPARAM(FormWindow::Win32Id(form2::DriveComboBox1), CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(box));
+    EXPECT_EQ(chooser.Browser().CurrentFolder(), other);
+    EXPECT_EQ(chooser.Browser().Rows().size(), 1u);
+    // Back on the first drive, at the folder entered there last.
+    const LRESULT first = rowOf(site.substr(0, 3));
+    ASSERT_GE(first, 0);
+    ::SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(first), 0);
+    ::SendMessageW(chooser.Handle(), WM_COMMAND,
+                   MAKEWPARAM(FormWindow::Win32Id(form2::DriveComboBox1), CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(box));
+    EXPECT_EQ(chooser.Browser().CurrentFolder(), site + "\\css");
+}
+
+TEST_F(Win32WindowsTest, TabReachesTheLinkAndLeavesItAndEnterOpensIt) {
+    Start();
+    ::ShowWindow(Main(), SW_SHOW);
+    ::SetForegroundWindow(Main());
+    HWND link = Item(form1::acURLLabel1);
+    auto press = [&](HWND target, WPARAM key) {
+        ::PostMessageW(target, WM_KEYDOWN, key, 1);
+        windows_->pump.LetMessagesThrough();
+    };
+    ::SetFocus(Item(form1::TntMemo1));
+    press(Item(form1::TntMemo1), VK_TAB);
+    EXPECT_EQ(::GetFocus(), link);
+    press(link, VK_RETURN);
+    ASSERT_EQ(desktop_.opened.size(), 1u);
+    EXPECT_EQ(desktop_.opened[0], Utf8(TextOf(link)));
+    press(link, VK_TAB);
+    EXPECT_EQ(::GetFocus(), Item(form1::ProjectDir));
+}
+
+// The program's manifest, which the tests carry too: the common controls of version 6 and
+// the monitor's own dots per inch, which the system has taken up.
+TEST(Win32Manifest, AsksForCommonControlsSixAndPerMonitorDpi) {
+    HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const char* data = static_cast<const char*>(::LockResource(::LoadResource(nullptr, found)));
+    const std::string manifest(data, ::SizeofResource(nullptr, found));
+    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+              std::string::npos);
+    EXPECT_NE(manifest.find("PerMonitorV2"), std::string::npos);
+    EXPECT_TRUE(::IsProcessDPIAware());
+}
+
+// What the system's file-open dialog showed when it came up, read while it is open.
+struct OpenDialogSeen {
+    bool found = false;
+    int filter = -1;
+    std::wstring fileName, filterLabel;
+    int filters = 0;
+};
+OpenDialogSeen seen;
+
+void CALLBACK ConfirmOpenDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = ::FindWindowW(L"#32770", W(texts::kOpenDialogTitle).c_str());
+    if (dialog == nullptr)
+        return;
+    ::KillTimer(nullptr, timer);
+    seen.found = true;
+    HWND types = ::GetDlgItem(dialog, cmb1);
+    seen.filter = static_cast<int>(::SendMessageW(types, CB_GETCURSEL, 0, 0));
+    seen.filters = static_cast<int>(::SendMessageW(types, CB_GETCOUNT, 0, 0));
+    wchar_t text[MAX_PATH] = {};
+    ::SendMessageW(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    seen.filterLabel = text;
+    HWND name = ::GetDlgItem(dialog, cmb13);
+    if (name == nullptr)
+        name = ::GetDlgItem(dialog, edt1);
+    seen.fileName = TextOf(name);
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+}
+
+TEST(Win32FileDialog, OpensWithTheLastNameAndFilterAndGivesWhatWasConfirmed) {
+    TempFolder dir;
+    ASSERT_TRUE(PutFile(dir / "index.php", "<?php\r\n"));
+    forms::FileDialogSettings settings;
+    settings.title = texts::kOpenDialogTitle;
+    settings.filters = forms::ParseFilters(texts::kOpenDialogFilter);
+    settings.filter = 1;
+    settings.fileName = dir / "index.php";
+    seen = {};
+    ::SetTimer(nullptr, 0, 100, &ConfirmOpenDialog);
+    const std::optional<forms::FileChoice> choice =
+        ui::win32::WindowsDialogs().ChooseFile(nullptr, settings);
+    ASSERT_TRUE(seen.found) << "the dialog did not come up";
+    EXPECT_EQ(seen.filters, 4);
+    EXPECT_EQ(seen.filterLabel, L"Internet files (*.php*;*.htm*)");
+    EXPECT_EQ(seen.filter, 1);
+    EXPECT_NE(seen.fileName.find(L"index.php"), std::wstring::npos) << Utf8(seen.fileName);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->path, dir / "index.php");
+    EXPECT_EQ(choice->filter, 1);
+}
+
+}  // namespace
+}  // namespace quillpack::wintest
