@@ -1,5 +1,9 @@
 #include "ui/win32/form_window.h"
 
+// The property GUIDs of the accessibility annotations, defined here once.
+#include <initguid.h>
+#include <oleacc.h>
+
 #include "platform/text_encoding.h"
 #include "ui/win32/controls.h"
 #include "ui/win32/fonts.h"
@@ -182,6 +186,25 @@ std::string FormWindow::Text(forms::ControlId id) const {
 void FormWindow::SetHint(forms::ControlId id, const std::string& text) {
     if (HWND control = Control(id))
         SetTooltip(Handle(), control, W(text));
+}
+
+void FormWindow::SetAccessibleName(forms::ControlId id, const std::string& text) {
+    HWND control = Control(id);
+    if (control == nullptr)
+        return;
+    // Screen readers take a control's name from its caption, and a "..." button's caption
+    // says nothing; the annotation service names it in the caption's place. Without COM or
+    // the service the control keeps its caption as its name.
+    static const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    (void)com;
+    IAccPropServices* services = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IAccPropServices, reinterpret_cast<void**>(&services))))
+        return;
+    const std::wstring name = W(text);
+    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                             PROPID_ACC_NAME, name.c_str());
+    services->Release();
 }
 
 void FormWindow::SetFontFace(forms::ControlId id, const std::string& face) {

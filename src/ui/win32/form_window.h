@@ -42,6 +42,7 @@ class FormWindow : public Window, public forms::FormView {
     void SetText(forms::ControlId id, const std::string& text) override;
     std::string Text(forms::ControlId id) const override;
     void SetHint(forms::ControlId id, const std::string& text) override;
+    void SetAccessibleName(forms::ControlId id, const std::string& text) override;
     void SetFontFace(forms::ControlId id, const std::string& face) override;
     void SetEnabled(forms::ControlId id, bool enabled) override;
     void SetReadOnly(forms::ControlId id, bool readOnly) override;
