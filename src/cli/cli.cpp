@@ -34,7 +34,7 @@ constexpr int kExitBadInput = 2;
 
 const char kUsage[] =
     "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE [--lang CODE]\n"
-    "                     [--keep-installer] [--large]\n"
+    "                     [--keep-installer] [--large] [--data-file] [--volume-size SIZE]\n"
     "                     [--exclude PATTERN]... [--exclude-vcs] [--output DIR] [--sorted]\n"
     "       quillpack-cli --list INSTALLER\n"
     "       quillpack-cli --verify INSTALLER [PROJECT_DIR] [--exclude PATTERN]... [--exclude-vcs]\n"
@@ -54,7 +54,14 @@ const char kHelp[] =
     "                      it, it deletes itself once every file is written\n"
     "  --large             the layout for projects of any size: the installer reads its\n"
     "                      data a few lines at a time and installs in steps of a few\n"
-    "                      seconds, within PHP's time limit\n"
+    "                      seconds, within PHP's time limit; PHP still reads the whole\n"
+    "                      script, so memory_limit has to exceed its size\n"
+    "  --data-file         the stepped installer with its data in NAME_qLp-data.php beside\n"
+    "                      it, for projects larger than the server's memory_limit; upload\n"
+    "                      both files\n"
+    "  --volume-size SIZE  with --data-file, cut the data into NAME_qLp-data-1.php, -2.php...\n"
+    "                      of at most SIZE bytes each (K, M, G: 200M, 2G), for upload tools\n"
+    "                      that limit the size of a file\n"
     "  --exclude PATTERN   leave out what the shell pattern (*, ?, [...]) matches; without\n"
     "                      a \"/\" it matches any one name (--exclude '*.log'), with one the\n"
     "                      name from the project folder on (--exclude 'cache/*'); a folder\n"
@@ -85,6 +92,8 @@ struct Options {
     std::optional<std::string> firstFile;
     std::optional<std::string> lang;
     bool large = false;
+    bool dataFile = false;
+    std::uint64_t volumeSize = 0;  // 0: one data file
     bool keepInstaller = false;
     std::vector<std::string> excludes;
     bool excludeVcs = false;
@@ -96,6 +105,31 @@ struct Options {
     bool help = false;
     bool version = false;
 };
+
+// "200M", "2G", "65536" in bytes (K, M, G as powers of 1024); 0 for anything else.
+std::uint64_t ByteCount(const std::string& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 15 || text.size() > digits + 1)
+        return 0;
+    std::uint64_t value = std::stoull(text.substr(0, digits));
+    if (text.size() == digits)
+        return value;
+    switch (text[digits]) {
+        case 'K':
+        case 'k':
+            return value << 10;
+        case 'M':
+        case 'm':
+            return value << 20;
+        case 'G':
+        case 'g':
+            return value << 30;
+        default:
+            return 0;
+    }
+}
 
 // Parses the arguments; returns an error text for a usage problem.
 std::optional<std::string> Parse(const std::vector<std::string>& args, Options& options) {
@@ -122,6 +156,17 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
             options.version = true;
         } else if (arg == "--large") {
             options.large = true;
+        } else if (arg == "--data-file") {
+            options.dataFile = options.large = true;
+        } else if (matches("--volume-size")) {
+            std::optional<std::string> size;
+            if (auto error = takeValue("--volume-size", size))
+                return error;
+            options.volumeSize = ByteCount(*size);
+            if (options.volumeSize < DataFileLayout::kMinVolumeSize)
+                return "--volume-size needs a size of 64K or more, such as 200M or 2G, not " +
+                       *size;
+            options.dataFile = options.large = true;
         } else if (arg == "--keep-installer") {
             options.keepInstaller = true;
         } else if (matches("--name")) {
@@ -268,6 +313,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 << " does not exist; the browser will be sent to a missing page\n";
         }
     }
+    if (options.dataFile && inputs.projectName.find_first_of("\r\n") != std::string::npos) {
+        err << "quillpack-cli: a project name of more than one line cannot name data files\n";
+        return kExitBadInput;
+    }
     inputs.excludePatterns = options.excludes;
     inputs.order = options.sorted ? EntryOrder::ByName : EntryOrder::Listing;
     if (!inputs.indexFile.empty()) {
@@ -297,14 +346,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string codeBlock = localisation::TranslatedCodeBlock(translator, afterInstall);
     ChecksummingFileSystem checksummed(fs);
     LargeLayout largeLayout(checksummed);
+    DataFileLayout dataFileLayout(checksummed, inputs.projectName, options.volumeSize);
     if (options.large) {
         header = LargeScriptStart(header, inputs.projectName,
                                   RelativeName(inputs.indexFile, inputs.projectDir, fs.Separator()),
                                   localisation::TranslatedLines(LargeProgramLines(), translator),
                                   afterInstall);
     }
-    CompileStores stores{script, fileList,  content,
-                         header, codeBlock, options.large ? &largeLayout : nullptr};
+    ScriptLayout* layout = nullptr;
+    if (options.large)
+        layout = options.dataFile ? static_cast<ScriptLayout*>(&dataFileLayout) : &largeLayout;
+    CompileStores stores{script, fileList, content, header, codeBlock, layout};
 
     class Printer final : public CompileObserver {
       public:
@@ -370,6 +422,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             break;
     }
     out << "Installer: " << platform::NativeToUtf8(result.outputPath) << std::endl;
+    for (const ScriptLayout::SideFile& side :
+         layout ? layout->SideFiles(result.outputPath) : std::vector<ScriptLayout::SideFile>{})
+        out << "Data file: " << platform::NativeToUtf8(side.path) << std::endl;
     if (!options.large && ExceedsDefaultPhpMemory(script.Size(), fileList.size())) {
         err << "quillpack-cli: warning: the installer script is " << script.Size() / (1024 * 1024)
             << " MiB; PHP needs about "

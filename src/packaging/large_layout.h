@@ -64,6 +64,47 @@ class LargeLayout final : public ScriptLayout {
     const ChecksummingFileSystem& sums_;
 };
 
+// The stepped layout's program with its data in files of their own beside it, for projects
+// larger than the server's memory_limit: after `__halt_compiler();` the program names them,
+//   DATA SIZE LINES NAME_qLp-data.php   (SIZE with CR LF line ends, LINES the line ends)
+// and each data file holds a line that ends any request for it, then the data lines of the
+// stepped layout. With a volume size the data is cut at line ends into NAME_qLp-data-1.php,
+// -2.php... of at most that size each.
+class DataFileLayout final : public ScriptLayout {
+  public:
+    // The smallest volume size: room for the longest entry line.
+    static constexpr std::uint64_t kMinVolumeSize = 64 * 1024;
+
+    // volumeSize 0: one data file.
+    DataFileLayout(const ChecksummingFileSystem& sums, std::string projectName,
+                   std::uint64_t volumeSize);
+    void AppendEntry(ScriptBuffer& script, std::string_view relativeName, const std::string& path,
+                     TextBlock&& text) override;
+    void AppendEnd(ScriptBuffer& script, std::size_t entries) override;
+    std::vector<SideFile> SideFiles(const std::string& scriptPath) const override;
+
+    std::string DataFileName(std::size_t volume) const;
+
+  private:
+    struct Volume {
+        ScriptBuffer text;
+        std::uint64_t lines = 0;
+    };
+    Volume& Room(std::uint64_t bytes);
+    void AppendLine(std::string_view line);
+    void AppendText(TextBlock&& text);
+
+    const ChecksummingFileSystem& sums_;
+    std::string projectName_;
+    std::uint64_t volumeSize_;
+    std::vector<Volume> volumes_;
+    // Texts cut across volumes, which the volumes' pieces show.
+    std::vector<TextBlock> held_;
+};
+
+// The first line of a data file: a request for it ends there, and PHP parses nothing after.
+inline constexpr std::string_view kDataFileFirstLine = "<?php __halt_compiler();";
+
 // The program of this layout, one entry per line, without line ends and untranslated.
 const std::vector<std::string>& LargeProgramLines();
 

@@ -80,6 +80,136 @@ function ReadDataLine($f, $limit) {
 	return rtrim($line, "\r\n");
 }
 
+// The data, read as one run of lines: this script's own after __halt_compiler(), or, where
+// those name data files ("DATA SIZE LINES NAME", the size with CR LF line ends), the lines
+// of those files beside it after the first line of each. A position is counted from the
+// start of the data across the files as they lie here, so it stays valid from step to step
+// whatever an upload did to the line ends.
+function DataOpen() {
+	$d = array('paths' => array(), 'names' => array(), 'sizes' => array(), 'lines' => array(),
+		'starts' => array(), 'bases' => array(), 'v' => -1, 'f' => false);
+	$self = fopen(__FILE__, 'rb');
+	if (!$self) {
+		return false;
+	}
+	fseek($self, __COMPILER_HALT_OFFSET__);
+	while (($line = ReadDataLine($self, 16384)) !== false) {
+		if ($line === '') {
+			continue;
+		}
+		$parts = explode(' ', $line, 4);
+		if (count($parts) !== 4 || $parts[0] !== 'DATA' || !IsDigits($parts[1]) || !IsDigits($parts[2])) {
+			break;
+		}
+		$d['names'][] = $parts[3];
+		$d['paths'][] = dirname(__FILE__) . DIRECTORY_SEPARATOR . $parts[3];
+		$d['sizes'][] = (float) $parts[1];
+		$d['lines'][] = (float) $parts[2];
+	}
+	fclose($self);
+	if (!$d['paths']) {
+		$d['paths'][] = __FILE__;
+		$d['starts'][] = __COMPILER_HALT_OFFSET__;
+		$d['bases'][] = 0;
+		return $d;
+	}
+	clearstatcache();
+	$base = 0;
+	foreach ($d['paths'] as $path) {
+		$start = 0;
+		$f = is_file($path) ? @fopen($path, 'rb') : false;
+		if ($f) {
+			ReadDataLine($f, 256);
+			$start = ftell($f);
+			fclose($f);
+		}
+		$d['starts'][] = $start;
+		$d['bases'][] = $base;
+		$base += @filesize($path) - $start;
+	}
+	return $d;
+}
+
+// Names the first data file that is missing or not of the size written (with its line ends
+// as written, or each one byte shorter), and stops; nothing has been written yet.
+function DataCheck($d) {
+	clearstatcache();
+	foreach ($d['sizes'] as $v => $size) {
+		$path = $d['paths'][$v];
+		$have = is_file($path) && is_readable($path) ? (float) sprintf('%u', @filesize($path)) : -1;
+		if ($have !== $size && $have !== $size - $d['lines'][$v]) {
+			echo 'Checking ' . HtmlForm($d['names'][$v]) . '...';
+			die(" [ NOT OK - ABORTING ]<!--QP-ABORT-->\n" . ($have < 0 ? 'The data file is missing' : 'The data file is ' . sprintf('%.0f', $have) . ' bytes long')
+				. ': upload ' . HtmlForm($d['names'][$v]) . ' beside this script, whole (' . sprintf('%.0f', $size) . ' bytes), then run it again.');
+		}
+	}
+}
+
+// Whether a name is one of the data files, which writing it would overwrite.
+function IsDataFile($d, $name) {
+	foreach ($d['paths'] as $path) {
+		if (SameFile($name, $path)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+function DataVolume(&$d, $v) {
+	if ($d['f']) {
+		fclose($d['f']);
+	}
+	$d['v'] = $v;
+	$d['f'] = @fopen($d['paths'][$v], 'rb');
+	return $d['f'] && fseek($d['f'], $d['starts'][$v]) === 0;
+}
+
+function DataSeek(&$d, $at) {
+	$v = count($d['bases']) - 1;
+	while ($v > 0 && $d['bases'][$v] > $at) {
+		$v--;
+	}
+	if ($v !== $d['v'] && !DataVolume($d, $v)) {
+		return false;
+	}
+	return $d['f'] && fseek($d['f'], $d['starts'][$v] + $at - $d['bases'][$v]) === 0;
+}
+
+function DataTell($d) {
+	return $d['bases'][$d['v']] + ftell($d['f']) - $d['starts'][$d['v']];
+}
+
+// The next line, from the next data file where one ends; false at the end of the data.
+function DataLine(&$d, $limit) {
+	while ($d['f']) {
+		$line = ReadDataLine($d['f'], $limit);
+		if ($line !== false || $d['v'] + 1 >= count($d['paths'])) {
+			return $line;
+		}
+		DataVolume($d, $d['v'] + 1);
+	}
+	return false;
+}
+
+function DataClose(&$d) {
+	if ($d['f']) {
+		fclose($d['f']);
+	}
+	$d['f'] = false;
+	$d['v'] = -1;
+}
+
+// Deletes the data files; true when none is left.
+function DataDelete($d) {
+	$gone = true;
+	foreach ($d['paths'] as $path) {
+		if ($path !== __FILE__ && !@unlink($path) && is_file($path)) {
+			$gone = false;
+		}
+	}
+	return $gone;
+}
+
 // "'name' SIZE CRC" as array(name, size, crc), or false.
 function ParseEntry($line) {
 	if (strlen($line) < 2 || $line[0] !== "'") {
@@ -155,12 +285,13 @@ function InstallStep() {
 	$crc = isset($_GET['crc']) ? CrcFromHex($_GET['crc']) : 0;
 	$count = isset($_GET['n']) ? (int) $_GET['n'] : 0;
 
-	$f = fopen(__FILE__, 'rb');
-	if (!$f) {
+	$d = DataOpen();
+	if (!$d) {
 		Abort('');
 	}
 	if ($at < 0) {
-		$at = __COMPILER_HALT_OFFSET__;
+		DataCheck($d);
+		$at = 0;
 	}
 	$temp = '';
 	while (true) {
@@ -168,10 +299,10 @@ function InstallStep() {
 			if (microtime(true) - $started > $budget) {
 				die('<!--QP-NEXT:' . StepUrl(array('at' => $at, 'n' => $count)) . '-->');
 			}
-			fseek($f, $at);
+			DataSeek($d, $at);
 			do {
-				$head = ftell($f);
-				$line = ReadDataLine($f, 16384);
+				$head = DataTell($d);
+				$line = DataLine($d, 16384);
 			} while ($line === '');
 			if ($line === false) {
 				echo 'The installer ends before its last file.';
@@ -192,10 +323,10 @@ function InstallStep() {
 			echo 'Extracting ' . HtmlForm($entry[0]) . '...';
 			$done = 0;
 			$crc = 0;
-			$at = ftell($f);
+			$at = DataTell($d);
 		} else {
-			fseek($f, $head);
-			$entry = ParseEntry(ReadDataLine($f, 16384));
+			DataSeek($d, $head);
+			$entry = ParseEntry(DataLine($d, 16384));
 			if ($entry === false) {
 				Abort('');
 			}
@@ -208,6 +339,9 @@ function InstallStep() {
 		// the project's file instead.
 		if (SameFile($name, __FILE__)) {
 			die(" [ NOT OK - ABORTING ]<!--QP-ABORT-->\nRename this installation script, then run it again: the project has a file of its name.");
+		}
+		if (IsDataFile($d, $name)) {
+			die(" [ NOT OK - ABORTING ]<!--QP-ABORT-->\nThe project has a file of the name of a data file of this installer: pack it under another project name.");
 		}
 		$info = pathinfo($name);
 		ForceDirectories($info['dirname']);
@@ -224,9 +358,9 @@ function InstallStep() {
 			}
 		} else {
 			if ($done > 0) {
-				fseek($f, $head);
-				ReadDataLine($f, 16384);
-				$at = ftell($f);
+				DataSeek($d, $head);
+				DataLine($d, 16384);
+				$at = DataTell($d);
 			}
 			$done = 0;
 			$crc = 0;
@@ -235,7 +369,7 @@ function InstallStep() {
 		if (!$out) {
 			Abort($temp);
 		}
-		fseek($f, $at);
+		DataSeek($d, $at);
 		while ($done < $size) {
 			if (microtime(true) - $started > $budget) {
 				if (!fclose($out)) {
@@ -248,7 +382,7 @@ function InstallStep() {
 			$text = '';
 			$expected = 0;
 			for ($k = 0; $k < 256 && $done + $expected < $size; $k++) {
-				$line = ReadDataLine($f, 200);
+				$line = DataLine($d, 200);
 				$length = LineLength($size, $done + $expected);
 				if ($line === false || strlen($line) !== $length) {
 					fclose($out);
@@ -265,7 +399,7 @@ function InstallStep() {
 			}
 			$crc = crc32(CrcBridge($crc) . $data) & Mask32();
 			$done += $expected;
-			$at = ftell($f);
+			$at = DataTell($d);
 		}
 		if (!fclose($out)) {
 			Abort($temp);
@@ -290,8 +424,9 @@ function InstallStep() {
 		$count++;
 		$head = -1;
 	}
-	fclose($f);
-	$deleted = !$PROJ_KEEP && @unlink(__FILE__);
+	DataClose($d);
+	// The data files first: a program left without them does no harm.
+	$deleted = !$PROJ_KEEP && DataDelete($d) && @unlink(__FILE__);
 	echo "\nDone. Now redirecting to " . HtmlForm($PROJ_INDEX) . '...</pre>';
 	if (!$deleted) {
 		echo '<p><b>PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!</b></p>';
