@@ -6,11 +6,13 @@
 #include <memory>
 #include <set>
 
+#include "packaging/collection.h"
 #include "packaging/compile_run.h"
 #include "packaging/exclusion.h"
 #include "packaging/file_error.h"
 #include "packaging/fill_in.h"
 #include "packaging/installer_reader.h"
+#include "packaging/stepped_reader.h"
 #include "platform/c_quoted.h"
 #include "platform/native_file_system.h"
 #include "platform/text_encoding.h"
@@ -46,9 +48,25 @@ std::string NativeName(std::string_view relativeName, char separator) {
     return name;
 }
 
-// Runs `read` over the installer; reports a missing, unreadable or damaged script.
+// The ordinary layout's reader as any layout's.
+class OrdinaryEntries final : public EntryReader {
+  public:
+    explicit OrdinaryEntries(ByteSource& source) : reader_(source) {}
+    bool NextEntry() override { return reader_.NextEntry(); }
+    const std::string& EntryName() const override { return reader_.EntryName(); }
+    std::string_view ReadPiece() override { return reader_.ReadPiece(); }
+    std::uint64_t EntrySize() const override { return reader_.EntrySize(); }
+    const std::string& ProjectName() const override { return reader_.ProjectName(); }
+    const std::string& FirstFile() const override { return reader_.FirstFile(); }
+
+  private:
+    InstallerReader reader_;
+};
+
+// Runs `read` over the installer, of whichever layout; reports a missing, unreadable or
+// damaged script, or data file beside it.
 int ReadInstaller(const std::string& installer, std::ostream& err,
-                  const std::function<int(InstallerReader&)>& read) {
+                  const std::function<int(EntryReader&)>& read) {
     platform::NativeFileSystem fs;
     const std::string shown = platform::NativeToUtf8(installer);
     if (!fs.IsFile(installer)) {
@@ -56,9 +74,18 @@ int ReadInstaller(const std::string& installer, std::ostream& err,
         return kExitBadInstaller;
     }
     try {
+        if (SteppedReader::IsStepped(fs, installer)) {
+            SteppedReader reader(fs, installer);
+            return read(reader);
+        }
         std::unique_ptr<ByteSource> source = fs.OpenRead(installer);
-        InstallerReader reader(*source);
+        OrdinaryEntries reader(*source);
         return read(reader);
+    } catch (const SteppedFormatError& error) {
+        err << "quillpack-cli: "
+            << (error.file().empty() ? shown : platform::NativeToUtf8(error.file())) << ":"
+            << error.line() << ": " << error.what() << "\n";
+        return kExitBadInstaller;
     } catch (const InstallerFormatError& error) {
         err << "quillpack-cli: " << shown << ":" << error.line() << ": " << error.what() << "\n";
         return kExitBadInstaller;
@@ -165,7 +192,7 @@ std::optional<std::string> InstallerInFolder(const std::string& installer,
 }  // namespace
 
 int ListInstaller(const std::string& installer, std::ostream& out, std::ostream& err) {
-    return ReadInstaller(installer, err, [&](InstallerReader& reader) {
+    return ReadInstaller(installer, err, [&](EntryReader& reader) {
         while (reader.NextEntry()) {
             while (!reader.ReadPiece().empty()) {
             }
@@ -198,7 +225,7 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
     std::vector<std::string> differences;
     std::set<std::string> names;
     std::size_t entries = 0;
-    const int status = ReadInstaller(installer, err, [&](InstallerReader& reader) {
+    const int status = ReadInstaller(installer, err, [&](EntryReader& reader) {
         while (reader.NextEntry()) {
             ++entries;
             const std::string& name = reader.EntryName();
@@ -246,7 +273,8 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
             const bool temporary = name.size() >= kTemporarySuffix.size() &&
                                    name.compare(name.size() - kTemporarySuffix.size(),
                                                 kTemporarySuffix.size(), kTemporarySuffix) == 0;
-            if (names.count(name) == 0 && name != self && !temporary)
+            const bool data = self && IsDataFileOf(name, *self);
+            if (names.count(name) == 0 && name != self && !temporary && !data)
                 differences.push_back(Shown(name) + ": missing in the installer");
         }
     }
