@@ -425,21 +425,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     for (const ScriptLayout::SideFile& side :
          layout ? layout->SideFiles(result.outputPath) : std::vector<ScriptLayout::SideFile>{})
         out << "Data file: " << platform::NativeToUtf8(side.path) << std::endl;
-    if (!options.large && ExceedsDefaultPhpMemory(script.Size(), fileList.size())) {
-        err << "quillpack-cli: warning: the installer script is " << script.Size() / (1024 * 1024)
-            << " MiB; PHP needs about "
-            << EstimatedPhpPeakBytes(script.Size(), fileList.size()) / (1024 * 1024)
-            << " MiB to load it, more than its default memory_limit of 128M. Raise memory_limit "
-               "on the web server (php.ini or .htaccess), or pack with --large, whose installer "
-               "works within any memory_limit.\n";
-    }
-    if (options.large && ExceedsDefaultPhpMemoryLarge(script.Size())) {
-        err << "quillpack-cli: warning: the installer script is " << script.Size() / (1024 * 1024)
-            << " MiB; PHP 7.4 and later read a script whole before they run it, so it needs "
-               "about "
-            << EstimatedLargePhpPeakBytes(script.Size()) / (1024 * 1024)
-            << " MiB, more than the default memory_limit of 128M. Raise memory_limit on the "
-               "web server to more than that.\n";
+    const std::string memoryWarning = MemoryLimitWarning(
+        script.Size(), fileList.size(),
+        options.large ? ScriptLayoutKind::Large : ScriptLayoutKind::Ordinary, translate);
+    if (!memoryWarning.empty()) {
+        err << "quillpack-cli: " << memoryWarning;
+        if (!options.large)
+            err << " " << translate(texts::kMemoryLimitTryLarge);
+        err << "\n";
     }
     return kExitWritten;
 }

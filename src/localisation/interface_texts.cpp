@@ -80,11 +80,22 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLogDeleting, ui, "progress log");
     add(kLogDone, ui, "progress log");
     add(kNotEnoughMemory, ui, "error box");
+    add(kMemoryLimitWarning, ui,
+        "progress log after a written installer; the first %s becomes its size in MiB, the "
+        "second the memory PHP needs");
+    add(kLargeMemoryLimitWarning, ui,
+        "command line, after a written installer of the large layout; the first %s becomes its "
+        "size in MiB, the second the memory PHP needs");
+    add(kMemoryLimitTryLarge, ui, "command line, after the memory_limit warning");
     add(kNameNotAFileName, ui, "message box: the project name names the installer file");
     add(kNameTooLong, ui, "message box");
     add(kLogTemporaryLeftOut, ui, "progress log; %s becomes a file name");
     add(kLogEmptyFolder, ui, "progress log; %s becomes a folder name");
     add(kLogWindowsName, ui, "progress log; %s becomes a file name");
+    add(kLogOutsideFileLink, ui,
+        "progress log; the first %s becomes the link's name, the second what it points to");
+    add(kLogOutsideFolderLink, ui,
+        "progress log; the first %s becomes the link's name, the second what it points to");
 
     const TextKind framework = TextKind::Framework;
     add(kOk, framework, "message box button");
@@ -95,6 +106,8 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kCannotOpenFolder, ui, "error box; %s becomes a path");
     add(kFileChanged, ui, "error box; %s becomes a path");
     add(kPathTooLong, ui, "error box; %s becomes a path");
+    add(kBrokenLink, ui,
+        "error box; the first %s becomes a link's path, the second what it points to");
     add(kListIndexOutOfBounds, framework, "error box; %d becomes a number");
     add(kFailedToSetData, framework, "error box; %s becomes the name of a setting");
     add(kInvalidDataType, framework, "error box; %s becomes the name of a setting");

@@ -66,10 +66,8 @@ inline constexpr char kLinkFont[] = "MS Sans Serif";
 // The compile run's input messages, log lines and file errors are the packaging core's own.
 using namespace packaging::texts;
 
-// The first-file warning.
+// The first-file warning's caption; its text is the compile run's too.
 inline constexpr char kWarningCaption[] = "Warning!";
-inline constexpr char kFirstFileOutside[] =
-    "First file of the script MUST be located in project directory!";
 
 // The framework's messages.
 inline constexpr char kOk[] = "OK";

@@ -4,6 +4,7 @@
 
 #include "packaging/exclusion.h"
 #include "packaging/file_error.h"
+#include "packaging/run_texts.h"
 
 namespace quillpack::packaging {
 
@@ -77,6 +78,7 @@ class Collection {
         // The project folder itself goes on the chain when it is entered.
         if (!ancestors_.empty())
             ancestors_.erase(ancestors_.begin());
+        realRoot_ = fs_.RealPath(root);
         Folder(root, true);
     }
 
@@ -118,24 +120,56 @@ class Collection {
                 covered = true;  // left out on purpose: no note of an empty folder
                 continue;
             }
+            // Left out only on purpose: a link to nothing stops the run.
+            const bool outside = entry.link && LeadsOutside(path);
             if (entry.attributes == kAttrDirectory) {
-                Folder(path);
+                LinkedFolder(path, outside);
                 covered = true;
                 continue;
             }
             if (entry.attributes != kAttrArchive)
                 fs_.SetAttributes(path, kAttrArchive);
             if (entry.attributes == kAttrArchive || fs_.IsFile(path)) {
-                covered |= File(path);
+                const bool packed = File(path);
+                if (packed && outside)
+                    NoteLink(texts::kLogOutsideFileLink, path);
+                covered |= packed;
             } else if (fs_.IsFolder(path)) {
-                Folder(path);
+                LinkedFolder(path, outside);
                 covered = true;
             }
         }
         if (identity)
             ancestors_.pop_back();
         if (!covered && !isRoot)
-            notes_.push_back({CompileStep::EmptyFolder, folder});
+            notes_.push_back({CompileStep::EmptyFolder, texts::kLogEmptyFolder, folder, {}});
+    }
+
+    // Whether a link leads out of the project; one that leads to nothing throws.
+    bool LeadsOutside(const std::string& path) {
+        const std::optional<std::string> real = fs_.RealPath(path);
+        if (!real) {
+            // Where the system cannot resolve links at all, nothing is known to be missing.
+            if (!realRoot_)
+                return false;
+            throw FileError(FileError::Kind::BrokenLink, path, fs_.LinkText(path).value_or("?"));
+        }
+        return realRoot_ && !LiesInFolder(*real, *realRoot_, fs_.Separator()) &&
+               *real != *realRoot_;
+    }
+
+    void NoteLink(const char* line, const std::string& path) {
+        notes_.push_back({CompileStep::OutsideLink, line, path, fs_.LinkText(path).value_or("")});
+    }
+
+    // A folder, noted when a link leads to it from outside and it is entered.
+    void LinkedFolder(const std::string& path, bool outside) {
+        if (outside) {
+            const std::optional<std::string> identity = fs_.FolderIdentity(path);
+            if (!identity || !IsOnTheWayDown(*identity))
+                NoteLink(texts::kLogOutsideFolderLink, path);
+        }
+        Folder(path);
     }
 
     bool File(const std::string& path) {
@@ -144,7 +178,7 @@ class Collection {
         if (path == outputPath_ || IsDataFileOf(path, outputPath_))
             return false;
         if (IsTemporaryName(path)) {
-            notes_.push_back({CompileStep::LeftOut, path});
+            notes_.push_back({CompileStep::LeftOut, texts::kLogTemporaryLeftOut, path, {}});
             return false;
         }
         fileList_.push_back(path);
@@ -157,6 +191,7 @@ class Collection {
     Selection& selection_;
     std::vector<std::string> ancestors_;
     std::vector<CollectNote> notes_;
+    std::optional<std::string> realRoot_;
 };
 
 }  // namespace

@@ -21,7 +21,9 @@ bool IsDataFileOf(std::string_view path, std::string_view scriptPath);
 // What the collection learns besides the files, for the log.
 struct CollectNote {
     CompileStep step;
+    const char* line;  // the log line's English template: "%s" the path, a second the target
     std::string path;
+    std::string target;  // the text of a link, for OutsideLink
 };
 
 // What the collection learned besides the files.
@@ -34,10 +36,11 @@ struct CollectionReport {
 
 // Appends every file below inputs.projectDir that the run packs to `fileList`, depth first,
 // in listing or name order: the file at `outputPath`, its data files and the tool's own
-// temporary files are left out, and so is what inputs.excludePatterns name. A folder already on the
-// way down (a link back to it or to a folder above the project) is not entered again; a folder that
-// cannot be listed throws FileError(CannotOpenFolder), a path longer than the system takes
-// FileError(PathTooLong).
+// temporary files are left out, and so is what inputs.excludePatterns name. A folder already on the way down (a
+// link back to it or to a folder above the project) is not entered again; a link that leads
+// outside the project is followed and noted. A folder that cannot be listed throws
+// FileError(CannotOpenFolder), a path longer than the system takes FileError(PathTooLong), a
+// link that leads to nothing FileError(BrokenLink).
 CollectionReport CollectProject(FileSystem& fs, const CompileInputs& inputs,
                                 const std::string& outputPath, std::vector<std::string>& fileList);
 

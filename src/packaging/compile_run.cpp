@@ -188,6 +188,9 @@ const char* FirstFailedCheck(const CompileInputs& inputs, const FileSystem& fs) 
         return texts::kNoProjectName;
     if (inputs.indexFile.empty())
         return texts::kNoFirstFile;
+    // The installer sends the browser to the first file by its name inside the project.
+    if (!LiesInFolder(inputs.indexFile, inputs.projectDir, fs.Separator()))
+        return texts::kFirstFileOutside;
     // The name names the installer file: a separator in it would write elsewhere.
     if (HoldsForbiddenCharacter(inputs.projectName, fs.Separator()))
         return texts::kNameNotAFileName;
@@ -375,9 +378,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             CollectProject(fs, inputs, result.outputPath, stores.fileList);
         for (const CollectNote& note : collected.notes) {
             const std::string relative = RelativeName(note.path, inputs.projectDir, separator);
-            const char* line = note.step == CompileStep::LeftOut ? texts::kLogTemporaryLeftOut
-                                                                 : texts::kLogEmptyFolder;
-            report(note.step, FillIn(tr(line), observer.ToDisplay(relative)), relative);
+            report(note.step,
+                   FillIn(tr(note.line), observer.ToDisplay(relative),
+                          observer.ToDisplay(note.target)),
+                   relative);
         }
         report(CompileStep::Found,
                FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
@@ -455,7 +459,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         WriteScript(fs, stores.script, result.outputPath, workers, checkStop);
     } catch (const FileError& error) {
         result.message =
-            ErrorBoxText(FillIn(tr(error.messageTemplate()), observer.ToDisplay(error.path())));
+            ErrorBoxText(FillIn(tr(error.messageTemplate()), observer.ToDisplay(error.path()),
+                                observer.ToDisplay(error.target())));
     } catch (const std::bad_alloc&) {
         result.message = ErrorBoxText(tr(texts::kNotEnoughMemory));
     } catch (const StopRequest&) {

@@ -43,17 +43,19 @@ struct CompileStores {
 
 // The stages a run reports, in the order they come.
 enum class CompileStep {
-    Searching,    // collection starts
-    Found,        // collection ended; fileCount is set
-    LeftOut,      // a file below the folder that is not packed; file is its relative name,
-                  // or empty for the count of what the exclusions left out
-    EmptyFolder,  // a folder with nothing to pack, which the installer will not re-create
-    NameWarning,  // the file fileIndex has a name that a Windows server cannot install
-    Encoding,     // file fileIndex of fileCount is being encoded
-    Loading,      // its text is read back and appended
-    AddingCode,   // the project variables and the code block are appended
-    Deleting,     // the script is written; the temporary files go
-    Done,         // the run ended and the script is in place
+    Searching,      // collection starts
+    Found,          // collection ended; fileCount is set
+    LeftOut,        // a file below the folder that is not packed; file is its relative name,
+                    // or empty for the count of what the exclusions left out
+    EmptyFolder,    // a folder with nothing to pack, which the installer will not re-create
+    OutsideLink,    // a link to a file or folder outside the project, whose content is packed
+    NameWarning,    // the file fileIndex has a name that a Windows server cannot install
+    Encoding,       // file fileIndex of fileCount is being encoded
+    Loading,        // its text is read back and appended
+    AddingCode,     // the project variables and the code block are appended
+    Deleting,       // the script is written; the temporary files go
+    Done,           // the run ended and the script is in place
+    MemoryWarning,  // after Done, from the front end: PHP cannot load the script by default
 };
 
 struct CompileEvent {

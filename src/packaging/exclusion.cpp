@@ -1,8 +1,38 @@
 #include "packaging/exclusion.h"
 
+#include <cctype>
+
 namespace quillpack::packaging {
 
 namespace {
+
+bool InClass(std::string_view name, unsigned char c) {
+    if (name == "alpha")
+        return std::isalpha(c) != 0;
+    if (name == "digit")
+        return std::isdigit(c) != 0;
+    if (name == "alnum")
+        return std::isalnum(c) != 0;
+    if (name == "upper")
+        return std::isupper(c) != 0;
+    if (name == "lower")
+        return std::islower(c) != 0;
+    if (name == "space")
+        return std::isspace(c) != 0;
+    if (name == "blank")
+        return c == ' ' || c == '\t';
+    if (name == "punct")
+        return std::ispunct(c) != 0;
+    if (name == "xdigit")
+        return std::isxdigit(c) != 0;
+    if (name == "cntrl")
+        return std::iscntrl(c) != 0;
+    if (name == "graph")
+        return std::isgraph(c) != 0;
+    if (name == "print")
+        return std::isprint(c) != 0;
+    return false;
+}
 
 // Matches one "[...]" set at the start of `pattern` against `c`. Returns the length of the
 // set in the pattern, or 0 when the "[" opens no complete set (it is then a plain character).
@@ -22,6 +52,15 @@ std::size_t MatchSet(std::string_view pattern, unsigned char c, bool& matched) {
             return at + 1;
         }
         first = false;
+        if (pattern.substr(at, 2) == "[:") {
+            const std::size_t close = pattern.find(":]", at + 2);
+            if (close != std::string_view::npos) {
+                if (InClass(pattern.substr(at + 2, close - at - 2), c))
+                    inSet = true;
+                at = close + 2;
+                continue;
+            }
+        }
         unsigned char low = static_cast<unsigned char>(pattern[at]);
         if (low == '\\' && at + 1 < pattern.size())
             low = static_cast<unsigned char>(pattern[++at]);
@@ -39,12 +78,6 @@ std::size_t MatchSet(std::string_view pattern, unsigned char c, bool& matched) {
             inSet = true;
     }
     return 0;
-}
-
-std::string_view Normalised(std::string_view pattern) {
-    while (pattern.size() > 1 && pattern.back() == '/')
-        pattern.remove_suffix(1);
-    return pattern;
 }
 
 }  // namespace
@@ -66,11 +99,9 @@ bool PatternMatches(std::string_view pattern, std::string_view name) {
                 continue;
             }
             if (token == '?') {
-                if (name[n] != '/') {
-                    ++p;
-                    ++n;
-                    advanced = true;
-                }
+                ++p;
+                ++n;
+                advanced = true;
             } else if (token == '[') {
                 bool matched = false;
                 const std::size_t length =
@@ -81,7 +112,7 @@ bool PatternMatches(std::string_view pattern, std::string_view name) {
                         ++n;
                         advanced = true;
                     }
-                } else if (matched && name[n] != '/') {
+                } else if (matched) {
                     p += length;
                     ++n;
                     advanced = true;
@@ -102,8 +133,8 @@ bool PatternMatches(std::string_view pattern, std::string_view name) {
         }
         if (advanced)
             continue;
-        // Let the last "*" take one more character, unless that character is a "/".
-        if (starP == std::string_view::npos || name[starN] == '/')
+        // Let the last "*" take one more character.
+        if (starP == std::string_view::npos)
             return false;
         p = starP;
         n = ++starN;
@@ -118,35 +149,40 @@ const std::vector<std::string>& VersionControlPatterns() {
     return patterns;
 }
 
+bool Exclusion::MatchesNothing(std::string_view pattern) {
+    return pattern.empty() || pattern.back() == '/';
+}
+
 Exclusion::Exclusion(const std::vector<std::string>& patterns) {
     for (const std::string& given : patterns) {
-        std::string_view pattern = Normalised(given);
-        if (pattern.empty())
+        std::string_view pattern = given;
+        if (MatchesNothing(pattern))
             continue;
-        if (pattern.find('/') == std::string_view::npos) {
-            components_.emplace_back(pattern);
+        if (pattern.front() != '/' && pattern.substr(0, 2) != "./") {
+            anywhere_.emplace_back(pattern);
             continue;
         }
-        while (pattern.substr(0, 2) == "./")
-            pattern.remove_prefix(2);
-        while (!pattern.empty() && pattern.front() == '/')
-            pattern.remove_prefix(1);
+        while (pattern.substr(0, 2) == "./" || pattern.substr(0, 1) == "/")
+            pattern.remove_prefix(pattern.front() == '/' ? 1 : 2);
         if (!pattern.empty())
             anchored_.emplace_back(pattern);
     }
 }
 
 bool Exclusion::LeavesOut(std::string_view relativeName) const {
-    const std::size_t slash = relativeName.rfind('/');
-    const std::string_view last =
-        slash == std::string_view::npos ? relativeName : relativeName.substr(slash + 1);
-    for (const std::string& pattern : components_) {
-        if (PatternMatches(pattern, last))
-            return true;
-    }
     for (const std::string& pattern : anchored_) {
         if (PatternMatches(pattern, relativeName))
             return true;
+    }
+    // The whole name, then what follows each "/".
+    for (std::size_t start = 0; start != std::string_view::npos;) {
+        const std::string_view tail = relativeName.substr(start);
+        for (const std::string& pattern : anywhere_) {
+            if (PatternMatches(pattern, tail))
+                return true;
+        }
+        const std::size_t slash = relativeName.find('/', start);
+        start = slash == std::string_view::npos ? slash : slash + 1;
     }
     return false;
 }

@@ -5,8 +5,11 @@
 
 namespace quillpack::packaging {
 
-FileError::FileError(Kind kind, std::string path)
-    : std::runtime_error(FillIn(Template(kind), path)), kind_(kind), path_(std::move(path)) {}
+FileError::FileError(Kind kind, std::string path, std::string target)
+    : std::runtime_error(FillIn(Template(kind), path, target)),
+      kind_(kind),
+      path_(std::move(path)),
+      target_(std::move(target)) {}
 
 const char* FileError::Template(Kind kind) {
     switch (kind) {
@@ -24,6 +27,8 @@ const char* FileError::Template(Kind kind) {
             return texts::kFileChanged;
         case Kind::PathTooLong:
             return texts::kPathTooLong;
+        case Kind::BrokenLink:
+            return texts::kBrokenLink;
     }
     return "%s";
 }

@@ -17,12 +17,14 @@ class FileError : public std::runtime_error {
         CannotOpenFolder,
         Changed,      // the file changed while it was read
         PathTooLong,  // longer than the system accepts
+        BrokenLink,   // a symbolic link that leads to nothing; target() is its text
     };
 
-    FileError(Kind kind, std::string path);
+    FileError(Kind kind, std::string path, std::string target = {});
 
     Kind kind() const { return kind_; }
     const std::string& path() const { return path_; }
+    const std::string& target() const { return target_; }
     // "Cannot open file %s" and its siblings.
     const char* messageTemplate() const { return Template(kind_); }
 
@@ -31,6 +33,7 @@ class FileError : public std::runtime_error {
   private:
     Kind kind_;
     std::string path_;
+    std::string target_;
 };
 
 }  // namespace quillpack::packaging

@@ -30,6 +30,14 @@ std::unique_ptr<ScratchFile> FileSystem::CreateScratch(const std::string& path, 
     return std::make_unique<NamedScratchFile>(*this, path, Create(path, mode));
 }
 
+std::optional<std::string> FileSystem::LinkText(const std::string&) {
+    return std::nullopt;
+}
+
+std::optional<std::string> FileSystem::RealPath(const std::string&) {
+    return std::nullopt;
+}
+
 std::optional<FileStamp> FileSystem::StampOf(const std::string& path) {
     try {
         return OpenRead(path)->Stamp();

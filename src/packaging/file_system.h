@@ -23,6 +23,7 @@ inline constexpr std::uint32_t kAttrArchive = 32;
 struct FolderEntry {
     std::string name;  // 8-bit, as the file system lists it
     std::uint32_t attributes = 0;
+    bool link = false;  // a symbolic link, whatever it leads to; attributes are its target's
 };
 
 // What tells that a file changed: its size and its time of last change.
@@ -107,6 +108,11 @@ class FileSystem {
     virtual bool Exists(const std::string& path) = 0;    // anything at all, a broken link too
     // An identity shared by every path that leads to the same real folder.
     virtual std::optional<std::string> FolderIdentity(const std::string& path) = 0;
+    // The text a symbolic link holds; nullopt for anything else. The default knows no links.
+    virtual std::optional<std::string> LinkText(const std::string& path);
+    // The full path with every link on the way resolved; nullopt when it leads to nothing, or
+    // where the system cannot tell (the default).
+    virtual std::optional<std::string> RealPath(const std::string& path);
 
     // Shared for reading only while open. Throws FileError(CannotOpen).
     virtual std::unique_ptr<ByteSource> OpenRead(const std::string& path) = 0;

@@ -23,6 +23,12 @@ class ForwardingFileSystem : public FileSystem {
     std::optional<std::string> FolderIdentity(const std::string& path) override {
         return inner_.FolderIdentity(path);
     }
+    std::optional<std::string> LinkText(const std::string& path) override {
+        return inner_.LinkText(path);
+    }
+    std::optional<std::string> RealPath(const std::string& path) override {
+        return inner_.RealPath(path);
+    }
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
         return inner_.OpenRead(path);
     }

@@ -1,5 +1,8 @@
 #include "packaging/memory_estimate.h"
 
+#include "packaging/fill_in.h"
+#include "packaging/run_texts.h"
+
 namespace quillpack::packaging {
 
 namespace {
@@ -29,6 +32,19 @@ std::uint64_t EstimatedLargePhpPeakBytes(std::uint64_t scriptSize) {
 
 bool ExceedsDefaultPhpMemoryLarge(std::uint64_t scriptSize) {
     return EstimatedLargePhpPeakBytes(scriptSize) > kPhpDefaultMemoryLimit;
+}
+
+std::string MemoryLimitWarning(std::uint64_t scriptSize, std::uint64_t entries,
+                               ScriptLayoutKind layout,
+                               const std::function<std::string(std::string_view)>& translate) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    const bool large = layout == ScriptLayoutKind::Large;
+    const std::uint64_t needed =
+        large ? EstimatedLargePhpPeakBytes(scriptSize) : EstimatedPhpPeakBytes(scriptSize, entries);
+    if (needed <= kPhpDefaultMemoryLimit)
+        return {};
+    return FillIn(translate(large ? texts::kLargeMemoryLimitWarning : texts::kMemoryLimitWarning),
+                  std::to_string(scriptSize / kMiB), std::to_string(needed / kMiB));
 }
 
 }  // namespace quillpack::packaging

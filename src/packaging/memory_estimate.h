@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace quillpack::packaging {
 
@@ -16,5 +19,13 @@ bool ExceedsDefaultPhpMemory(std::uint64_t scriptSize, std::uint64_t entries);
 // it compiles it, data after __halt_compiler() included; the steps themselves need little.
 std::uint64_t EstimatedLargePhpPeakBytes(std::uint64_t scriptSize);
 bool ExceedsDefaultPhpMemoryLarge(std::uint64_t scriptSize);
+
+enum class ScriptLayoutKind { Ordinary, Large };
+
+// The warning line for a script that PHP cannot load under its default memory_limit,
+// translated and filled in with the sizes in MiB; empty when PHP can.
+std::string MemoryLimitWarning(std::uint64_t scriptSize, std::uint64_t entries,
+                               ScriptLayoutKind layout,
+                               const std::function<std::string(std::string_view)>& translate);
 
 }  // namespace quillpack::packaging

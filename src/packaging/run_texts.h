@@ -8,6 +8,9 @@ namespace quillpack::packaging::texts {
 inline constexpr char kNoProjectFolder[] = "Please specify project`s folder!";
 inline constexpr char kNoProjectName[] = "Please specify project name!";
 inline constexpr char kNoFirstFile[] = "Please specify first file of your script!";
+// Also the first-file choice's warning.
+inline constexpr char kFirstFileOutside[] =
+    "First file of the script MUST be located in project directory!";
 
 inline constexpr char kLogSearching[] = "Searching for files in given directory...";
 inline constexpr char kLogFound[] = "Found %s file(s)!";
@@ -27,6 +30,23 @@ inline constexpr char kNameTooLong[] = "The project name is too long for a file 
 inline constexpr char kLogTemporaryLeftOut[] = "Temporary file not packed: %s";
 inline constexpr char kLogEmptyFolder[] = "Empty folder not packed: %s";
 inline constexpr char kLogWindowsName[] = "Warning: a Windows server cannot install this name: %s";
+// The link's relative name, then the text it holds.
+inline constexpr char kLogOutsideFileLink[] = "Link to a file outside the project packed: %s -> %s";
+inline constexpr char kLogOutsideFolderLink[] =
+    "Link to a folder outside the project packed: %s -> %s";
+
+// After a written script that PHP cannot load under its default memory_limit; the first "%s"
+// is the script's size in MiB, the second what PHP needs.
+inline constexpr char kMemoryLimitWarning[] =
+    "Warning: the installer script is %s MiB; PHP needs about %s MiB to load it, more than its "
+    "default memory_limit of 128M. Raise memory_limit on the web server (php.ini or .htaccess).";
+inline constexpr char kLargeMemoryLimitWarning[] =
+    "Warning: the installer script is %s MiB; PHP 7.4 and later read a script whole before they "
+    "run it, so it needs about %s MiB, more than the default memory_limit of 128M. Raise "
+    "memory_limit on the web server to more than that.";
+// The command line's advice after kMemoryLimitWarning.
+inline constexpr char kMemoryLimitTryLarge[] =
+    "Or pack with --large, whose installer works within any memory_limit.";
 
 inline constexpr char kNotEnoughMemory[] = "Not enough memory to assemble the installer script";
 
@@ -38,5 +58,7 @@ inline constexpr char kCannotWriteFile[] = "Cannot write file %s";
 inline constexpr char kCannotOpenFolder[] = "Cannot open folder %s";
 inline constexpr char kFileChanged[] = "File changed while it was read: %s";
 inline constexpr char kPathTooLong[] = "Path too long for this system: %s";
+// The link, then the text it holds.
+inline constexpr char kBrokenLink[] = "Link to something that does not exist: %s -> %s";
 
 }  // namespace quillpack::packaging::texts

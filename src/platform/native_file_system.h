@@ -17,6 +17,10 @@ class NativeFileSystem final : public packaging::FileSystem {
     bool IsFolder(const std::string& path) override;
     bool Exists(const std::string& path) override;
     std::optional<std::string> FolderIdentity(const std::string& path) override;
+#ifndef _WIN32
+    std::optional<std::string> LinkText(const std::string& path) override;
+    std::optional<std::string> RealPath(const std::string& path) override;
+#endif
     std::unique_ptr<packaging::ByteSource> OpenRead(const std::string& path) override;
     std::unique_ptr<packaging::ByteSink> Create(const std::string& path,
                                                 packaging::CreateMode mode) override;

@@ -333,6 +333,10 @@ bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderE
             item.attributes = kAttrDirectory;
         } else {
             struct stat st;
+            item.link = entry->d_type == DT_LNK ||
+                        (entry->d_type == DT_UNKNOWN &&
+                         ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISLNK(st.st_mode));
             if (::fstatat(dirFd, entry->d_name, &st, 0) == 0)
                 item.attributes = AttributeWord(st);
         }
@@ -368,6 +372,27 @@ std::optional<std::string> NativeFileSystem::FolderIdentity(const std::string& p
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+std::optional<std::string> NativeFileSystem::LinkText(const std::string& path) {
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+        if (length < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(length) < text.size()) {
+            text.resize(static_cast<std::size_t>(length));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+std::optional<std::string> NativeFileSystem::RealPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real)
+        return std::nullopt;
+    return std::string(real.get());
 }
 
 std::unique_ptr<ByteSource> NativeFileSystem::OpenRead(const std::string& path) {

@@ -21,6 +21,7 @@
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
 #include "packaging/installer_format.h"
+#include "packaging/memory_estimate.h"
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
 #include "ui/compile_observer.h"
@@ -332,8 +333,14 @@ void TForm1::SetCodeBlock(std::string code) {
 }
 
 void TForm1::TntButton1Click() {
-    if (!compileRunning_ && dialogs_.chooseFolder)
-        dialogs_.chooseFolder();
+    if (compileRunning_ || !dialogs_.chooseFolder)
+        return;
+    dialogs_.chooseFolder();
+    // A first file of the folder chosen before would send the browser out of the project.
+    const std::string first = ToNative(indexFile_->text());
+    if (!first.empty() && !packaging::LiesInFolder(first, ToNative(projectDir_->text()),
+                                                   platform::NativeFileSystem().Separator()))
+        indexFile_->clear();
 }
 
 void TForm1::TntButton2Click() {
@@ -360,7 +367,15 @@ void TForm1::TntButton3Click() {
                                         codeBlock_};
         WindowCompileObserver observer(*this, *log_, *compile_, desktop_, translator_);
         platform::NativeFileSystem fs;
-        packaging::RunCompile(inputs, stores, observer, fs);
+        const packaging::CompileResult result = packaging::RunCompile(inputs, stores, observer, fs);
+        // PHP would stop on loading the script: the log says so, as the command line does.
+        if (result.outcome == packaging::CompileOutcome::Written) {
+            const std::string warning = packaging::MemoryLimitWarning(
+                scriptBuffer_.Size(), fileList_.size(), packaging::ScriptLayoutKind::Ordinary,
+                [this](std::string_view english) { return translator_.Translate(english); });
+            if (!warning.empty())
+                observer.OnEvent({packaging::CompileStep::MemoryWarning, warning});
+        }
     }
     if (pendingHeader_)
         SetScriptHeader(*std::exchange(pendingHeader_, std::nullopt));

@@ -113,6 +113,7 @@ TEST_F(CompileRunTest, LogsEveryStageAndCleansUp) {
 }
 
 TEST_F(CompileRunTest, ChecksRefuseEmptyInputsBeforeAnythingHappens) {
+    const std::string kOutside = "First file of the script MUST be located in project directory!";
     const std::string kNotAFileName =
         "Please specify a project name without \"/\" or other characters that a file name "
         "cannot hold!";
@@ -124,6 +125,10 @@ TEST_F(CompileRunTest, ChecksRefuseEmptyInputsBeforeAnythingHappens) {
         {dir.str(), "", dir / "index.php", "Please specify project name!"},
         {dir.str(), " \t\r\n ", dir / "index.php", "Please specify project name!"},
         {dir.str(), "site", "", "Please specify first file of your script!"},
+        // Outside the folder, in one whose name begins with the folder's, or the folder itself.
+        {dir.str(), "site", "/elsewhere/index.php", kOutside},
+        {dir.str(), "site", dir.str() + "x/index.php", kOutside},
+        {dir.str(), "site", dir.str(), kOutside},
         {dir.str(), "../escaped", dir / "index.php", kNotAFileName},
         {dir.str(), "a/b", dir / "index.php", kNotAFileName},
         {dir.str(), std::string(250, 'n'), dir / "index.php",
@@ -473,6 +478,74 @@ TEST_F(CompileRunTest, FolderLinksAreFollowedUnlessTheyLeadUpTheWay) {
         names.insert(RelativeName(path, site, '/'));
     EXPECT_EQ(names, (std::set<std::string>{"index.php", "sub/a.txt", "lib/shared.txt",
                                             "lib2/shared.txt"}));
+    // What comes from elsewhere is named; the links up the way pack nothing and say nothing.
+    std::set<std::string> linkLines;
+    for (std::size_t i = 0; i < fixture.log.size(); ++i) {
+        if (fixture.events[i] == CompileStep::OutsideLink)
+            linkLines.insert(fixture.log[i]);
+    }
+    EXPECT_EQ(linkLines,
+              (std::set<std::string>{
+                  "Link to a folder outside the project packed: lib -> " + outside.str(),
+                  "Link to a folder outside the project packed: lib2 -> " + outside.str()}));
+}
+
+// A site may link its configuration in on purpose: it is packed, and the log says so.
+TEST_F(CompileRunTest, FileLinksOutsideTheProjectArePackedAndNamed) {
+    TempDir outside;
+    WriteFile(outside / "bashrc", "secret");
+    WriteFile(dir / "index.php", "i");
+    WriteFile(dir / "conf/real.php", "r");
+    fsys::create_symlink(outside / "bashrc", dir / "bashrc");
+    fsys::create_symlink("real.php", dir / "conf/inside.php");  // within the project: no word
+    fsys::create_directory_symlink(dir.path(), outside / "site");
+    fsys::create_symlink(outside / "site/conf/real.php", dir / "via.php");  // resolves inside
+    const CompileResult result = Compile(native);
+    ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
+    EXPECT_EQ(fixture.fileList.size(), 5u);
+    std::vector<std::string> linkLines;
+    for (std::size_t i = 0; i < fixture.log.size(); ++i) {
+        if (fixture.events[i] == CompileStep::OutsideLink)
+            linkLines.push_back(fixture.log[i]);
+    }
+    EXPECT_EQ(linkLines, std::vector<std::string>{"Link to a file outside the project packed: "
+                                                  "bashrc -> " +
+                                                  (outside / "bashrc")});
+    EXPECT_NE(ReadFile(dir / "site_qLp.php").find("$files['bashrc'] = 'c2VjcmV0';"),
+              std::string::npos);
+}
+
+// Never a file missing with a written installer: a link to nothing stops the run, unless
+// --exclude leaves it out on purpose.
+TEST_F(CompileRunTest, ALinkToNothingStopsTheRunUnlessItIsLeftOut) {
+    WriteFile(dir / "index.php", "i");
+    WriteFile(dir / "wp/wp-config.php", "c");
+    fsys::create_symlink("/etc/quillpack-missing/config.php", dir / "wp/config.php");
+    fsys::create_symlink("loop", dir / "wp/loop");
+    test::OrderedFileSystem fs(native, {{"config.php", 0}, {"loop", 1}});
+    const CompileResult result = Compile(fs);
+    EXPECT_EQ(result.outcome, CompileOutcome::Failed);
+    EXPECT_EQ(fixture.errors, std::vector<std::string>{"Link to something that does not exist: " +
+                                                       (dir / "wp/config.php") +
+                                                       " -> /etc/quillpack-missing/config.php."});
+    EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
+    EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
+
+    // A link that leads to itself leads to nothing too.
+    test::CompileFixture second;
+    CompileInputs inputs;
+    inputs.projectDir = dir.str();
+    inputs.projectName = "site";
+    inputs.indexFile = dir / "index.php";
+    inputs.excludePatterns = {"wp/config.php"};
+    EXPECT_EQ(second.Run(fs, inputs).outcome, CompileOutcome::Failed);
+    EXPECT_EQ(second.errors, std::vector<std::string>{"Link to something that does not exist: " +
+                                                      (dir / "wp/loop") + " -> loop."});
+
+    inputs.excludePatterns.push_back("loop");
+    test::CompileFixture third;
+    ASSERT_EQ(third.Run(fs, inputs).outcome, CompileOutcome::Written);
+    EXPECT_EQ(third.fileList.size(), 2u);
 }
 
 TEST_F(CompileRunTest, APathLongerThanTheSystemTakesStopsTheRun) {
@@ -532,7 +605,6 @@ TEST_F(CompileRunTest, OnlyRegularFilesAreOpened) {
     WriteFile(dir / "index.php", "i");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     fsys::create_symlink("/dev/null", dir / "device");
-    fsys::create_symlink(dir / "missing", dir / "dangling");
     fsys::create_symlink(dir / "index.php", dir / "link.php");
     const CompileResult result = Compile(native);
     ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;

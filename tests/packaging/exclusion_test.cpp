@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 
+#include "packaging/collection.h"
 #include "platform/native_file_system.h"
 #include "support/compile_fixture.h"
 #include "support/forwarding_file_system.h"
@@ -44,11 +47,14 @@ TEST(PatternMatches, ShellPatternsOnWholeNames) {
         {"\\*", "x", false},
         {"Index.PHP", "index.php", false},  // no case folding
         {"cache/*", "cache/a", true},
-        {"cache/*", "cache/a/b", false},  // "*" never takes a "/"
+        {"cache/*", "cache/a/b", true},  // "*", "?" and sets take a "/" as tar's do
         {"*/b", "a/b", true},
-        {"*/b", "a/x/b", false},
-        {"a?b", "a/b", false},
-        {"a[/]b", "a/b", false},
+        {"*/b", "a/x/b", true},
+        {"a?b", "a/b", true},
+        {"a[/]b", "a/b", true},
+        {"[[:digit:]]*.log", "7.log", true},
+        {"[[:digit:]]*.log", "x.log", false},
+        {"[![:upper:]]x", "Ax", false},
         {"*x*x*x*x*x*x*x*x*y", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", false},  // no blow-up
         {"\xe4*", "\xe4rger.txt", true},  // bytes beyond ASCII compare as they are
         {"[\x80-\xff]*", "\xe4x", true},
@@ -68,16 +74,21 @@ TEST(Exclusion, ComponentAndPathPatterns) {
         {{".git"}, ".git", true, true},
         {{".git"}, "vendor/lib/.git", true, true},   // a name component anywhere
         {{".git"}, ".git/objects/ab", false, true},  // below a folder left out
+        {{"a*f"}, "abc/def", true, true},            // "*" spans folders
+        {{"x*e"}, "x/cache/c3", false, true},
         {{".git"}, "my.git", false, false},
         {{"*.log"}, "logs/2024/error.log", true, true},
-        {{"cache/*"}, "cache/page.html", true, true},  // a path pattern, anchored
-        {{"cache/*"}, "app/cache/page.html", false, false},
-        {{"/config.php"}, "config.php", true, true},  // leading "/" anchors
+        {{"cache/*"}, "cache/page.html", true, true},
+        {{"cache/*"}, "app/cache/page.html", true, true},  // after any "/"
+        {{"che/*"}, "app/cache/page.html", false, false},  // but never inside a name
+        {{"/config.php"}, "config.php", true, true},       // leading "/" anchors
         {{"/config.php"}, "sub/config.php", false, false},
         {{"./tmp"}, "tmp", true, true},
-        {{"tmp/"}, "a/tmp", true, true},  // trailing "/" ignored
+        {{"./tmp"}, "a/tmp", false, false},
+        {{"tmp/"}, "a/tmp", false, false},  // no name ends with "/": tar matches nothing
+        {{"tmp/"}, "tmp/x", false, false},
         {{"admin/*.bak"}, "admin/x.bak", true, true},
-        {{"admin/*.bak"}, "admin/sub/x.bak", false, false},
+        {{"admin/*.bak"}, "admin/sub/x.bak", true, true},
         {{"admin"}, "admin/sub/x.bak", false, true},
         {{"", "/"}, "anything", false, false},  // empty patterns leave nothing out
         {{"*.log", "CVS"}, "src/CVS/Entries", false, true},
@@ -89,7 +100,9 @@ TEST(Exclusion, ComponentAndPathPatterns) {
             << c.patterns[0] << " ~ " << c.name;
     }
     EXPECT_TRUE(Exclusion().Empty());
-    EXPECT_TRUE(Exclusion({"", "/"}).Empty());
+    EXPECT_TRUE(Exclusion({"", "/", "cache/"}).Empty());
+    EXPECT_TRUE(Exclusion::MatchesNothing("cache/"));
+    EXPECT_FALSE(Exclusion::MatchesNothing("/cache"));
     const Exclusion vcs(VersionControlPatterns());
     for (const char* folder : {".git", ".hg", ".svn", "CVS", ".bzr"})
         EXPECT_TRUE(vcs.LeavesOutAnyPart(std::string("a/") + folder + "/x")) << folder;
@@ -146,17 +159,109 @@ TEST_F(SelectionTest, LeftOutFoldersAreNeverListedAndTheLogCountsWhatWentOut) {
     inputs.order = EntryOrder::ByName;
     ASSERT_EQ(fixture.Run(fs, inputs).outcome, CompileOutcome::Written);
 
-    EXPECT_EQ(Collected(), (std::vector<std::string>{"app/cache/page.html", "index.php",
-                                                     "logs/keep.txt", "vendor/pkg/lib.php"}));
+    EXPECT_EQ(Collected(),
+              (std::vector<std::string>{"index.php", "logs/keep.txt", "vendor/pkg/lib.php"}));
     for (const std::string& folder : fs.listed)
         EXPECT_EQ(folder.find(".git"), std::string::npos) << folder;
     const std::string script = ReadFile(dir / "site_qLp.php");
     EXPECT_EQ(script.find(".git"), std::string::npos);
     EXPECT_EQ(script.find("error.log"), std::string::npos);
-    // error.log and cache/page.html; the two .git folders.
+    // error.log and the two cache/page.html; the two .git folders.
     ASSERT_GE(fixture.log.size(), 3u);
-    EXPECT_EQ(fixture.log[2], "2 file(s) and 2 folder(s) left out by --exclude");
+    EXPECT_EQ(fixture.log[2], "3 file(s) and 2 folder(s) left out by --exclude");
     EXPECT_EQ(fixture.events[2], CompileStep::LeftOut);
+}
+
+// GNU tar, given the project's top names from inside it, is the reference for what a pattern
+// leaves out; in the C locale it compares bytes, as the collection does.
+TEST_F(SelectionTest, LeavesOutWhatTarLeavesOut) {
+    int status = -1;
+    if (test::RunCommand("tar --version 2>/dev/null", &status).find("GNU tar") ==
+            std::string::npos ||
+        status != 0)
+        GTEST_SKIP() << "GNU tar is not installed";
+    const std::vector<std::string> tree = {
+        "index.php", "abc/def",           "x/cache/c3",    "zz/dir/f",        "dir/g",
+        "cache/top", "cache/sub/h",       "a.log",         "logs/2024/e.log", ".hidden",
+        ".git/HEAD", "v/pkg/.git/HEAD",   "v/pkg/lib.php", "sp ace.txt",      "br[a]ck.txt",
+        "st*r.txt",  "d1/d2/d3/deep.php", "7up.txt",       "\xc3\x9c.txt",    "Index.PHP"};
+    for (const std::string& name : tree)
+        WriteFile(dir / name, name);
+    const char* const patterns[] = {"*.log",
+                                    "a*f",
+                                    "x*e",
+                                    "dir/",
+                                    "dir",
+                                    "zz/dir",
+                                    "cache/*",
+                                    "cache",
+                                    "*/c3",
+                                    "*/a.log",
+                                    ".*",
+                                    ".git",
+                                    "*.php",
+                                    "?",
+                                    "??",
+                                    "d?/d2",
+                                    "d1/*/deep.php",
+                                    "*/d2",
+                                    "[ad]*",
+                                    "[!a]*",
+                                    "[[:digit:]]*",
+                                    "x/cache",
+                                    "cache/sub",
+                                    "sub",
+                                    "sub/",
+                                    "*sub*",
+                                    "logs/*/e.log",
+                                    "*2024*",
+                                    "br\\[a\\]ck.txt",
+                                    "br[a]ck.txt",
+                                    "st\\*r.txt",
+                                    "sp ace.txt",
+                                    "sp*",
+                                    "*.txt",
+                                    "def",
+                                    "abc/def",
+                                    "ab",
+                                    "*e*",
+                                    "*/",
+                                    "**",
+                                    "index.php",
+                                    "v*/.git",
+                                    "v",
+                                    "*/pkg",
+                                    "[",
+                                    "c?che/t?p",
+                                    "d1/d2/",
+                                    "\xc3\x9c*",
+                                    "*/*/*",
+                                    "pkg/*.php",
+                                    "[.]*",
+                                    "*[[:upper:]]*"};
+    std::string topNames;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        topNames += " " + test::ShellQuote(entry.path().filename().string());
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        const std::string listed = test::RunCommand(
+            "LC_ALL=C tar -C " + test::ShellQuote(dir.str()) +
+                " -cf - --exclude=" + test::ShellQuote(pattern) + " --" + topNames + " | tar -tf -",
+            &status);
+        ASSERT_EQ(status, 0);
+        std::set<std::string> byTar;
+        std::istringstream lines(listed);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() != '/')
+                byTar.insert(line);
+        }
+        CompileInputs inputs = Inputs();
+        inputs.excludePatterns = {pattern};
+        fixture.fileList.clear();
+        CollectProject(native, inputs, std::string(), fixture.fileList);
+        const std::vector<std::string> collected = Collected();
+        EXPECT_EQ(std::set<std::string>(collected.begin(), collected.end()), byTar);
+    }
 }
 
 TEST_F(SelectionTest, WithoutPatternsTheLogIsTheWindowsOwn) {

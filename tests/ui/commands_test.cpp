@@ -104,6 +104,59 @@ TEST(MainWindowCommands, MenuCompileWithAnEmptyFieldShowsTheButtonsMessage) {
                               QStringLiteral("Please specify project`s folder!")}));
 }
 
+// A first file of another folder, chosen before the folder was, is never packed.
+TEST(MainWindowCommands, AFirstFileOutsideTheFolderIsRefusedAndAnotherFolderEmptiesIt) {
+    WindowHarness h;
+    TForm1& w = *h.window;
+    Project a;
+    Project b;
+    FillIn(w, a);
+    w.IndexFile()->setText(Q(b.dir / "index.php"));
+    h.Find<QAction>("Compile1")->trigger();
+    EXPECT_EQ(h.desktop.messages,
+              QList<QString>({QStringLiteral(
+                  "First file of the script MUST be located in project directory!")}));
+    EXPECT_FALSE(fs::exists(a.Installer()));
+    EXPECT_TRUE(h.Find<QPlainTextEdit>("TntMemo1")->toPlainText().isEmpty());
+
+    // The folder chooser writes the folder; a first file inside it stays, one outside goes.
+    QString chosen;
+    w.SetDialogs({[&] { w.ProjectDir()->setText(chosen); }, {}});
+    w.IndexFile()->setText(Q(a.dir / "lib/tools.php"));
+    chosen = Q(a.dir.str());
+    QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
+    EXPECT_EQ(w.IndexFile()->text(), Q(a.dir / "lib/tools.php"));
+    chosen = Q(b.dir.str());
+    QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
+    EXPECT_TRUE(w.IndexFile()->text().isEmpty());
+}
+
+// The command line's warning for a script too large for PHP's default memory_limit, in the log.
+TEST(MainWindowCommands, TheLogWarnsWhenPhpCannotLoadTheInstallerByDefault) {
+    WindowHarness h;
+    TForm1& w = *h.window;
+    Project p;
+    FillIn(w, p);
+    h.Find<QAction>("Compile1")->trigger();
+    auto* log = h.Find<QPlainTextEdit>("TntMemo1");
+    EXPECT_FALSE(log->toPlainText().contains(QStringLiteral("memory_limit")));
+
+    WriteFile(p.dir / "media.bin", "");
+    fs::resize_file(p.dir / "media.bin", 40 << 20);  // sparse: cheap to make
+    log->clear();
+    h.Find<QAction>("Compile1")->trigger();
+    const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2],
+              QStringLiteral("Done! Check out project folder for *_qLp.php file!"));
+    EXPECT_TRUE(
+        lines.back().startsWith(QStringLiteral("Warning: the installer script is 54 MiB; "
+                                               "PHP needs about ")))
+        << lines.back().toStdString();
+    EXPECT_TRUE(lines.back().contains(QStringLiteral("memory_limit")));
+    EXPECT_TRUE(h.desktop.errors.isEmpty());
+}
+
 TEST(MainWindowCommands, NewEmptiesTheFieldsLogAndListAndKeepsTheRest) {
     WindowHarness h;
     TForm1& w = *h.window;
