@@ -22,7 +22,9 @@ class ChecksummingSource final : public ByteSource {
   public:
     ChecksummingSource(std::unique_ptr<ByteSource> inner, ChecksummingFileSystem& owner,
                        std::string path)
-        : inner_(std::move(inner)), owner_(owner), path_(std::move(path)) {}
+        : inner_(std::move(inner)), owner_(owner), path_(std::move(path)) {
+        sum_.meta = inner_->Meta();
+    }
     ~ChecksummingSource() override {
         if (atEnd_)
             owner_.Record(path_, sum_);
@@ -36,6 +38,7 @@ class ChecksummingSource final : public ByteSource {
         return got;
     }
     std::optional<FileStamp> Stamp() override { return inner_->Stamp(); }
+    std::optional<FileMeta> Meta() override { return inner_->Meta(); }
 
   private:
     std::unique_ptr<ByteSource> inner_;
@@ -137,10 +140,18 @@ std::unique_ptr<ByteSource> ChecksummingFileSystem::OpenRead(const std::string& 
     return std::make_unique<ChecksummingSource>(inner_.OpenRead(path), *this, path);
 }
 
-std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc) {
+std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc,
+                           const std::optional<FileMeta>& meta) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
-    return "'" + QuotedForm(relativeName) + "' " + std::to_string(size) + " " + hex;
+    std::string line = "'" + QuotedForm(relativeName) + "' " + std::to_string(size) + " " + hex;
+    if (meta) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(meta->permissions & 07777));
+        line +=
+            std::string(" ") + mode + " " + std::to_string(meta->modified < 0 ? 0 : meta->modified);
+    }
+    return line;
 }
 
 namespace {
@@ -170,7 +181,7 @@ void LargeLayout::AppendEntry(ScriptBuffer& script, std::string_view relativeNam
     // Here every line end is the joining one.
     const ChecksummingFileSystem::Sum sum = CheckedText(sums_, path, text);
     script.Append(kCrLf);
-    script.Append(LargeEntryLine(relativeName, sum.size, sum.crc));
+    script.Append(LargeEntryLine(relativeName, sum.size, sum.crc, sum.meta));
     if (!text.empty()) {
         script.Append(kCrLf);
         script.Append(std::move(text));
@@ -189,9 +200,12 @@ DataFileLayout::DataFileLayout(const ChecksummingFileSystem& sums, std::string p
 
 std::string DataFileLayout::DataFileName(std::size_t volume) const {
     std::string name = projectName_ + "_qLp-data";
-    if (volumeSize_ > 0)
-        name += "-" + std::to_string(volume + 1);
-    return name + ".php";
+    if (volumeSize_ > 0) {
+        name += '-';
+        name += std::to_string(volume + 1);
+    }
+    name += ".php";
+    return name;
 }
 
 DataFileLayout::Volume& DataFileLayout::Room(std::uint64_t bytes) {
@@ -252,7 +266,7 @@ void DataFileLayout::AppendEntry(ScriptBuffer& script, std::string_view relative
                                  const std::string& path, TextBlock&& text) {
     (void)script;
     const ChecksummingFileSystem::Sum sum = CheckedText(sums_, path, text);
-    AppendLine(LargeEntryLine(relativeName, sum.size, sum.crc));
+    AppendLine(LargeEntryLine(relativeName, sum.size, sum.crc, sum.meta));
     if (!text.empty())
         AppendText(std::move(text));
 }

@@ -29,6 +29,7 @@ class ChecksummingFileSystem final : public ForwardingFileSystem {
     struct Sum {
         std::uint64_t size = 0;
         std::uint32_t crc = 0;
+        std::optional<FileMeta> meta;  // as the file was opened
     };
 
     using ForwardingFileSystem::ForwardingFileSystem;
@@ -114,7 +115,9 @@ std::string LargeScriptStart(std::string_view header, std::string_view projectNa
                              std::string_view firstFileRelativeName, std::string_view program,
                              AfterInstall after);
 
-// The entry line of a file.
-std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc);
+// The entry line of a file: "'name' SIZE CRC32", then " MODE MTIME" (four octal digits, seconds
+// since 1970) where the system told them.
+std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc,
+                           const std::optional<FileMeta>& meta = std::nullopt);
 
 }  // namespace quillpack::packaging

@@ -279,10 +279,13 @@ bool SteppedReader::NextEntry() {
     const std::optional<std::string> name = EntryLineName(line_, rest);
     const std::vector<std::string_view> fields =
         name ? Fields(std::string_view(line_).substr(rest)) : std::vector<std::string_view>{};
-    if (!name || fields.size() != 3 || !fields[0].empty() || !AllDigits(fields[1]) ||
+    const bool meta = fields.size() == 5 && fields[3].size() == 4 &&
+                      fields[3].find_first_not_of("01234567") == std::string_view::npos &&
+                      AllDigits(fields[4]);
+    if (!name || (fields.size() != 3 && !meta) || !fields[0].empty() || !AllDigits(fields[1]) ||
         fields[2].size() != 8 ||
         fields[2].find_first_not_of("0123456789abcdef") != std::string_view::npos)
-        Fail("not an entry line 'NAME' SIZE CRC32");
+        Fail("not an entry line 'NAME' SIZE CRC32 MODE MTIME");
     entryName_ = *name;
     entryLine_ = lines_->Number();
     size_ = std::stoull(std::string(fields[1]));

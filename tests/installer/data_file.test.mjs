@@ -12,8 +12,9 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    chromiumArgs, chromiumOnPath, expectOnlyProject, freePort, get, installThroughPage,
-    packDataFile as pack, phpBinary, serveAlone as site, startPhpServer, tempDir, treeOf,
+    chromiumArgs, chromiumOnPath, dataFileNames, expectOnlyProject, freePort, get,
+    installThroughPage, makeInstaller, packDataFile as pack, phpBinary, serveAlone as site,
+    startPhpServer, tempDir, treeOf, writeTree,
 } from './support.mjs';
 
 const limits = ['memory_limit=32M', 'max_execution_time=5'];
@@ -90,6 +91,38 @@ for (const { label, damage, installs, abort } of volumeCases) {
         } else {
             assert.match(progress, abort);
             assert.deepEqual(treeOf(root), before, 'nothing was written');
+        }
+    });
+}
+
+// Both stepped layouts keep what an archive keeps: the permission bits and the time of change.
+for (const layout of [['--large'], ['--data-file'], ['--data-file', '--volume-size', '64K']]) {
+    test(`${layout.join(' ')}: permission bits and times of change come out as packed`, async (t) => {
+        const project = tempDir(t, 'meta-project');
+        const files = { 'index.php': 'home', 'bin/run.cgi': '#!/bin/sh\n', 'private.txt': 'p',
+                        'big.bin': crypto.randomBytes(100 * 1024) };
+        writeTree(project, files);
+        const modes = { 'index.php': 0o644, 'bin/run.cgi': 0o755, 'private.txt': 0o600,
+                        'big.bin': 0o640 };
+        const times = { 'index.php': 1000000000, 'bin/run.cgi': 1200000000,
+                        'private.txt': 1300000000, 'big.bin': 1400000000 };
+        for (const name of Object.keys(files)) {
+            fs.chmodSync(path.join(project, name), modes[name]);
+            fs.utimesSync(path.join(project, name), times[name], times[name]);
+        }
+        makeInstaller(project, 'site', 'index.php', { args: layout });
+        const root = tempDir(t, 'meta-site');
+        for (const name of ['site_qLp.php', ...dataFileNames(project, 'site')]) {
+            fs.copyFileSync(path.join(project, name), path.join(root, name));
+        }
+        const { base } = await startPhpServer(t, root, { ini: limits });
+        const { progress } = await runInstallation(t, base);
+        assert.ok(progress.endsWith('\nDone. Now redirecting to index.php...'), progress);
+        expectOnlyProject(root, files);
+        for (const name of Object.keys(files)) {
+            const stat = fs.statSync(path.join(root, name));
+            assert.equal(stat.mode & 0o777, modes[name], `${name}: mode`);
+            assert.equal(Math.round(stat.mtimeMs / 1000), times[name], `${name}: time`);
         }
     });
 }

@@ -210,7 +210,8 @@ function DataDelete($d) {
 	return $gone;
 }
 
-// "'name' SIZE CRC" as array(name, size, crc), or false.
+// "'name' SIZE CRC [MODE MTIME]" as array(name, size, crc, mode, mtime), or false; mode and
+// mtime are -1 where the line has none.
 function ParseEntry($line) {
 	if (strlen($line) < 2 || $line[0] !== "'") {
 		return false;
@@ -231,11 +232,20 @@ function ParseEntry($line) {
 		return false;
 	}
 	$rest = explode(' ', substr($line, $i + 1));
-	if (count($rest) !== 3 || $rest[0] !== '' || !IsDigits($rest[1]) || strlen($rest[2]) !== 8
-		|| strspn($rest[2], '0123456789abcdef') !== 8) {
+	if ((count($rest) !== 3 && count($rest) !== 5) || $rest[0] !== '' || !IsDigits($rest[1])
+		|| strlen($rest[2]) !== 8 || strspn($rest[2], '0123456789abcdef') !== 8) {
 		return false;
 	}
-	return array($name, (int) $rest[1], CrcFromHex($rest[2]));
+	$mode = -1;
+	$mtime = -1;
+	if (count($rest) === 5) {
+		if (strlen($rest[3]) !== 4 || strspn($rest[3], '01234567') !== 4 || !IsDigits($rest[4])) {
+			return false;
+		}
+		$mode = octdec($rest[3]);
+		$mtime = (int) $rest[4];
+	}
+	return array($name, (int) $rest[1], CrcFromHex($rest[2]), $mode, $mtime);
 }
 
 // The length of the text line that holds byte `done` of a file of `size` bytes.
@@ -418,6 +428,14 @@ function InstallStep() {
 		clearstatcache();
 		if (!is_file($name)) {
 			Abort('');
+		}
+		// The permission bits and the time of change the packing machine gave, where this
+		// server allows them; the bits that would run the file as its owner are never set.
+		if ($entry[3] >= 0) {
+			@chmod($name, $entry[3] & 0777);
+		}
+		if ($entry[4] >= 0) {
+			@touch($name, $entry[4]);
 		}
 		echo " [ ok ]\n";
 		$temp = '';
