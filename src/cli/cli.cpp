@@ -344,18 +344,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const AfterInstall afterInstall =
         options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller;
     const std::string codeBlock = localisation::TranslatedCodeBlock(translator, afterInstall);
-    ChecksummingFileSystem checksummed(fs);
-    LargeLayout largeLayout(checksummed);
-    DataFileLayout dataFileLayout(checksummed, inputs.projectName, options.volumeSize);
-    if (options.large) {
-        header = LargeScriptStart(header, inputs.projectName,
-                                  RelativeName(inputs.indexFile, inputs.projectDir, fs.Separator()),
-                                  localisation::TranslatedLines(LargeProgramLines(), translator),
-                                  afterInstall);
-    }
+    std::optional<SteppedRun> stepped;
     ScriptLayout* layout = nullptr;
-    if (options.large)
-        layout = options.dataFile ? static_cast<ScriptLayout*>(&dataFileLayout) : &largeLayout;
+    if (options.large) {
+        stepped.emplace(fs, inputs.projectName, options.dataFile, options.volumeSize);
+        layout = &stepped->Layout();
+        header = SteppedRun::ScriptStart(
+            inputs, fs.Separator(), header,
+            localisation::TranslatedLines(LargeProgramLines(), translator), afterInstall);
+    }
     CompileStores stores{script, fileList, content, header, codeBlock, layout};
 
     class Printer final : public CompileObserver {
@@ -407,7 +404,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             inputs.workers = static_cast<unsigned>(count);
     }
     const CompileResult result = RunCompile(
-        inputs, stores, printer, options.large ? checksummed : static_cast<FileSystem&>(fs));
+        inputs, stores, printer, stepped ? stepped->Files() : static_cast<FileSystem&>(fs));
     out.flush();
     // The run has cleaned up; the process ends as the signal asked, with its status.
     if (const int signal = PendingInterrupt())
@@ -425,14 +422,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     for (const ScriptLayout::SideFile& side :
          layout ? layout->SideFiles(result.outputPath) : std::vector<ScriptLayout::SideFile>{})
         out << "Data file: " << platform::NativeToUtf8(side.path) << std::endl;
+    const ScriptLayoutKind layoutKind = !options.large   ? ScriptLayoutKind::Ordinary
+                                        : options.dataFile ? ScriptLayoutKind::DataFile
+                                                           : ScriptLayoutKind::Large;
     const std::string memoryWarning = MemoryLimitWarning(
         script.Size(), fileList.size(),
-        options.large ? ScriptLayoutKind::Large : ScriptLayoutKind::Ordinary, translate);
+        layoutKind, translate);
     if (!memoryWarning.empty()) {
-        err << "quillpack-cli: " << memoryWarning;
-        if (!options.large)
-            err << " " << translate(texts::kMemoryLimitTryLarge);
-        err << "\n";
+        err << "quillpack-cli: " << memoryWarning << " "
+            << MemoryLimitAdvice(script.Size(), fileList.size(), layoutKind, translate) << "\n";
     }
     return kExitWritten;
 }

@@ -86,7 +86,9 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLargeMemoryLimitWarning, ui,
         "command line, after a written installer of the large layout; the first %s becomes its "
         "size in MiB, the second the memory PHP needs");
-    add(kMemoryLimitTryLarge, ui, "command line, after the memory_limit warning");
+    add(kMemoryLimitTryLarge, ui,
+        "command line, after the memory_limit warning; %s becomes the memory in MiB");
+    add(kMemoryLimitTryDataFile, ui, "command line, after the memory_limit warning");
     add(kNameNotAFileName, ui, "message box: the project name names the installer file");
     add(kNameTooLong, ui, "message box");
     add(kLogTemporaryLeftOut, ui, "progress log; %s becomes a file name");

@@ -290,6 +290,21 @@ std::vector<ScriptLayout::SideFile> DataFileLayout::SideFiles(const std::string&
     return files;
 }
 
+SteppedRun::SteppedRun(FileSystem& fs, const std::string& projectName, bool dataFile,
+                       std::uint64_t volumeSize)
+    : checksummed_(fs),
+      large_(checksummed_),
+      data_(checksummed_, projectName, volumeSize),
+      dataFile_(dataFile) {}
+
+std::string SteppedRun::ScriptStart(const CompileInputs& inputs, char separator,
+                                    std::string_view header, std::string_view program,
+                                    AfterInstall after) {
+    return LargeScriptStart(header, inputs.projectName,
+                            RelativeName(inputs.indexFile, inputs.projectDir, separator), program,
+                            after);
+}
+
 const std::vector<std::string>& LargeProgramLines() {
     static const std::vector<std::string> lines = BuildProgram();
     return lines;

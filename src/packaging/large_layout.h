@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "packaging/code_block.h"
+#include "packaging/compile_run.h"
 #include "packaging/forwarding_file_system.h"
 #include "packaging/script_layout.h"
 
@@ -101,6 +102,27 @@ class DataFileLayout final : public ScriptLayout {
     std::vector<Volume> volumes_;
     // Texts cut across volumes, which the volumes' pieces show.
     std::vector<TextBlock> held_;
+};
+
+// What a run of either stepped layout needs beside its inputs: a file system that learns
+// each file's checksum as it is read, the layout, and the script start.
+class SteppedRun {
+  public:
+    // volumeSize only with dataFile; 0: one data file.
+    SteppedRun(FileSystem& fs, const std::string& projectName, bool dataFile,
+               std::uint64_t volumeSize = 0);
+    FileSystem& Files() { return checksummed_; }
+    ScriptLayout& Layout() { return dataFile_ ? static_cast<ScriptLayout&>(data_) : large_; }
+    // The header, the project variables and the program, for the run's inputs.
+    static std::string ScriptStart(const CompileInputs& inputs, char separator,
+                                   std::string_view header, std::string_view program,
+                                   AfterInstall after);
+
+  private:
+    ChecksummingFileSystem checksummed_;
+    LargeLayout large_;
+    DataFileLayout data_;
+    bool dataFile_;
 };
 
 // The first line of a data file: a request for it ends there, and PHP parses nothing after.

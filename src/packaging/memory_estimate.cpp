@@ -6,6 +6,7 @@
 namespace quillpack::packaging {
 
 namespace {
+constexpr std::uint64_t kMiB = 1024 * 1024;
 // Measured with Debian's PHP 8.2 (memory_get_peak_usage(true) after including an installer
 // and decoding every entry): PHP holds the source and the compiled literals at once, about
 // 3.08 bytes per script byte for one 27 MB entry, and 4.18 for 3,000 entries of 5.4 KB,
@@ -34,17 +35,34 @@ bool ExceedsDefaultPhpMemoryLarge(std::uint64_t scriptSize) {
     return EstimatedLargePhpPeakBytes(scriptSize) > kPhpDefaultMemoryLimit;
 }
 
+std::uint64_t EstimatedPhpNeed(std::uint64_t scriptSize, std::uint64_t entries,
+                               ScriptLayoutKind layout) {
+    if (layout == ScriptLayoutKind::Ordinary)
+        return EstimatedPhpPeakBytes(scriptSize, entries);
+    return EstimatedLargePhpPeakBytes(scriptSize);
+}
+
 std::string MemoryLimitWarning(std::uint64_t scriptSize, std::uint64_t entries,
                                ScriptLayoutKind layout,
                                const std::function<std::string(std::string_view)>& translate) {
-    constexpr std::uint64_t kMiB = 1024 * 1024;
-    const bool large = layout == ScriptLayoutKind::Large;
-    const std::uint64_t needed =
-        large ? EstimatedLargePhpPeakBytes(scriptSize) : EstimatedPhpPeakBytes(scriptSize, entries);
+    const std::uint64_t needed = EstimatedPhpNeed(scriptSize, entries, layout);
     if (needed <= kPhpDefaultMemoryLimit)
         return {};
+    const bool large = layout != ScriptLayoutKind::Ordinary;
     return FillIn(translate(large ? texts::kLargeMemoryLimitWarning : texts::kMemoryLimitWarning),
                   std::to_string(scriptSize / kMiB), std::to_string(needed / kMiB));
+}
+
+std::string MemoryLimitAdvice(std::uint64_t scriptSize, std::uint64_t entries,
+                              ScriptLayoutKind layout,
+                              const std::function<std::string(std::string_view)>& translate) {
+    if (EstimatedPhpNeed(scriptSize, entries, layout) <= kPhpDefaultMemoryLimit)
+        return {};
+    // The stepped script is about the size of the ordinary one.
+    const std::uint64_t stepped = EstimatedLargePhpPeakBytes(scriptSize);
+    if (layout == ScriptLayoutKind::Ordinary && stepped <= kPhpDefaultMemoryLimit)
+        return FillIn(translate(texts::kMemoryLimitTryLarge), std::to_string(stepped / kMiB));
+    return translate(texts::kMemoryLimitTryDataFile);
 }
 
 }  // namespace quillpack::packaging
