@@ -6,12 +6,19 @@
 #include <memory>
 #include <set>
 
+#include "localisation/data_folder.h"
+#include "localisation/language_list.h"
+#include "localisation/script_texts.h"
+#include "localisation/translator.h"
+#include "packaging/code_block.h"
 #include "packaging/collection.h"
 #include "packaging/compile_run.h"
 #include "packaging/exclusion.h"
 #include "packaging/file_error.h"
 #include "packaging/fill_in.h"
+#include "packaging/installer_format.h"
 #include "packaging/installer_reader.h"
+#include "packaging/large_layout.h"
 #include "packaging/stepped_reader.h"
 #include "platform/c_quoted.h"
 #include "platform/native_file_system.h"
@@ -48,25 +55,10 @@ std::string NativeName(std::string_view relativeName, char separator) {
     return name;
 }
 
-// The ordinary layout's reader as any layout's.
-class OrdinaryEntries final : public EntryReader {
-  public:
-    explicit OrdinaryEntries(ByteSource& source) : reader_(source) {}
-    bool NextEntry() override { return reader_.NextEntry(); }
-    const std::string& EntryName() const override { return reader_.EntryName(); }
-    std::string_view ReadPiece() override { return reader_.ReadPiece(); }
-    std::uint64_t EntrySize() const override { return reader_.EntrySize(); }
-    const std::string& ProjectName() const override { return reader_.ProjectName(); }
-    const std::string& FirstFile() const override { return reader_.FirstFile(); }
-
-  private:
-    InstallerReader reader_;
-};
-
-// Runs `read` over the installer, of whichever layout; reports a missing, unreadable or
-// damaged script, or data file beside it.
+// Runs `read` over the installer and, for the two-file layout, over its data files beside it
+// (null otherwise); reports a missing, unreadable or damaged script or data file.
 int ReadInstaller(const std::string& installer, std::ostream& err,
-                  const std::function<int(EntryReader&)>& read) {
+                  const std::function<int(InstallerReader&, SteppedReader*)>& read) {
     platform::NativeFileSystem fs;
     const std::string shown = platform::NativeToUtf8(installer);
     if (!fs.IsFile(installer)) {
@@ -74,13 +66,12 @@ int ReadInstaller(const std::string& installer, std::ostream& err,
         return kExitBadInstaller;
     }
     try {
-        if (SteppedReader::IsStepped(fs, installer)) {
-            SteppedReader reader(fs, installer);
-            return read(reader);
-        }
+        std::optional<SteppedReader> data;
+        if (SteppedReader::HasDataFiles(fs, installer))
+            data.emplace(fs, installer);
         std::unique_ptr<ByteSource> source = fs.OpenRead(installer);
-        OrdinaryEntries reader(*source);
-        return read(reader);
+        InstallerReader reader(*source);
+        return read(reader, data ? &*data : nullptr);
     } catch (const SteppedFormatError& error) {
         err << "quillpack-cli: "
             << (error.file().empty() ? shown : platform::NativeToUtf8(error.file())) << ":"
@@ -94,6 +85,119 @@ int ReadInstaller(const std::string& installer, std::ostream& err,
             << ErrorBoxText(FillIn(error.messageTemplate(), platform::NativeToUtf8(error.path())))
             << "\n";
         return kExitDiffers;
+    }
+}
+
+// One way this version writes the header and the program: untranslated or in a shipped
+// language, the installer deleting itself or kept.
+struct ProgramText {
+    std::string language;  // empty: untranslated
+    AfterInstall after;
+    std::vector<std::string> header;
+    std::vector<std::string> program;  // each line with its CR LF
+};
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end;
+    }
+    return lines;
+}
+
+std::vector<ProgramText> ProgramTexts(bool stepped) {
+    std::vector<std::pair<std::string, std::unique_ptr<localisation::Translator>>> languages;
+    languages.emplace_back("", nullptr);
+    try {
+        for (const std::string& code :
+             localisation::ReadLanguageList(localisation::LanguageListPath())) {
+            auto translator = std::make_unique<localisation::Translator>();
+            translator->SetReporter([](const std::string&) {});
+            translator->SelectLanguage(platform::Utf8ToNative(code));
+            if (!code.empty() && !translator->CatalogPath().empty())
+                languages.emplace_back(code, std::move(translator));
+        }
+    } catch (const FileError&) {
+        // No list beside the program: the untranslated texts alone.
+    }
+    std::vector<ProgramText> texts;
+    for (auto& [code, translator] : languages) {
+        for (const AfterInstall after :
+             {AfterInstall::DeleteInstaller, AfterInstall::KeepInstaller}) {
+            const auto translated = [&](const std::vector<std::string>& lines) {
+                return translator ? localisation::TranslatedLines(lines, *translator)
+                                  : JoinLines(lines);
+            };
+            std::string program;
+            if (stepped) {
+                program = after == AfterInstall::KeepInstaller ? "$PROJ_KEEP = true;\r\n"
+                                                               : "$PROJ_KEEP = false;\r\n";
+                program += translated(LargeProgramLines()) + "__halt_compiler();\r\n";
+            } else {
+                program = translated(CodeBlockLines(after));
+            }
+            std::vector<std::string> header;
+            for (std::string& line : LinesOf(translated(ScriptHeaderLines())))
+                header.push_back(line.substr(0, line.size() - 2));
+            texts.push_back({code, after, std::move(header), LinesOf(program)});
+        }
+    }
+    return texts;
+}
+
+std::string ShownLine(std::string_view line) {
+    if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n")
+        line.remove_suffix(2);
+    if (line.size() > 100)
+        return Shown(line.substr(0, 100)) + "...";
+    return Shown(line);
+}
+
+// Reads the header and the program, and compares them with every way this version writes
+// them: what matches, or the first line where none does.
+struct ProgramCheck {
+    std::optional<ProgramText> match;
+    std::string difference;
+};
+
+ProgramCheck CheckProgram(InstallerReader& reader) {
+    std::vector<ProgramText> texts = ProgramTexts(reader.Stepped());
+    const std::vector<std::string>& header = reader.HeaderLines();
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        std::vector<ProgramText> alive;
+        for (ProgramText& text : texts) {
+            if (i < text.header.size() && text.header[i] == header[i])
+                alive.push_back(std::move(text));
+        }
+        if (alive.empty()) {
+            return {std::nullopt,
+                    "line " + std::to_string(i + 1) +
+                        ": differs from the header this version writes: " + ShownLine(header[i])};
+        }
+        texts = std::move(alive);
+    }
+    std::string line;
+    std::uint64_t number = reader.CodeBlockLine();
+    for (std::size_t i = 0;; ++i, ++number) {
+        const bool more = reader.ProgramLine(line);
+        std::vector<ProgramText> alive;
+        for (ProgramText& text : texts) {
+            if (more ? i < text.program.size() && text.program[i] == line
+                     : i == text.program.size())
+                alive.push_back(std::move(text));
+        }
+        if (alive.empty()) {
+            return {std::nullopt,
+                    "line " + std::to_string(number) +
+                        (more ? ": differs from the program this version writes: " + ShownLine(line)
+                              : ": the script ends before the program this version writes")};
+        }
+        texts = std::move(alive);
+        if (!more)
+            return {std::move(texts.front()), ""};
     }
 }
 
@@ -192,14 +296,33 @@ std::optional<std::string> InstallerInFolder(const std::string& installer,
 }  // namespace
 
 int ListInstaller(const std::string& installer, std::ostream& out, std::ostream& err) {
-    return ReadInstaller(installer, err, [&](EntryReader& reader) {
-        while (reader.NextEntry()) {
-            while (!reader.ReadPiece().empty()) {
+    return ReadInstaller(installer, err, [&](InstallerReader& reader, SteppedReader* data) {
+        const auto list = [&](auto& entries) {
+            while (entries.NextEntry()) {
+                while (!entries.ReadPiece().empty()) {
+                }
+                std::string size = std::to_string(entries.EntrySize());
+                if (size.size() < 12)
+                    size.insert(0, 12 - size.size(), ' ');
+                out << size << "  " << Shown(entries.EntryName()) << "\n";
             }
-            std::string size = std::to_string(reader.EntrySize());
-            if (size.size() < 12)
-                size.insert(0, 12 - size.size(), ' ');
-            out << size << "  " << Shown(reader.EntryName()) << "\n";
+            out << "Project name: " << Shown(entries.ProjectName()) << "\n"
+                << "First file: " << Shown(entries.FirstFile()) << "\n";
+        };
+        if (data) {
+            list(*data);
+            return kExitAgrees;
+        }
+        // The stepped layout's entries follow its program.
+        for (int part = 0; part < (reader.Stepped() ? 2 : 1); ++part) {
+            while (reader.NextEntry()) {
+                while (!reader.ReadPiece().empty()) {
+                }
+                std::string size = std::to_string(reader.EntrySize());
+                if (size.size() < 12)
+                    size.insert(0, 12 - size.size(), ' ');
+                out << size << "  " << Shown(reader.EntryName()) << "\n";
+            }
         }
         out << "Project name: " << Shown(reader.ProjectName()) << "\n"
             << "First file: " << Shown(reader.FirstFile()) << "\n";
@@ -225,37 +348,53 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
     std::vector<std::string> differences;
     std::set<std::string> names;
     std::size_t entries = 0;
-    const int status = ReadInstaller(installer, err, [&](EntryReader& reader) {
-        while (reader.NextEntry()) {
-            ++entries;
-            const std::string& name = reader.EntryName();
-            const bool first = names.insert(name).second;
-            if (!first)
-                differences.push_back(Shown(name) + ": stands twice in the installer");
-            std::optional<FileComparison> comparison;
-            if (!folder.empty() && first) {
-                const std::string path = JoinPath(folder, NativeName(name, separator), separator);
-                if (!fs.IsFile(path)) {
-                    differences.push_back(Shown(name) + ": missing in the folder");
-                } else {
-                    try {
-                        comparison.emplace(fs.OpenRead(path));
-                    } catch (const FileError&) {
-                        differences.push_back(Shown(name) + ": cannot be read in the folder");
+    ProgramCheck program;
+    const int status =
+        ReadInstaller(installer, err, [&](InstallerReader& reader, SteppedReader* data) {
+            const auto compare = [&](auto& reader) {
+                ++entries;
+                const std::string& name = reader.EntryName();
+                const bool first = names.insert(name).second;
+                if (!first)
+                    differences.push_back(Shown(name) + ": stands twice in the installer");
+                std::optional<FileComparison> comparison;
+                if (!folder.empty() && first) {
+                    const std::string path =
+                        JoinPath(folder, NativeName(name, separator), separator);
+                    if (!fs.IsFile(path)) {
+                        differences.push_back(Shown(name) + ": missing in the folder");
+                    } else {
+                        try {
+                            comparison.emplace(fs.OpenRead(path));
+                        } catch (const FileError&) {
+                            differences.push_back(Shown(name) + ": cannot be read in the folder");
+                        }
                     }
                 }
+                for (std::string_view piece; !(piece = reader.ReadPiece()).empty();) {
+                    if (comparison)
+                        comparison->Compare(piece);
+                }
+                if (comparison) {
+                    if (const std::optional<std::string> difference = comparison->Finish())
+                        differences.push_back(Shown(name) + ": " + *difference);
+                }
+            };
+            while (reader.NextEntry())
+                compare(reader);
+            // The whole file counts: the program as well as the data.
+            program = CheckProgram(reader);
+            if (!program.match) {
+                differences.insert(differences.begin(), program.difference);
+            } else if (data) {
+                while (data->NextEntry())
+                    compare(*data);
+            } else if (reader.Stepped()) {
+                while (reader.NextEntry())
+                    compare(reader);
             }
-            for (std::string_view piece; !(piece = reader.ReadPiece()).empty();) {
-                if (comparison)
-                    comparison->Compare(piece);
-            }
-            if (comparison) {
-                if (const std::optional<std::string> difference = comparison->Finish())
-                    differences.push_back(Shown(name) + ": " + *difference);
-            }
-        }
-        return kExitAgrees;
-    });
+            return kExitAgrees;
+        });
     if (status != kExitAgrees)
         return status;
 
@@ -273,8 +412,8 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
             const bool temporary = name.size() >= kTemporarySuffix.size() &&
                                    name.compare(name.size() - kTemporarySuffix.size(),
                                                 kTemporarySuffix.size(), kTemporarySuffix) == 0;
-            const bool data = self && IsDataFileOf(name, *self);
-            if (names.count(name) == 0 && name != self && !temporary && !data)
+            const bool dataFile = self && IsDataFileOf(name, *self);
+            if (names.count(name) == 0 && name != self && !temporary && !dataFile)
                 differences.push_back(Shown(name) + ": missing in the installer");
         }
     }
@@ -285,6 +424,11 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
         out << differences.size() << " difference(s)\n";
         return kExitDiffers;
     }
+    out << "Program: as this version writes it, "
+        << (program.match->language.empty() ? std::string("untranslated")
+                                            : "in language " + program.match->language)
+        << (program.match->after == AfterInstall::KeepInstaller ? ", keeping the installer\n"
+                                                                : ", deleting the installer\n");
     if (folder.empty()) {
         out << entries << " file(s) decoded; the installer is laid out as Quillpack writes it\n";
     } else {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "packaging/base64_lines.h"
+#include "packaging/crc32.h"
 
 namespace quillpack::packaging {
 
@@ -135,13 +136,15 @@ std::string InstallerReader::HeaderLine() {
 }
 
 void InstallerReader::ReadHeader() {
-    if (HeaderLine() != "<?php") {
+    header_.push_back(HeaderLine());
+    if (header_.back() != "<?php") {
         Fail("not an installer script written by Quillpack: it does not begin with \"<?php\"");
     }
     LineEnd("in the header");
     // Lines 2, 3 and 5 are interface texts that a catalog may translate.
     for (int line = 2; line <= 5; ++line) {
         const std::string text = HeaderLine();
+        header_.push_back(text);
         if (line == 4 && !text.empty()) {
             Fail(
                 "not an installer script written by Quillpack: the header's fourth line is not "
@@ -180,9 +183,18 @@ bool InstallerReader::NextEntry() {
     if (state_ == State::Start) {
         ReadHeader();
         state_ = State::BetweenPieces;
+        // The stepped layout puts its project variables straight after the header.
+        if (StartsWith("$PROJ_NAME = '")) {
+            ReadProjectVariables();
+            return false;
+        }
     }
-    while (state_ == State::InEntry)
+    while (state_ == State::InEntry || state_ == State::InDataEntry)
         ReadPiece();
+    for (std::string skipped; state_ == State::Program;)
+        ProgramLine(skipped);
+    if (state_ == State::Data)
+        return NextDataEntry();
     if (state_ == State::Finished)
         return false;
 
@@ -191,10 +203,7 @@ bool InstallerReader::NextEntry() {
     if (StartsWith("$files['")) {
         entryName_ = Literal("file name");
         Expect("] = '", "after the file name");
-        if (!StaysInside(entryName_)) {
-            line_ = pieceLine;
-            Fail("the file name \"" + entryName_ + "\" leads outside the project folder");
-        }
+        CheckName(entryName_, pieceLine);
         entryLine_ = pieceLine;
         entrySize_ = 0;
         column_ = 0;
@@ -207,7 +216,6 @@ bool InstallerReader::NextEntry() {
     }
     if (StartsWith("$PROJ_NAME = '")) {
         ReadProjectVariables();
-        state_ = State::Finished;
         return false;
     }
     Fail("neither a file entry (\"$files['\") nor the project name (\"$PROJ_NAME = '\")");
@@ -221,9 +229,188 @@ void InstallerReader::ReadProjectVariables() {
     firstFile_ = Literal("first file");
     Expect(";", "after the first file");
     LineEnd("after the first file");
-    // The code block is another part's text; it is only required to be there.
     if (Peek() == -1)
         Fail("the script ends where its program should begin");
+    codeBlockLine_ = line_;
+    constexpr std::string_view kKeep = "$PROJ_KEEP = ";
+    stepped_ =
+        Fill(kKeep.size()) && std::memcmp(input_.get() + begin_, kKeep.data(), kKeep.size()) == 0;
+    state_ = State::Program;
+}
+
+void InstallerReader::CheckName(const std::string& name, std::uint64_t pieceLine) {
+    if (name.find('\0') != std::string::npos) {
+        line_ = pieceLine;
+        Fail("a file name that holds a NUL byte, which no file name can hold");
+    }
+    if (!StaysInside(name)) {
+        line_ = pieceLine;
+        Fail("the file name \"" + name + "\" leads outside the project folder");
+    }
+}
+
+bool InstallerReader::ProgramLine(std::string& line) {
+    line.clear();
+    if (state_ != State::Program)
+        return false;
+    // A line longer than any of the program's comes back in pieces: it differs either way.
+    while (line.size() < kMaxHeaderLine) {
+        const int c = Peek();
+        if (c == -1)
+            break;
+        line += Take();
+        if (c == '\n')
+            break;
+    }
+    if (line.empty()) {
+        state_ = State::Finished;
+        return false;
+    }
+    if (stepped_ && line == "__halt_compiler();\r\n") {
+        // Every piece of the data begins with its own line end.
+        state_ = State::Data;
+        if (Peek() != -1)
+            LineEnd("after \"__halt_compiler();\"");
+    }
+    return true;
+}
+
+bool InstallerReader::NextDataEntry() {
+    const std::uint64_t pieceLine = line_;
+    if (Peek() == -1)
+        Fail("the script ends before its closing line \"END " + std::to_string(dataEntries_) +
+             "\"");
+    if (StartsWith("END ")) {
+        const std::string count = std::to_string(dataEntries_);
+        Expect(count, "in the closing line, the number of files");
+        LineEnd("after the closing line");
+        if (Peek() != -1)
+            Fail("text after the closing line");
+        state_ = State::Finished;
+        return false;
+    }
+    Expect("'", "at the start of an entry line");
+    std::string name;
+    for (;;) {
+        if (Peek() == -1)
+            Fail("the script ends inside the quoted file name");
+        const char c = Take();
+        if (c == '\'')
+            break;
+        if (c == '\r' || c == '\n')
+            Fail("a line end inside the quoted file name, where the packer writes \\r or \\n");
+        if (name.size() == kMaxLiteral)
+            Fail("a quoted file name of over 1 MiB");
+        if (c != '\\') {
+            name += c;
+            continue;
+        }
+        const int escaped = Peek();
+        if (escaped == '\\' || escaped == '\'') {
+            name += Take();
+        } else if (escaped == 'n' || escaped == 'r') {
+            Take();
+            name += escaped == 'n' ? '\n' : '\r';
+        } else {
+            Fail("a backslash before " +
+                 (escaped == -1 ? std::string("the end") : Shown(static_cast<char>(escaped))) +
+                 " in the quoted file name, where the packer puts one only before a backslash, a "
+                 "single quote, r or n");
+        }
+    }
+    Expect(" ", "after the file name");
+    std::string size;
+    while (Peek() >= '0' && Peek() <= '9' && size.size() < 19)
+        size += Take();
+    if (size.empty() || (size.size() > 1 && size[0] == '0'))
+        Fail("no size in bytes after the file name");
+    Expect(" ", "after the size");
+    std::uint32_t crc = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int c = Peek();
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            Fail("no checksum of eight lower-case hexadecimal digits after the size");
+        Take();
+        crc = (crc << 4) | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    // The permission bits (four octal digits) and the time of change, where the packer knew them.
+    if (Peek() == ' ') {
+        Take();
+        for (int i = 0; i < 4; ++i) {
+            if (Peek() < '0' || Peek() > '7')
+                Fail("no permission bits of four octal digits after the checksum");
+            Take();
+        }
+        Expect(" ", "after the permission bits");
+        std::size_t digits = 0;
+        for (; Peek() >= '0' && Peek() <= '9' && digits < 19; ++digits)
+            Take();
+        if (digits == 0)
+            Fail("no time of change after the permission bits");
+    }
+    LineEnd("after the entry line");
+    CheckName(name, pieceLine);
+    entryName_ = std::move(name);
+    entryLine_ = pieceLine;
+    entrySize_ = 0;
+    dataSize_ = std::stoull(size);
+    dataCrc_ = crc;
+    crcSoFar_ = 0;
+    ++dataEntries_;
+    state_ = State::InDataEntry;
+    return true;
+}
+
+// Whole lines of the stepped layout: 76 characters, the last one only as long as its bytes
+// need, pads in its last group alone.
+std::string_view InstallerReader::ReadDataPiece() {
+    char* const start = output_.get();
+    char* out = start;
+    char* const limit = start + kOutputCapacity - kLineBytes;
+    while (entrySize_ < dataSize_ && out < limit) {
+        const std::uint64_t left = dataSize_ - entrySize_;
+        const std::size_t bytes = left < kLineBytes ? static_cast<std::size_t>(left) : kLineBytes;
+        const std::size_t chars = (bytes + 2) / 3 * 4;
+        if (!Fill(chars + 2))
+            Fail("the script ends inside the entry for \"" + entryName_ + "\"");
+        const char* p = input_.get() + begin_;
+        if (p[chars] != '\r' || p[chars + 1] != '\n') {
+            Fail("a Base64 line of other than " + std::to_string(chars) +
+                 " characters in the entry for \"" + entryName_ + "\", where the packer writes " +
+                 std::to_string(chars));
+        }
+        char* const lineStart = out;
+        for (std::size_t group = 0; group < chars; group += 4) {
+            const std::size_t inGroup = bytes - group / 4 * 3 < 3 ? bytes - group / 4 * 3 : 3;
+            std::uint32_t bits = 0;
+            for (std::size_t i = 0; i < 4; ++i) {
+                const unsigned char value = kDecode[static_cast<unsigned char>(p[group + i])];
+                if (i > inGroup ? p[group + i] != '=' : value == kNotBase64)
+                    Fail(Shown(p[group + i]) + " in the Base64 text of \"" + entryName_ + "\"");
+                bits = (bits << 6) | (i > inGroup ? 0 : value);
+            }
+            if ((inGroup < 3 && (bits & (inGroup == 1 ? 0xFFFF : 0xFF)) != 0))
+                Fail("Base64 that the packer does not write: bits set before the pads");
+            *out++ = static_cast<char>(bits >> 16);
+            if (inGroup > 1)
+                *out++ = static_cast<char>(bits >> 8);
+            if (inGroup > 2)
+                *out++ = static_cast<char>(bits);
+        }
+        crcSoFar_ = Crc32(crcSoFar_, lineStart, static_cast<std::size_t>(out - lineStart));
+        entrySize_ += bytes;
+        begin_ += chars + 2;
+        ++line_;
+    }
+    if (entrySize_ == dataSize_) {
+        if (crcSoFar_ != dataCrc_) {
+            throw InstallerFormatError(
+                entryLine_,
+                "the bytes of \"" + entryName_ + "\" do not give the checksum of its entry line");
+        }
+        state_ = State::Data;
+    }
+    return std::string_view(start, static_cast<std::size_t>(out - start));
 }
 
 void InstallerReader::EndOfText() {
@@ -244,6 +431,8 @@ void InstallerReader::EndOfText() {
 }
 
 std::string_view InstallerReader::ReadPiece() {
+    if (state_ == State::InDataEntry)
+        return ReadDataPiece();
     if (state_ != State::InEntry)
         return {};
     char* const start = output_.get();

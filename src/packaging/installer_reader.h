@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "packaging/file_system.h"
 
@@ -51,10 +52,30 @@ class InstallerReader {
     const std::string& ProjectName() const { return projectName_; }
     const std::string& FirstFile() const { return firstFile_; }
     // The line on which the code block begins.
-    std::uint64_t CodeBlockLine() const { return line_; }
+    std::uint64_t CodeBlockLine() const { return codeBlockLine_; }
+    // The header's five lines, without their line ends, once the header has been read.
+    const std::vector<std::string>& HeaderLines() const { return header_; }
+
+    // The layout for projects of any size, whose program ("$PROJ_KEEP = ...;" on) comes
+    // before its data: known once NextEntry returned false the first time.
+    bool Stepped() const { return stepped_; }
+    // After the project variables: the next line of the program with its line end, if any,
+    // as it stands in the file; false at the end of the program (the end of the file, or in
+    // the stepped layout after its "__halt_compiler();" line). NextEntry then goes on with the
+    // stepped layout's entries.
+    bool ProgramLine(std::string& line);
 
   private:
-    enum class State { Start, BetweenPieces, InEntry, EntryDone, Finished };
+    enum class State {
+        Start,
+        BetweenPieces,
+        InEntry,
+        EntryDone,
+        Program,
+        Data,
+        InDataEntry,
+        Finished
+    };
 
     bool Fill(std::size_t wanted);  // at least `wanted` bytes buffered, or false at the end
     int Peek();                     // the next byte, or -1 at the end
@@ -68,6 +89,9 @@ class InstallerReader {
     void ReadProjectVariables();
     void DecodeSome();
     void EndOfText();
+    void CheckName(const std::string& name, std::uint64_t pieceLine);
+    bool NextDataEntry();
+    std::string_view ReadDataPiece();
     [[noreturn]] void Fail(const std::string& problem) const;
 
     ByteSource& source_;
@@ -92,6 +116,15 @@ class InstallerReader {
 
     std::string projectName_;
     std::string firstFile_;
+    std::vector<std::string> header_;
+    std::uint64_t codeBlockLine_ = 0;
+    bool stepped_ = false;
+    // The stepped layout's entry: its size and checksum as its entry line gives them, the
+    // checksum of the bytes decoded so far, and the entries counted for the closing line.
+    std::uint64_t dataSize_ = 0;
+    std::uint32_t dataCrc_ = 0;
+    std::uint32_t crcSoFar_ = 0;
+    std::uint64_t dataEntries_ = 0;
 };
 
 }  // namespace quillpack::packaging

@@ -144,12 +144,25 @@ std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, st
                            const std::optional<FileMeta>& meta) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
-    std::string line = "'" + QuotedForm(relativeName) + "' " + std::to_string(size) + " " + hex;
+    // The quoted form, with line breaks as \r and \n: the entry stays on its line.
+    std::string name;
+    for (const char c : QuotedForm(relativeName)) {
+        if (c == '\r') {
+            name += "\\r";
+        } else if (c == '\n') {
+            name += "\\n";
+        } else {
+            name += c;
+        }
+    }
+    std::string line = "'" + name + "' " + std::to_string(size) + " " + hex;
     if (meta) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(meta->permissions & 07777));
-        line +=
-            std::string(" ") + mode + " " + std::to_string(meta->modified < 0 ? 0 : meta->modified);
+        line += ' ';
+        line += mode;
+        line += ' ';
+        line += std::to_string(meta->modified < 0 ? 0 : meta->modified);
     }
     return line;
 }

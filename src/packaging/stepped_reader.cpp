@@ -68,7 +68,11 @@ std::optional<std::string> EntryLineName(std::string_view line, std::size_t& res
     std::string name;
     for (std::size_t i = 1; i < line.size(); ++i) {
         if (line[i] == '\\' && i + 1 < line.size()) {
-            name += line[++i];
+            // A line break in a name stands as \r or \n.
+            const char c = line[++i];
+            if (c != '\\' && c != '\'' && c != 'r' && c != 'n')
+                return std::nullopt;
+            name += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
         } else if (line[i] == '\'') {
             rest = i + 1;
             return name;
@@ -145,6 +149,29 @@ class SteppedReader::Lines {
     bool ended_ = false;
     std::uint64_t number_ = 0;
 };
+
+bool SteppedReader::HasDataFiles(FileSystem& fs, const std::string& installer) {
+    if (!IsStepped(fs, installer))
+        return false;
+    // The program is a few dozen KiB; what follows its last line tells.
+    std::unique_ptr<ByteSource> source = fs.OpenRead(installer);
+    std::string text;
+    std::string buffer(kBufferSize, '\0');
+    constexpr std::string_view kHalt = "\n__halt_compiler();";
+    while (text.size() < (8u << 20)) {
+        const std::size_t got = source->Read(buffer.data(), buffer.size());
+        text.append(buffer, 0, got);
+        const std::size_t at = text.find(kHalt);
+        if (at != std::string::npos) {
+            const std::size_t after = text.find_first_not_of("\r\n", at + kHalt.size());
+            if (after != std::string::npos && text.size() >= after + 5)
+                return text.compare(after, 5, "DATA ") == 0;
+        }
+        if (got == 0)
+            return false;
+    }
+    return false;
+}
 
 bool SteppedReader::IsStepped(FileSystem& fs, const std::string& installer) {
     std::unique_ptr<ByteSource> source = fs.OpenRead(installer);

@@ -36,6 +36,9 @@ class SteppedReader final : public EntryReader {
     // Whether the file is a stepped installer: a line "__halt_compiler();" before any file
     // entry of the ordinary layout.
     static bool IsStepped(FileSystem& fs, const std::string& installer);
+    // Whether it is the program of the two-file layout: its lines after that one name data
+    // files.
+    static bool HasDataFiles(FileSystem& fs, const std::string& installer);
 
     SteppedReader(FileSystem& fs, const std::string& installer);
     ~SteppedReader() override;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "cli/cli_fixture.h"
 
@@ -66,10 +68,13 @@ TEST_F(InspectTest, ListsEachEntryThenTheProjectVariables) {
 TEST_F(InspectTest, VerifiesAgainstTheFolder) {
     const Outcome alone = Cli("--verify " + Installer());
     EXPECT_EQ(alone.status, 0) << alone.err;
-    EXPECT_EQ(alone.out, "7 file(s) decoded; the installer is laid out as Quillpack writes it\n");
+    const std::string program =
+        "Program: as this version writes it, untranslated, deleting the installer\n";
+    EXPECT_EQ(alone.out,
+              program + "7 file(s) decoded; the installer is laid out as Quillpack writes it\n");
     const Outcome with = Cli("--verify " + Installer() + " " + Dir());
     EXPECT_EQ(with.status, 0) << with.err;
-    EXPECT_EQ(with.out, "All 7 file(s) agree\n");
+    EXPECT_EQ(with.out, program + "All 7 file(s) agree\n");
 
     // The installer inside its own project folder is not part of the project.
     fsys::copy_file(installer, dir / "site_qLp.php");
@@ -188,7 +193,9 @@ TEST_F(SteppedInspectTest, ListsAndVerifiesEachLayout) {
         EXPECT_EQ(alone.status, 0) << alone.err;
         const Outcome with = Cli("--verify " + ShellQuote(installer) + " " + Dir());
         EXPECT_EQ(with.status, 0) << with.err;
-        EXPECT_EQ(with.out, "All 5 file(s) agree\n");
+        EXPECT_EQ(with.out,
+                  "Program: as this version writes it, untranslated, deleting the installer\n"
+                  "All 5 file(s) agree\n");
         fsys::remove_all(out.path());
         fsys::create_directory(out.path());
     }
@@ -219,14 +226,15 @@ TEST_F(SteppedInspectTest, DamageIsNamedByFileAndLine) {
              s[data] = s[data] == 'A' ? 'B' : 'A';
              where = line(s, at);
          },
-         "site_qLp.php:@: the CRC-32 of index.php is "},
+         "site_qLp.php:@: the bytes of \"index.php\" do not give the checksum of its entry line"},
         {"a line shortened", "--large", "site_qLp.php",
          [&](std::string& s) {
              const std::size_t at = s.find("'img/random.bin' ");
              s.erase(s.find('\n', at) + 5, 1);
              where = std::to_string(std::stoul(line(s, at)) + 1);
          },
-         "site_qLp.php:@: a Base64 line of 75 characters, where 76 belong"},
+         "site_qLp.php:@: a Base64 line of other than 76 characters in the entry for "
+         "\"img/random.bin\""},
         // The data file keeps its size: only the line tells.
         {"not Base64", "--data-file", "site_qLp-data.php",
          [&](std::string& s) {
@@ -285,15 +293,126 @@ TEST_F(SteppedInspectTest, DamageIsNamedByFileAndLine) {
             const std::string expected = missing ? "quillpack-cli: " + installer + ":"
                                                  : "quillpack-cli: " + (out / "") + err;
             EXPECT_EQ(run.err.substr(0, expected.size()), expected) << run.err;
-            if (missing)
+            if (missing) {
                 EXPECT_NE(
                     run.err.find(
                         ": the data file site_qLp-data-2.php is missing beside the installer\n"),
                     std::string::npos)
                     << run.err;
+            }
         }
         fsys::remove_all(out.path());
         fsys::create_directory(out.path());
+    }
+}
+
+// The whole file is checked: the program byte for byte against the one this version writes,
+// in either layout, and every entry's name.
+TEST_F(InspectTest, TamperedOrCutProgramsDifferAtTheirFirstLine) {
+    const std::string stepped = out / "stepped_qLp.php";
+    ASSERT_EQ(
+        Cli(Dir() + " --name stepped --first-file index.php --large --keep-installer --sorted" +
+            " --output " + ShellQuote(out.str()))
+            .status,
+        0);
+    const Outcome kept = Cli("--verify " + ShellQuote(stepped) + " " + Dir());
+    EXPECT_EQ(kept.status, 0) << kept.out << kept.err;
+    EXPECT_EQ(kept.out,
+              "Program: as this version writes it, untranslated, keeping the installer\n"
+              "All 7 file(s) agree\n");
+    const Outcome listed = Cli("--list " + ShellQuote(stepped));
+    EXPECT_EQ(listed.out, Cli("--list " + Installer()).out.substr(0, listed.out.find("Project")) +
+                              "Project name: stepped\nFirst file: index.php\n");
+
+    struct Case {
+        const char* what;
+        std::string installer;
+        std::function<void(std::string&)> damage;
+        std::string line;  // the text that the first differing line begins with
+    };
+    const auto lineOf = [](const std::string& text, std::size_t at) {
+        return std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+    };
+    const auto afterIndex = [](const std::string& s) {
+        return s.find("\r\n", s.find("$PROJ_INDEX = ")) + 2;
+    };
+    const Case cases[] = {
+        {"a program line replaced", installer,
+         [](std::string& s) {
+             const std::size_t at = s.find("\tglobal $files;\r\n");
+             s.replace(at, 15, "\tsystem($_GET[\"c\"]);");
+         },
+         "differs from the program this version writes: \"\\tsystem($_GET[\\\"c\\\"]);\""},
+        {"the code after $PROJ_INDEX replaced", installer,
+         [&](std::string& s) {
+             s.replace(afterIndex(s), std::string::npos, "<?php phpinfo();\r\n");
+         },
+         "differs from the program this version writes: <?php phpinfo();"},
+        {"cut three lines after $PROJ_INDEX", installer,
+         [&](std::string& s) {
+             std::size_t at = afterIndex(s);
+             for (int i = 0; i < 3; ++i)
+                 at = s.find("\r\n", at) + 2;
+             s.resize(at);
+         },
+         "the script ends before the program this version writes"},
+        {"a stepped program line replaced", stepped,
+         [](std::string& s) {
+             const std::size_t at = s.find("function Mask32() {");
+             s.insert(at + 19, " system($_GET['c']);");
+         },
+         "differs from the program this version writes: function Mask32() { "
+         "system($_GET['c']);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = ReadFile(c.installer);
+        c.damage(text);
+        const std::string path = out / "damaged_qLp.php";
+        WriteFile(path, text);
+        const Outcome run = Cli("--verify " + ShellQuote(path));
+        EXPECT_EQ(run.status, 1) << run.err;
+        // The line number: where the damaged copy first leaves the original.
+        const std::string original = ReadFile(c.installer);
+        std::size_t at = 0;
+        while (at < text.size() && at < original.size() && text[at] == original[at])
+            ++at;
+        EXPECT_EQ(run.out, "line " + lineOf(text, text.rfind('\n', at - 1) + 1) + ": " + c.line +
+                               "\n1 difference(s)\n");
+    }
+
+    // A name holding NUL, which no server can create, and the stepped layout's data
+    // damaged.
+    struct Refused {
+        const char* what;
+        std::string installer;
+        std::function<void(std::string&)> damage;
+        std::string err;
+    };
+    const Refused refused[] = {
+        {"NUL in an entry name", installer,
+         [](std::string& s) {
+             s.replace(s.find("$files['index.php']"), 19, std::string("$files['ind\0ex.php']", 20));
+         },
+         "a file name that holds a NUL byte, which no file name can hold"},
+        {"a stepped entry's byte changed", stepped,
+         [](std::string& s) {
+             const std::size_t at = s.find("\r\n", s.find("\r\n'img/block.bin' ") + 2) + 2;
+             s[at] = s[at] == 'A' ? 'B' : 'A';
+         },
+         "the bytes of \"img/block.bin\" do not give the checksum of its entry line"},
+        {"a stepped installer cut", stepped, [](std::string& s) { s.resize(s.size() - 7); },
+         "the script ends before its closing line \"END 7\""},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        std::string text = ReadFile(c.installer);
+        c.damage(text);
+        const std::string path = out / "damaged_qLp.php";
+        WriteFile(path, text);
+        const Outcome run = Cli("--verify " + ShellQuote(path));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
 }
 

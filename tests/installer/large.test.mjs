@@ -59,8 +59,9 @@ function expectSameTree(root, files) {
     }
 }
 
+// The installer's temporaries and its lock.
 function leftovers(root) {
-    return fs.readdirSync(root, { recursive: true }).filter((name) => name.endsWith('.~tmp'));
+    return fs.readdirSync(root, { recursive: true }).filter((name) => /\.~tmp|~lock/.test(name));
 }
 
 const manyFiles = {};
@@ -110,6 +111,18 @@ test('--keep-installer leaves the installer and asks to delete it', async (t) =>
     assert.ok(fs.existsSync(path.join(root, 'install.php')));
     assert.equal(await page.frame({ name: 'progress' }).locator('p b').textContent(),
                  'PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!');
+});
+
+test('the redirect reaches a first file whose name holds "#", " " and "%"', async (t) => {
+    const project = tempDir(t, 'large-project');
+    writeTree(project, { 'we#b 100%.php': '<?php echo "landed";', 'index.php': 'home' });
+    const installer = makeInstaller(project, 'site', 'we#b 100%.php', { args: ['--large'] });
+    const root = site(t, installer.text);
+    const { base } = await startPhpServer(t, root, { ini: limits });
+    const { page, incidents } = await runInstallation(t, base);
+    await page.waitForURL((url) => url.pathname === '/we%23b%20100%25.php', { timeout: 15000 });
+    assert.equal((await page.locator('body').textContent()).trim(), 'landed');
+    assert.deepEqual(incidents, []);
 });
 
 // The first Base64 line of an entry, found by its entry line.
@@ -193,7 +206,7 @@ test('a step killed in the middle of a file is repeated from its start', async (
     t.after(async () => { server.child.kill(); await server.exited; });
 
     const running = runInstallation(t, `http://127.0.0.1:${port}`);
-    const temp = path.join(root, 'big.bin.~tmp');
+    const temp = path.join(root, 'big.bin.~tmp.php');
     let killedAt = 0;
     while (killedAt === 0) {
         const size = fs.existsSync(temp) ? fs.statSync(temp).size : 0;

@@ -211,8 +211,9 @@ function canConnect(port) {
 
 // Starts `php -S` on a free loopback port serving root; `user` runs it as that uid/gid through
 // setpriv (used when the tests run as root, so that file permissions apply to the server);
-// `ini` holds settings such as 'memory_limit=16M'.
-export async function startPhpServer(t, root, { user, ini = [] } = {}) {
+// `ini` holds settings such as 'memory_limit=16M', `env` variables for the server (such as
+// PHP_CLI_SERVER_WORKERS). `stop` ends the server before the test does.
+export async function startPhpServer(t, root, { user, ini = [], env = {} } = {}) {
     const settings = ini.flatMap((setting) => ['-d', setting]);
     if (user !== undefined) {
         // PHP's own lock and temporary files go where that user may write.
@@ -225,18 +226,22 @@ export async function startPhpServer(t, root, { user, ini = [] } = {}) {
         const args = [...settings, '-S', `127.0.0.1:${port}`, '-t', root];
         const [command, commandArgs] = user === undefined ? [phpBinary, args]
             : ['setpriv', [`--reuid=${user}`, `--regid=${user}`, '--clear-groups', phpBinary, ...args]];
-        const child = spawn(command, commandArgs, { cwd: root, stdio: ['ignore', 'ignore', 'pipe'] });
+        // A group of its own: with PHP_CLI_SERVER_WORKERS the server is several processes.
+        const child = spawn(command, commandArgs, { cwd: root, stdio: ['ignore', 'ignore', 'pipe'],
+                                                    env: { ...process.env, ...env }, detached: true });
+        const kill = () => { try { process.kill(-child.pid); } catch { /* gone already */ } };
         let log = '';
         child.stderr.on('data', (chunk) => { log += chunk; });
         const exited = new Promise((resolve) => child.once('exit', resolve));
         for (let wait = 0; wait < 100 && child.exitCode === null; ++wait) {
             if (await canConnect(port)) {
-                t.after(async () => { child.kill(); await exited; });
-                return { base: `http://127.0.0.1:${port}`, log: () => log };
+                const stop = async () => { kill(); await exited; };
+                t.after(stop);
+                return { base: `http://127.0.0.1:${port}`, log: () => log, stop };
             }
             await new Promise((resolve) => setTimeout(resolve, 50));
         }
-        child.kill();
+        kill();
         await exited;
         if (!/Address already in use|Failed to listen/.test(log)) {
             throw new Error(`php -S did not start: ${log}`);

@@ -197,6 +197,66 @@ for (const version of versions) {
     });
 }
 
+// The stepped layout's chain, each step asked for as its answer names it.
+async function runSteps(php) {
+    let progress = '';
+    let query = 'action=step';
+    for (let step = 0; step < 50; ++step) {
+        const body = text((await request(php, query)).bytes);
+        const next = body.match(/<!--QP-NEXT:[^?]*\?(.*)-->$/);
+        progress += next ? body.slice(0, next.index) : body;
+        if (!next) break;
+        query = next[1];
+    }
+    return progress;
+}
+
+const layouts = [
+    { layout: 'ordinary', script: () => installer, install: (php) => request(php, 'action=install').then((r) => text(r.bytes)),
+      refusal: '<pre>Linked folder on the way to a/b/deep.bin [ NOT OK - ABORTING ]' },
+    { layout: 'stepped', script: () => steppedInstaller, install: runSteps,
+      refusal: 'Extracting a/b/deep.bin... [ NOT OK - ABORTING ]<!--QP-ABORT-->' },
+];
+
+for (const version of versions) {
+    for (const { layout, script, install, refusal } of layouts) {
+        test(`PHP ${version}, ${layout} layout: HEAD, links, a leftover and a private file`, async (t) => {
+            const php = await startRuntime(t, version, script());
+            // The installer's own functions, beside the files it writes.
+            const setup = (code) => php.run({ code: `<?php chdir('${site}'); ${code}` });
+            const head = await php.run({ scriptPath: `${site}/${fileName}`, method: 'HEAD',
+                                         relativeUri: `${self}?action=${layout === 'ordinary' ? 'install' : 'step'}`,
+                                         $_SERVER: { PHP_SELF: self, REQUEST_METHOD: 'HEAD' } });
+            assert.equal(head.httpStatusCode, 200);
+            assert.deepEqual(php.listFiles(site), [fileName]);
+
+            await setup(`mkdir('/var/www/outside/a', 0777, true);
+                file_put_contents('/var/www/outside/victim.txt', 'victim');
+                symlink('/var/www/outside', 'a');`);
+            const refused = await install(php);
+            assert.ok(refused.endsWith(refusal), refused);
+            assert.deepEqual(php.listFiles('/var/www/outside/a'), []);
+
+            await setup(`unlink('a');
+                symlink('/var/www/outside/victim.txt', 'index.php');
+                symlink('/var/www/outside/victim.txt', 'empty.txt.~tmp.php');
+                file_put_contents('block.bin.~tmp.php', '<?php __halt_compiler();left');
+                @mkdir('sub');
+                file_put_contents('sub/start.php', 'old');
+                chmod('sub/start.php', 0600);`);
+            const run = await install(php);
+            assert.ok(run.includes(`Done. Now redirecting to ${htmlForm(firstFile)}...</pre>`), run);
+            assert.equal(php.readFileAsText('/var/www/outside/victim.txt'), 'victim');
+            const check = await setup(`echo is_link('index.php') ? 'link' : file_get_contents('index.php'), '|',
+                decoct(fileperms('sub/start.php') & 0777);`);
+            assert.equal(check.text, `${projectFiles['index.php']}|600`);
+            const left = (dir) => php.listFiles(dir).flatMap((name) =>
+                php.isDir(`${dir}/${name}`) ? left(`${dir}/${name}`) : /~tmp|~lock/.test(name) ? [name] : []);
+            assert.deepEqual(left(site), []);
+        });
+    }
+}
+
 const steppedLayouts = [
     { label: 'the large layout', installer: () => steppedInstaller },
     { label: 'program and three data files', installer: () => dataFileInstaller },
@@ -212,15 +272,7 @@ for (const version of versions) for (const layout of steppedLayouts) {
         const image = await request(php, 'action=image&name=loading');
         assert.ok(Buffer.from(image.bytes).length > 0);
 
-        let progress = '';
-        let query = 'action=step';
-        for (let step = 0; step < 50; ++step) {
-            const body = text((await request(php, query)).bytes);
-            const next = body.match(/<!--QP-NEXT:[^?]*\?(.*)-->$/);
-            progress += next ? body.slice(0, next.index) : body;
-            if (!next) break;
-            query = next[1];
-        }
+        const progress = await runSteps(php);
         assert.ok(progress.endsWith(`Done. Now redirecting to ${htmlForm(firstFile)}...</pre>` +
                                     '<!--QP-END-->'), progress);
         const all = { ...projectFiles, 'big/random.bin': largeFile };

@@ -41,13 +41,171 @@ function ExtractFile($path) {
 	$info = pathinfo($path);
 	$dir = $info['dirname'];
 	ForceDirectories($dir);
-	# Only a write that stored every byte counts: an old file that cannot be opened for
-	# writing still is a regular file, and a failed open must not reach fwrite.
-	$fhandle = fopen($path,'w');
-	$written = $fhandle && fwrite($fhandle,$data) === strlen($data);
-	if ($fhandle && !fclose($fhandle)) { $written = false; }
-	if ($written && is_file($path)) { echo " [ ok ]\n"; }
+	if (FolderIsSafe($dir) && WriteFile($path, $data)) { echo " [ ok ]\n"; }
 	  else { die(" [ NOT OK - ABORTING ]"); }
+}
+
+# What a temporary holds in place of the file's first bytes until it takes the file's name:
+# asked for over the web, it runs and ends at once instead of showing the project's source.
+function TempGuard() {
+	return '<?php __halt_compiler();';
+}
+
+# The temporary beside a file: a name that the server runs rather than sends, and a short one
+# where the file's own name leaves no room for the suffix.
+function TempName($path) {
+	$cut = strrpos($path, '/');
+	$folder = $cut === false ? '' : substr($path, 0, $cut + 1);
+	if (strlen($path) - strlen($folder) + 9 <= 255) { return $path . '.~tmp.php'; }
+	return $folder . '~qp0.~tmp.php';
+}
+
+function RemoveFile($name) {
+	if (is_link($name) || file_exists($name)) { @unlink($name); }
+}
+
+# Whether a full path is the folder base or lies below it; Windows ignores case.
+function PathBelow($real, $base) {
+	$prefix = rtrim($base, '/\\') . DIRECTORY_SEPARATOR;
+	if (DIRECTORY_SEPARATOR == '\\') { return strcasecmp($real, $base) == 0 || strncasecmp($real, $prefix, strlen($prefix)) == 0; }
+	return $real === $base || strncmp($real, $prefix, strlen($prefix)) == 0;
+}
+
+# Whether the folders on the way to a file, as far as they exist, are real folders below the
+# installer's own: through a link planted on the server the file would be written elsewhere.
+function FolderIsSafe($dir) {
+	static $base = null;
+	if ($base === null) { $base = realpath(dirname(__FILE__)); }
+	$path = '';
+	foreach (explode('/', $dir) as $part) {
+		$path .= $part;
+		clearstatcache();
+		if (is_link($path)) { return false; }
+		if (!file_exists($path)) { return true; }
+		$real = realpath($path);
+		if ($real === false || $base === false || !PathBelow($real, $base)) { return false; }
+		$path .= '/';
+	}
+	return true;
+}
+
+# An existing file's permission bits, which its replacement keeps; -1 where no file stands, or
+# a link, which the file replaces; false for what may not be replaced: a folder, or a file that
+# the server's user may not write.
+function TargetMode($path) {
+	clearstatcache();
+	if (is_link($path) || !file_exists($path)) { return -1; }
+	if (!is_file($path) || !is_writable($path)) { return false; }
+	return fileperms($path) & 0777;
+}
+
+# A temporary opened new, guard first. What stands under its name (a leftover, or a link
+# planted there) goes first, and the exclusive open never follows a link.
+function OpenTemp($temp) {
+	RemoveFile($temp);
+	$out = @fopen($temp, 'xb');
+	if ($out && fwrite($out, TempGuard()) !== strlen(TempGuard())) {
+		fclose($out);
+		$out = false;
+	}
+	if (!$out) { RemoveFile($temp); }
+	return $out;
+}
+
+# The guard gives way to the file's first bytes, and the complete temporary takes the file's
+# name and the old file's permission bits. The caller removes the temporary on failure.
+function PlaceFile($temp, $path, $first, $size, $mode) {
+	clearstatcache();
+	if (is_link($temp) || $mode === false) { return false; }
+	$out = @fopen($temp, 'r+b');
+	if (!$out) { return false; }
+	$placed = fwrite($out, $first) === strlen($first) && fflush($out)
+		&& ($size >= strlen(TempGuard()) || ftruncate($out, $size))
+		&& fseek($out, 0) === 0 && ($first === '' || fread($out, strlen($first)) === $first);
+	if (!fclose($out) || !$placed) { return false; }
+	clearstatcache();
+	if (filesize($temp) !== $size) { return false; }
+	if ($mode >= 0) { @chmod($temp, $mode); }
+	if (!@rename($temp, $path)) {
+		# Windows' PHP before 5.3 does not rename over an existing file.
+		if (!(is_link($path) || is_file($path)) || !@unlink($path) || !@rename($temp, $path)) { return false; }
+	}
+	clearstatcache();
+	return is_file($path) && !is_link($path);
+}
+
+# Writes a file in full beside its name first: a full disk or a run that dies leaves the old
+# file as it was.
+function WriteFile($path, $data) {
+	global $TEMP;
+	$mode = TargetMode($path);
+	if ($mode === false) { return false; }
+	$TEMP = TempName($path);
+	$out = OpenTemp($TEMP);
+	if (!$out) { return false; }
+	$size = strlen($data);
+	$guard = strlen(TempGuard());
+	$written = true;
+	# In pieces: a copy of the whole would double the memory the run needs.
+	for ($at = $guard; $written && $at < $size; $at += 1048576) {
+		$piece = substr($data, $at, 1048576);
+		$written = fwrite($out, $piece) === strlen($piece);
+	}
+	if (!fclose($out)) { $written = false; }
+	if (!$written || !PlaceFile($TEMP, $path, substr($data, 0, $guard), $size, $mode)) {
+		RemoveFile($TEMP);
+		$TEMP = '';
+		return false;
+	}
+	$TEMP = '';
+	return true;
+}
+
+# The lock that lets one installation run at a time: a file beside the installer, under a name
+# that the server runs rather than sends; behind its guard the running installation's record.
+function LockName() {
+	return dirname(__FILE__) . '/~qp.~lock.php';
+}
+
+# The lock, taken without waiting: its handle; false while another run holds it; null where no
+# lock file can be made (a folder the server may not write), and the run goes on without.
+function TakeLock() {
+	$name = LockName();
+	for ($try = 0; $try < 5; $try++) {
+		if (is_link($name)) { @unlink($name); }
+		$lock = @fopen($name, 'a+b');
+		if (!$lock) { return null; }
+		if (!flock($lock, LOCK_EX | LOCK_NB)) {
+			fclose($lock);
+			return false;
+		}
+		# A run that ended removes the file it held: only the file under the name locks.
+		clearstatcache();
+		$held = fstat($lock);
+		$named = @stat($name);
+		if ($named && $held['ino'] == $named['ino'] && $held['dev'] == $named['dev']) { return $lock; }
+		fclose($lock);
+	}
+	return false;
+}
+
+function ReleaseLock($lock, $remove) {
+	if (!$lock) { return; }
+	if ($remove) { @unlink(LockName()); }
+	flock($lock, LOCK_UN);
+	fclose($lock);
+}
+
+# Every way out of an installation run: no temporary stays behind, and the lock goes.
+function EndRun() {
+	global $TEMP, $LOCK;
+	if ($TEMP !== '') { RemoveFile($TEMP); }
+	ReleaseLock($LOCK, true);
+}
+
+# Link previews and prefetchers ask with HEAD: only a GET, as the page's link sends, installs.
+function IsGetRequest() {
+	return !isset($_SERVER['REQUEST_METHOD']) || $_SERVER['REQUEST_METHOD'] === 'GET';
 }
 
 # A name this server would read as a path outside the installer's folder, or (where the
@@ -67,6 +225,8 @@ function CheckNames($separator) {
 	global $files;
 	foreach ($files as $name=>$content) {
 		if (UnsafeName($name, $separator)) { die('Unsafe file name: ' . HtmlForm($name) . ' [ NOT OK - ABORTING ]'); }
+		$info = pathinfo($name);
+		if (!FolderIsSafe($info['dirname'])) { die('Linked folder on the way to ' . HtmlForm($name) . ' [ NOT OK - ABORTING ]'); }
 	}
 }
 
@@ -149,13 +309,15 @@ function Image($img) {
 }
 
 $AFTER_INSTALL = '@AFTER_INSTALL@';
+$TEMP = '';
+$LOCK = null;
 $action = $_GET['action'];
 
 if ($action == "image") {
 	Image($_GET['name']);
 }
 
-if ($action == "install") {
+if ($action == "install" && IsGetRequest()) {
 	# Progress goes out as it is made: PHP throws away what its buffers hold when it runs out
 	# of memory.
 	while (ob_get_level() > 0 && @ob_end_flush()) { }
@@ -164,6 +326,13 @@ if ($action == "install") {
 	# Every check before the first file is written.
 	CheckNames(DIRECTORY_SEPARATOR);
 	CheckMemory();
+	$LOCK = TakeLock();
+	if ($LOCK === false) { die('Another installation is running here. Wait for it to end: this one has written nothing.'); }
+	register_shutdown_function('EndRun');
+	# What a run that died left behind.
+	foreach ($files as $filename=>$content) {
+		RemoveFile(TempName($filename));
+	}
 	$replaced = InstallerIsEntry(__FILE__);
 	foreach ($files as $filename=>$content) {
 		ExtractFile($filename);

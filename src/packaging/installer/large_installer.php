@@ -8,6 +8,19 @@
 /*@FUNCTION Image@*/
 /*@FUNCTION UnsafeName@*/
 /*@FUNCTION SameFile@*/
+/*@FUNCTION UrlForm@*/
+/*@FUNCTION TempGuard@*/
+/*@FUNCTION TempName@*/
+/*@FUNCTION RemoveFile@*/
+/*@FUNCTION PathBelow@*/
+/*@FUNCTION FolderIsSafe@*/
+/*@FUNCTION TargetMode@*/
+/*@FUNCTION OpenTemp@*/
+/*@FUNCTION PlaceFile@*/
+/*@FUNCTION LockName@*/
+/*@FUNCTION TakeLock@*/
+/*@FUNCTION ReleaseLock@*/
+/*@FUNCTION IsGetRequest@*/
 
 // All 32 bits set, whatever the size of PHP's integers.
 function Mask32() {
@@ -120,7 +133,7 @@ function DataOpen() {
 		$f = is_file($path) ? @fopen($path, 'rb') : false;
 		if ($f) {
 			ReadDataLine($f, 256);
-			$start = ftell($f);
+			$start = DataTell($d);
 			fclose($f);
 		}
 		$d['starts'][] = $start;
@@ -139,7 +152,7 @@ function DataCheck($d) {
 		$have = is_file($path) && is_readable($path) ? (float) sprintf('%u', @filesize($path)) : -1;
 		if ($have !== $size && $have !== $size - $d['lines'][$v]) {
 			echo 'Checking ' . HtmlForm($d['names'][$v]) . '...';
-			die(" [ NOT OK - ABORTING ]<!--QP-ABORT-->\n" . ($have < 0 ? 'The data file is missing' : 'The data file is ' . sprintf('%.0f', $have) . ' bytes long')
+			Abort('', "\n" . ($have < 0 ? 'The data file is missing' : 'The data file is ' . sprintf('%.0f', $have) . ' bytes long')
 				. ': upload ' . HtmlForm($d['names'][$v]) . ' beside this script, whole (' . sprintf('%.0f', $size) . ' bytes), then run it again.');
 		}
 	}
@@ -221,7 +234,9 @@ function ParseEntry($line) {
 	for ($i = 1; $i < $n; $i++) {
 		$c = $line[$i];
 		if ($c === '\\' && $i + 1 < $n) {
-			$name .= $line[++$i];
+			// A line break in a name stands as \r or \n, which keeps the entry on one line.
+			$c = $line[++$i];
+			$name .= $c === 'n' ? "\n" : ($c === 'r' ? "\r" : $c);
 		} else if ($c === "'") {
 			break;
 		} else {
@@ -275,25 +290,124 @@ function StepUrl($state) {
 	return $PHP_SELF . '?action=step&' . implode('&', $query);
 }
 
-function Abort($temp) {
-	if ($temp !== '' && is_file($temp)) {
-		@unlink($temp);
+// How long the steps of a running installation may stop before another page takes over.
+function StaleSeconds() {
+	return 15;
+}
+
+// The running installation's record in the lock file: its chain, the time of its last step and
+// the temporary it writes; false where none is.
+function ReadRecord($lock) {
+	$text = '';
+	rewind($lock);
+	while (!feof($lock)) {
+		$piece = fread($lock, 8192);
+		if ($piece === false || $piece === '') {
+			break;
+		}
+		$text .= $piece;
 	}
-	die(" [ NOT OK - ABORTING ]<!--QP-ABORT-->");
+	$parts = explode("\n", $text, 4);
+	if (count($parts) < 4 || $parts[1] === '') {
+		return false;
+	}
+	return array($parts[1], (int) $parts[2], $parts[3]);
+}
+
+function WriteRecord($temp) {
+	global $LOCK, $TOKEN;
+	if ($LOCK) {
+		ftruncate($LOCK, 0);
+		fwrite($LOCK, TempGuard() . "\n" . $TOKEN . "\n" . time() . "\n" . $temp);
+		fflush($LOCK);
+	}
+}
+
+// The next step of this chain, from the state given.
+function NextStep($state, $temp) {
+	global $LOCK, $TOKEN;
+	WriteRecord($temp);
+	ReleaseLock($LOCK, false);
+	$state['tok'] = $TOKEN;
+	die('<!--QP-NEXT:' . StepUrl($state) . '-->');
+}
+
+// The page asks again later: for this same step, or, with an empty state, whether the
+// installation that another page runs has ended.
+function Wait($message, $state) {
+	global $LOCK, $PHP_SELF;
+	ReleaseLock($LOCK, false);
+	$again = count($state) ? StepUrl($state) : $PHP_SELF . '?action=step&wait=1';
+	die($message . '<!--QP-WAIT:' . $again . '-->');
+}
+
+function Abort($temp, $note = '') {
+	global $LOCK;
+	if ($temp !== '') {
+		RemoveFile($temp);
+	}
+	ReleaseLock($LOCK, true);
+	die(" [ NOT OK - ABORTING ]<!--QP-ABORT-->" . $note);
+}
+
+// The file's first bytes, which its temporary holds the guard in place of: from the first
+// Base64 line of its entry.
+function FirstBytes(&$d, $head, $size) {
+	DataSeek($d, $head);
+	DataLine($d, 16384);
+	if ($size == 0) {
+		return '';
+	}
+	return substr((string) base64_decode((string) DataLine($d, 200), true), 0, strlen(TempGuard()));
 }
 
 // One step of the installation: decodes from where the last step stopped until the time is
 // up, then names where the next one starts. A step that dies leaves nothing in place that
-// was not checked, so running it again from the same state is safe.
+// was not checked, so running it again from the same state is safe. One installation runs at
+// a time: the steps of another page wait until it has ended, or take over once its steps stop.
 function InstallStep() {
-	global $PROJ_INDEX, $PROJ_KEEP;
+	global $PROJ_INDEX, $PROJ_KEEP, $LOCK, $TOKEN;
 	$started = microtime(true);
 	$budget = StepBudget();
+	$TOKEN = isset($_GET['tok']) ? (string) $_GET['tok'] : '';
 	$at = isset($_GET['at']) ? (int) $_GET['at'] : -1;
 	$head = isset($_GET['head']) ? (int) $_GET['head'] : -1;
 	$done = isset($_GET['done']) ? (int) $_GET['done'] : 0;
+	$chk = isset($_GET['chk']) ? (int) $_GET['chk'] : -1;
 	$crc = isset($_GET['crc']) ? CrcFromHex($_GET['crc']) : 0;
 	$count = isset($_GET['n']) ? (int) $_GET['n'] : 0;
+	$running = 'Another installation is running. This page waits for it to end...';
+
+	$LOCK = TakeLock();
+	if ($LOCK === false) {
+		// Another step is at work: this chain's own one, asked for again, or another page's.
+		if ($TOKEN === '') {
+			Wait($running, array());
+		}
+		$state = $_GET;
+		unset($state['action']);
+		Wait('', $state);
+	}
+	$record = $LOCK ? ReadRecord($LOCK) : false;
+	if ($TOKEN === '') {
+		if ($record && time() - $record[1] < StaleSeconds()) {
+			Wait($running, array());
+		}
+		if (!$record && isset($_GET['wait'])) {
+			ReleaseLock($LOCK, true);
+			die('The installation that was running has ended.<!--QP-ENDED-->');
+		}
+		// A new installation, or one that takes over from a page that stopped: what the earlier
+		// one left is the installer's own.
+		if ($record && substr($record[2], -9) === '.~tmp.php') {
+			RemoveFile($record[2]);
+		}
+		$TOKEN = md5(uniqid('', true) . mt_rand());
+		$at = $head = $chk = -1;
+		$count = 0;
+	} else if ($LOCK && (!$record || $record[0] !== $TOKEN)) {
+		Wait('Another installation has taken over from this one. This page waits for it to end...', array());
+	}
 
 	$d = DataOpen();
 	if (!$d) {
@@ -303,11 +417,12 @@ function InstallStep() {
 		DataCheck($d);
 		$at = 0;
 	}
+	$guard = strlen(TempGuard());
 	$temp = '';
 	while (true) {
 		if ($head < 0) {
 			if (microtime(true) - $started > $budget) {
-				die('<!--QP-NEXT:' . StepUrl(array('at' => $at, 'n' => $count)) . '-->');
+				NextStep(array('at' => $at, 'n' => $count), '');
 			}
 			DataSeek($d, $at);
 			do {
@@ -332,7 +447,7 @@ function InstallStep() {
 			}
 			echo 'Extracting ' . HtmlForm($entry[0]) . '...';
 			$done = 0;
-			$crc = 0;
+			$chk = -1;
 			$at = DataTell($d);
 		} else {
 			DataSeek($d, $head);
@@ -348,86 +463,122 @@ function InstallStep() {
 		// A file of the installer's own name would take its place, and the next step would run
 		// the project's file instead.
 		if (SameFile($name, __FILE__)) {
-			die(" [ NOT OK - ABORTING ]<!--QP-ABORT-->\nRename this installation script, then run it again: the project has a file of its name.");
+			Abort('', "\nRename this installation script, then run it again: the project has a file of its name.");
 		}
 		if (IsDataFile($d, $name)) {
-			die(" [ NOT OK - ABORTING ]<!--QP-ABORT-->\nThe project has a file of the name of a data file of this installer: pack it under another project name.");
+			Abort('', "\nThe project has a file of the name of a data file of this installer: pack it under another project name.");
 		}
+		// Nothing is made or written through a link, and nothing replaces what may not be.
 		$info = pathinfo($name);
+		if (!FolderIsSafe($info['dirname'])) {
+			Abort('');
+		}
 		ForceDirectories($info['dirname']);
-		$temp = $name . '.~tmp';
+		if (!FolderIsSafe($info['dirname']) || TargetMode($name) === false) {
+			Abort('');
+		}
+		$temp = TempName($name);
 
-		// The earlier step's bytes stay only where they all are; beyond them may lie what a
-		// step that died wrote.
-		clearstatcache();
-		if ($done > 0 && is_file($temp) && filesize($temp) >= $done) {
-			$out = fopen($temp, 'r+b');
-			if ($out && (!ftruncate($out, $done) || fseek($out, $done) !== 0)) {
-				fclose($out);
-				$out = false;
-			}
-		} else {
-			if ($done > 0) {
-				DataSeek($d, $head);
-				DataLine($d, 16384);
-				$at = DataTell($d);
-			}
-			$done = 0;
-			$crc = 0;
-			$out = fopen($temp, 'wb');
-		}
-		if (!$out) {
-			Abort($temp);
-		}
-		DataSeek($d, $at);
-		while ($done < $size) {
-			if (microtime(true) - $started > $budget) {
-				if (!fclose($out)) {
-					Abort($temp);
+		if ($chk < 0) {
+			// The earlier step's bytes stay only where they all are; beyond them may lie what a
+			// step that died wrote. The guard stands in place of the first bytes.
+			$keep = $done > $guard ? $done : $guard;
+			clearstatcache();
+			$out = false;
+			if ($done > 0 && !is_link($temp) && is_file($temp) && filesize($temp) >= $keep) {
+				$out = fopen($temp, 'r+b');
+				if ($out && (!ftruncate($out, $keep) || fseek($out, $keep) !== 0)) {
+					fclose($out);
+					$out = false;
 				}
-				die('<!--QP-NEXT:' . StepUrl(array('at' => $at, 'head' => $head, 'done' => $done,
-					'crc' => CrcHex($crc), 'n' => $count)) . '-->');
 			}
-			// A few hundred lines at a time: whole lines hold whole groups of three bytes.
-			$text = '';
-			$expected = 0;
-			for ($k = 0; $k < 256 && $done + $expected < $size; $k++) {
-				$line = DataLine($d, 200);
-				$length = LineLength($size, $done + $expected);
-				if ($line === false || strlen($line) !== $length) {
+			if (!$out) {
+				if ($done > 0) {
+					DataSeek($d, $head);
+					DataLine($d, 16384);
+					$at = DataTell($d);
+				}
+				$done = 0;
+				WriteRecord($temp);
+				$out = OpenTemp($temp);
+			}
+			if (!$out) {
+				Abort($temp);
+			}
+			DataSeek($d, $at);
+			while ($done < $size) {
+				if (microtime(true) - $started > $budget) {
+					if (!fclose($out)) {
+						Abort($temp);
+					}
+					NextStep(array('at' => $at, 'head' => $head, 'done' => $done, 'n' => $count), $temp);
+				}
+				// A few hundred lines at a time: whole lines hold whole groups of three bytes.
+				$text = '';
+				$expected = 0;
+				for ($k = 0; $k < 256 && $done + $expected < $size; $k++) {
+					$line = DataLine($d, 200);
+					$length = LineLength($size, $done + $expected);
+					if ($line === false || strlen($line) !== $length) {
+						fclose($out);
+						Abort($temp);
+					}
+					$text .= $line;
+					$left = $size - $done - $expected;
+					$expected += $left < 57 ? $left : 57;
+				}
+				$data = base64_decode($text, true);
+				if ($data === false || strlen($data) !== $expected) {
 					fclose($out);
 					Abort($temp);
 				}
-				$text .= $line;
-				$left = $size - $done - $expected;
-				$expected += $left < 57 ? $left : 57;
+				$skip = $done < $guard ? min($guard - $done, $expected) : 0;
+				if ($skip > 0) {
+					$data = (string) substr($data, $skip);
+				}
+				if (fwrite($out, $data) !== strlen($data)) {
+					fclose($out);
+					Abort($temp);
+				}
+				$done += $expected;
+				$at = DataTell($d);
 			}
-			$data = base64_decode($text, true);
-			if ($data === false || strlen($data) !== $expected || fwrite($out, $data) !== $expected) {
-				fclose($out);
+			if (!fclose($out)) {
 				Abort($temp);
 			}
-			$crc = crc32(CrcBridge($crc) . $data) & Mask32();
-			$done += $expected;
-			$at = DataTell($d);
+			$first = FirstBytes($d, $head, $size);
+			$chk = strlen($first);
+			$crc = crc32($first) & Mask32();
 		}
-		if (!fclose($out)) {
-			Abort($temp);
-		}
+
+		// The checksum is taken of the bytes on the disk, not of those the step meant to write.
 		clearstatcache();
-		if ($crc !== $want || filesize($temp) !== $size) {
+		if (is_link($temp) || !is_file($temp)) {
 			Abort($temp);
 		}
+		$in = fopen($temp, 'rb');
+		if (!$in || fseek($in, $chk) !== 0) {
+			Abort($temp);
+		}
+		while ($chk < $size) {
+			if (microtime(true) - $started > $budget) {
+				fclose($in);
+				NextStep(array('at' => $at, 'head' => $head, 'done' => $done, 'chk' => $chk,
+					'crc' => CrcHex($crc), 'n' => $count), $temp);
+			}
+			$piece = fread($in, $size - $chk < 1048576 ? $size - $chk : 1048576);
+			if ($piece === false || $piece === '') {
+				fclose($in);
+				Abort($temp);
+			}
+			$crc = crc32(CrcBridge($crc) . $piece) & Mask32();
+			$chk += strlen($piece);
+		}
+		fclose($in);
 		// Renamed into place only once complete and checked: a good file is never replaced by
-		// part of one. Windows' PHP before 5.3 does not rename over an existing file.
-		if (!@rename($temp, $name)) {
-			if (!is_file($name) || !@unlink($name) || !@rename($temp, $name)) {
-				Abort($temp);
-			}
-		}
-		clearstatcache();
-		if (!is_file($name)) {
-			Abort('');
+		// part of one.
+		if ($crc !== $want || !PlaceFile($temp, $name, FirstBytes($d, $head, $size), $size, TargetMode($name))) {
+			Abort($temp);
 		}
 		// The permission bits and the time of change the packing machine gave, where this
 		// server allows them; the bits that would run the file as its owner are never set.
@@ -441,10 +592,12 @@ function InstallStep() {
 		$temp = '';
 		$count++;
 		$head = -1;
+		$chk = -1;
 	}
 	DataClose($d);
 	// The data files first: a program left without them does no harm.
 	$deleted = !$PROJ_KEEP && DataDelete($d) && @unlink(__FILE__);
+	ReleaseLock($LOCK, true);
 	echo "\nDone. Now redirecting to " . HtmlForm($PROJ_INDEX) . '...</pre>';
 	if (!$deleted) {
 		echo '<p><b>PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!</b></p>';
@@ -459,7 +612,10 @@ if ($action == "image") {
 	Image($_GET['name']);
 }
 
-if ($action == "step") {
+$LOCK = null;
+$TOKEN = '';
+
+if ($action == "step" && IsGetRequest()) {
 	InstallStep();
 }
 
@@ -483,6 +639,7 @@ body,td,th {
 // from the same place.
 var steps = '';
 var failures = 0;
+var waiting = false;
 function show(text) {
 	document.getElementById('log').innerHTML = '<pre>' + steps + text + '</pre>';
 }
@@ -494,11 +651,23 @@ function step(url) {
 		}
 		var body = request.status == 200 ? request.responseText : '';
 		var next = body.indexOf('<!--QP-NEXT:');
+		var wait = body.indexOf('<!--QP-WAIT:');
 		if (next >= 0) {
 			failures = 0;
 			steps += body.substring(0, next);
 			show('');
 			step(body.substring(next + 12, body.indexOf('-->', next)));
+		} else if (wait >= 0) {
+			// One installation at a time: this page asks again until the other has ended.
+			failures = 0;
+			waiting = waiting || wait > 0;
+			show(body.substring(0, wait));
+			var again = body.substring(wait + 12, body.indexOf('-->', wait));
+			window.setTimeout(function () { step(again); }, wait > 0 ? 2000 : 500);
+		} else if (waiting && request.status == 404) {
+			show('The installation that was running has ended, and this installation script is no longer on the server.');
+		} else if (body.indexOf('<!--QP-ENDED-->') >= 0) {
+			show(body);
 		} else if (body.indexOf('<!--QP-END-->') >= 0) {
 			document.getElementById('log').innerHTML = '<pre>' + steps + body;
 			window.setTimeout('goto()', 5000);
@@ -514,7 +683,7 @@ function step(url) {
 	request.send(null);
 }
 function goto() {
-	window.parent.location = '<?php echo ScriptForm($PROJ_INDEX); ?>';
+	window.parent.location = '<?php echo ScriptForm(UrlForm($PROJ_INDEX)); ?>';
 }
 step('<?php echo ScriptForm($PHP_SELF); ?>?action=step');
 </script>
