@@ -49,6 +49,14 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kMenuProgram, ui, "main menu");
     add(kMenuCompile, ui, "main menu: Program");
     add(kMenuLanguage, ui, "main menu: Program");
+    add(kMenuInstallerLayout, ui, "main menu: Program, a submenu of the three layouts below");
+    add(kMenuLayoutOrdinary, ui,
+        "main menu: Program, Installer layout: one installer file, installed in one request");
+    add(kMenuLayoutStepped, ui,
+        "main menu: Program, Installer layout: one installer file, installed over many requests");
+    add(kMenuLayoutDataFile, ui,
+        "main menu: Program, Installer layout: an installer program and its data in a second "
+        "file, for projects larger than the server's memory_limit");
     add(kMenuHelp, ui, "main menu");
     add(kMenuOnlineHelp, ui, "main menu: Help");
     add(kMenuAbout, ui, "main menu: Help");

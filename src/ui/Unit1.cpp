@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
 #include "packaging/installer_format.h"
+#include "packaging/large_layout.h"
 #include "packaging/memory_estimate.h"
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
@@ -36,6 +38,46 @@ namespace {
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+
+struct LayoutEntry {
+    const char* name;     // of the menu entry
+    const char* caption;  // English
+    const char* value;    // as the settings store keeps it
+    packaging::ScriptLayoutKind layout;
+};
+constexpr LayoutEntry kLayoutEntries[] = {
+    {"LayoutOrdinary1", texts::kMenuLayoutOrdinary, "ordinary",
+     packaging::ScriptLayoutKind::Ordinary},
+    {"LayoutStepped1", texts::kMenuLayoutStepped, "stepped", packaging::ScriptLayoutKind::Large},
+    {"LayoutDataFile1", texts::kMenuLayoutDataFile, "data-file",
+     packaging::ScriptLayoutKind::DataFile},
+};
+
+const LayoutEntry& LayoutEntryOf(packaging::ScriptLayoutKind layout) {
+    for (const LayoutEntry& entry : kLayoutEntries) {
+        if (entry.layout == layout)
+            return entry;
+    }
+    return kLayoutEntries[0];
+}
+
+// The layout stored last; the ordinary one when none is, or what is stored is not known.
+packaging::ScriptLayoutKind StoredLayout(platform::SettingsStore& store) {
+    packaging::ScriptLayoutKind layout = packaging::ScriptLayoutKind::Ordinary;
+    if (!store.KeyExists() || !store.Open(false))
+        return layout;
+    try {
+        const std::optional<std::string> value =
+            store.ReadText(platform::kInstallerLayoutValueName);
+        for (const LayoutEntry& entry : kLayoutEntries) {
+            if (value && *value == entry.value)
+                layout = entry.layout;
+        }
+    } catch (const platform::SettingsError&) {
+    }
+    store.Close();
+    return layout;
 }
 
 template <typename Widget>
@@ -112,7 +154,7 @@ class RunningScope {
 
 TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& settings,
                Desktop& desktop, QWidget* parent)
-    : QMainWindow(parent), translator_(translator), desktop_(desktop) {
+    : QMainWindow(parent), translator_(translator), desktop_(desktop), settings_(settings) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Text(texts::kMainCaption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -124,6 +166,7 @@ TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& se
     codeBlock_ = packaging::JoinLines(packaging::CodeBlockLines());
     scriptBuffer_.SetText(scriptHeader_);
     CreateControls();
+    layout_ = StoredLayout(settings);
     CreateMenu();
     RegisterStores();
     // The client area is fixed; the menu bar adds its own height above it.
@@ -229,6 +272,20 @@ void TForm1::CreateMenu() {
     QMenu* program = addMenu("Program1", texts::kMenuProgram);
     addEntry(program, "Compile1", texts::kMenuCompile, &TForm1::Compile1Click);
     addEntry(program, "Settings1", texts::kMenuLanguage, &TForm1::Settings1Click);
+    // The three layouts, one of them chosen; the stored one is checked at creation.
+    QMenu* layouts = program->addMenu(Text(texts::kMenuInstallerLayout));
+    layouts->setObjectName(QStringLiteral("InstallerLayout1"));
+    auto* group = new QActionGroup(layouts);
+    group->setExclusive(true);
+    for (const LayoutEntry& entry : kLayoutEntries) {
+        QAction* action = layouts->addAction(Text(entry.caption));
+        action->setObjectName(Text(entry.name));
+        action->setCheckable(true);
+        action->setChecked(entry.layout == layout_);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, layout = entry.layout] { ChooseLayout(layout); });
+    }
     helpMenu_ = addMenu("Help1", texts::kMenuHelp);
     QAction* onlineHelp =
         addEntry(helpMenu_, "OnlineHelp1", texts::kMenuOnlineHelp, &TForm1::OnlineHelpClick);
@@ -236,6 +293,18 @@ void TForm1::CreateMenu() {
     // F1 works wherever the focus is in the window, the menu closed.
     addAction(onlineHelp);
     addEntry(helpMenu_, "About1", texts::kMenuAbout, &TForm1::About1Click);
+}
+
+void TForm1::ChooseLayout(packaging::ScriptLayoutKind layout) {
+    layout_ = layout;
+    // Best effort, as the window keeps the choice for this session whatever the store does.
+    if (!settings_.Open(true))
+        return;
+    try {
+        settings_.WriteText(platform::kInstallerLayoutValueName, LayoutEntryOf(layout).value);
+    } catch (const platform::SettingsError&) {
+    }
+    settings_.Close();
 }
 
 void TForm1::RegisterStores() {
@@ -363,15 +432,30 @@ void TForm1::TntButton3Click() {
         inputs.projectDir = ToNative(projectDir_->text());
         inputs.projectName = ToNative(projectName_->text());
         inputs.indexFile = ToNative(indexFile_->text());
-        packaging::CompileStores stores{scriptBuffer_, fileList_, content_, scriptHeader_,
-                                        codeBlock_};
-        WindowCompileObserver observer(*this, *log_, *compile_, desktop_, translator_);
         platform::NativeFileSystem fs;
-        const packaging::CompileResult result = packaging::RunCompile(inputs, stores, observer, fs);
+        // The stepped layouts: their program after the header, their entries, a file system
+        // that learns each file's checksum.
+        std::optional<packaging::SteppedRun> stepped;
+        std::string header = scriptHeader_;
+        if (layout_ != packaging::ScriptLayoutKind::Ordinary) {
+            stepped.emplace(fs, inputs.projectName,
+                            layout_ == packaging::ScriptLayoutKind::DataFile);
+            header = packaging::SteppedRun::ScriptStart(
+                inputs, fs.Separator(), scriptHeader_,
+                localisation::TranslatedLines(packaging::LargeProgramLines(), translator_),
+                packaging::AfterInstall::DeleteInstaller);
+        }
+        packaging::CompileStores stores{scriptBuffer_, fileList_,
+                                        content_,      header,
+                                        codeBlock_,    stepped ? &stepped->Layout() : nullptr};
+        WindowCompileObserver observer(*this, *log_, *compile_, desktop_, translator_);
+        const packaging::CompileResult result = packaging::RunCompile(
+            inputs, stores, observer,
+            stepped ? stepped->Files() : static_cast<packaging::FileSystem&>(fs));
         // PHP would stop on loading the script: the log says so, as the command line does.
         if (result.outcome == packaging::CompileOutcome::Written) {
             const std::string warning = packaging::MemoryLimitWarning(
-                scriptBuffer_.Size(), fileList_.size(), packaging::ScriptLayoutKind::Ordinary,
+                scriptBuffer_.Size(), fileList_.size(), layout_,
                 [this](std::string_view english) { return translator_.Translate(english); });
             if (!warning.empty())
                 observer.OnEvent({packaging::CompileStep::MemoryWarning, warning});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "localisation/translator.h"
+#include "packaging/memory_estimate.h"
 #include "packaging/script_buffer.h"
 #include "packaging/text_block.h"
 #include "platform/settings_store.h"
@@ -131,6 +132,11 @@ class TForm1 final : public QMainWindow {
 
     bool compileRunning_ = false;
     bool exitRequested_ = false;
+
+    // Program, Installer layout: the choice, remembered in the settings store.
+    platform::SettingsStore& settings_;
+    packaging::ScriptLayoutKind layout_ = packaging::ScriptLayoutKind::Ordinary;
+    void ChooseLayout(packaging::ScriptLayoutKind layout);
 };
 
 }  // namespace quillpack::ui

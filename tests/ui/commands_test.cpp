@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <vector>
 
 #include "localisation/qt/window_translation.h"
 #include "support/temp_dir.h"
@@ -155,6 +156,57 @@ TEST(MainWindowCommands, TheLogWarnsWhenPhpCannotLoadTheInstallerByDefault) {
         << lines.back().toStdString();
     EXPECT_TRUE(lines.back().contains(QStringLiteral("memory_limit")));
     EXPECT_TRUE(h.desktop.errors.isEmpty());
+}
+
+// Program, Installer layout: each entry writes the command line's files for its layout, byte
+// for byte, and the choice is stored beside the language for the next start.
+TEST(MainWindowCommands, EachInstallerLayoutWritesItsFilesAndTheChoiceIsRemembered) {
+    WindowHarness h;
+    Project p;
+    FillIn(*h.window, p);
+    EXPECT_TRUE(h.Find<QAction>("LayoutOrdinary1")->isChecked());
+    struct Case {
+        const char* entry;
+        const char* options;
+        std::vector<std::string> files;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"LayoutStepped1", " --large", {"site_qLp.php"}, "stepped"},
+        {"LayoutDataFile1", " --data-file", {"site_qLp.php", "site_qLp-data.php"}, "data-file"},
+        {"LayoutOrdinary1", "", {"site_qLp.php"}, "ordinary"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        h.Find<QAction>(c.entry)->trigger();
+        for (const char* other : {"LayoutOrdinary1", "LayoutStepped1", "LayoutDataFile1"})
+            EXPECT_EQ(h.Find<QAction>(other)->isChecked(), std::string(other) == c.entry);
+        h.Find<QAction>("Compile1")->trigger();
+        std::vector<std::string> fromWindow;
+        for (const std::string& name : c.files) {
+            fromWindow.push_back(ReadFile(p.dir / name));
+            fs::remove(p.dir / name);
+        }
+        int status = -1;
+        RunCommand(ShellQuote(QP_CLI_PATH) + " " + ShellQuote(p.dir.str()) +
+                       " --name site --first-file index.php --lang en_US" + c.options +
+                       " >/dev/null 2>&1",
+                   &status);
+        ASSERT_EQ(status, 0);
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            EXPECT_EQ(fromWindow[i], ReadFile(p.dir / c.files[i])) << c.files[i];
+            fs::remove(p.dir / c.files[i]);
+        }
+        EXPECT_NE(ReadFile(h.config.path() / "Tallowmere" / "Quillpack.conf")
+                      .find(std::string("InstallerLayout=") + c.stored + "\n"),
+                  std::string::npos);
+    }
+
+    // Restarted, the window takes the layout stored last.
+    h.Find<QAction>("LayoutDataFile1")->trigger();
+    TForm1 again(h.translator, h.settings, h.desktop);
+    EXPECT_TRUE(again.findChild<QAction*>(QStringLiteral("LayoutDataFile1"))->isChecked());
+    EXPECT_FALSE(again.findChild<QAction*>(QStringLiteral("LayoutOrdinary1"))->isChecked());
 }
 
 TEST(MainWindowCommands, NewEmptiesTheFieldsLogAndListAndKeepsTheRest) {
