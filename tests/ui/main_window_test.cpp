@@ -163,9 +163,10 @@ TEST(MainWindow, MenuHasItsEntriesWithF1AndHelpAtTheRightEdge) {
     const struct {
         const char* menu;
         QStringList entries;
-    } menus[] = {{"File1", {Q("New"), Q("Exit")}},
-                 {"Program1", {Q("Compile project"), Q("Choose language...")}},
-                 {"Help1", {Q("Quillpack online help..."), Q("About...")}}};
+    } menus[] = {
+        {"File1", {Q("New"), Q("Exit")}},
+        {"Program1", {Q("Compile project"), Q("Choose language..."), Q("Installer layout")}},
+        {"Help1", {Q("Quillpack online help..."), Q("About...")}}};
     for (const auto& m : menus) {
         SCOPED_TRACE(m.menu);
         QStringList entries;
