@@ -133,7 +133,7 @@ function DataOpen() {
 		$f = is_file($path) ? @fopen($path, 'rb') : false;
 		if ($f) {
 			ReadDataLine($f, 256);
-			$start = DataTell($d);
+			$start = ftell($f);
 			fclose($f);
 		}
 		$d['starts'][] = $start;
