@@ -306,26 +306,16 @@ int ListInstaller(const std::string& installer, std::ostream& out, std::ostream&
                     size.insert(0, 12 - size.size(), ' ');
                 out << size << "  " << Shown(entries.EntryName()) << "\n";
             }
-            out << "Project name: " << Shown(entries.ProjectName()) << "\n"
-                << "First file: " << Shown(entries.FirstFile()) << "\n";
         };
         if (data) {
             list(*data);
-            return kExitAgrees;
+        } else {
+            // The stepped layout's entries follow its program.
+            for (int part = 0; part < (reader.Stepped() ? 2 : 1); ++part)
+                list(reader);
         }
-        // The stepped layout's entries follow its program.
-        for (int part = 0; part < (reader.Stepped() ? 2 : 1); ++part) {
-            while (reader.NextEntry()) {
-                while (!reader.ReadPiece().empty()) {
-                }
-                std::string size = std::to_string(reader.EntrySize());
-                if (size.size() < 12)
-                    size.insert(0, 12 - size.size(), ' ');
-                out << size << "  " << Shown(reader.EntryName()) << "\n";
-            }
-        }
-        out << "Project name: " << Shown(reader.ProjectName()) << "\n"
-            << "First file: " << Shown(reader.FirstFile()) << "\n";
+        out << "Project name: " << Shown(data ? data->ProjectName() : reader.ProjectName()) << "\n"
+            << "First file: " << Shown(data ? data->FirstFile() : reader.FirstFile()) << "\n";
         return kExitAgrees;
     });
 }

@@ -16,18 +16,7 @@ constexpr std::size_t kOutputCapacity = 768 << 10;
 // reader's memory fixed on a file that is not ours.
 constexpr std::size_t kMaxLiteral = 1 << 20;
 constexpr std::size_t kMaxHeaderLine = 64 << 10;
-constexpr unsigned char kNotBase64 = 0x80;
-
-constexpr std::array<unsigned char, 256> MakeDecodeTable() {
-    std::array<unsigned char, 256> table{};
-    for (auto& value : table)
-        value = kNotBase64;
-    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (unsigned i = 0; i < 64; ++i)
-        table[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
-    return table;
-}
-constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
+constexpr const std::array<unsigned char, 256>& kDecode = kBase64Values;
 
 std::string Shown(char c) {
     const auto byte = static_cast<unsigned char>(c);

@@ -21,18 +21,7 @@ constexpr std::size_t kMaxLine = 1 << 20;
 // The program of the stepped layout is a few hundred lines; its end is looked for that far.
 constexpr std::uint64_t kMaxProgramLines = 100000;
 constexpr std::size_t kLinesPerPiece = 256;
-constexpr unsigned char kNotBase64 = 0x80;
-
-constexpr std::array<unsigned char, 256> MakeDecodeTable() {
-    std::array<unsigned char, 256> table{};
-    for (auto& value : table)
-        value = kNotBase64;
-    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (unsigned i = 0; i < 64; ++i)
-        table[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
-    return table;
-}
-constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
+constexpr const std::array<unsigned char, 256>& kDecode = kBase64Values;
 
 bool AllDigits(std::string_view text) {
     if (text.empty() || text.size() > 19)

@@ -3,7 +3,6 @@
 // Chromium: many files, volumes missing, cut short or with changed line ends, a request for a
 // data file, a step killed in the middle.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -12,9 +11,9 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    chromiumArgs, chromiumOnPath, dataFileNames, expectOnlyProject, freePort, get,
-    installThroughPage, makeInstaller, packDataFile as pack, phpBinary, serveAlone as site,
-    startPhpServer, tempDir, treeOf, writeTree,
+    chromiumArgs, chromiumOnPath, dataFileNames, expectOnlyProject, get, installThroughPage,
+    killedMidFile, makeInstaller, packDataFile as pack, serveAlone as site, startPhpServer, tempDir,
+    treeOf, writeTree,
 } from './support.mjs';
 
 const limits = ['memory_limit=32M', 'max_execution_time=5'];
@@ -159,47 +158,17 @@ test('a data file of several GB is refused at the allocation, unread', async (t)
     assert.equal(fs.statSync(name).size, 4 * 1024 * 1024 * 1024);
 });
 
-// php -S on a fixed port, so that a new server can take over from a killed one.
-async function phpOnPort(root, port, settings) {
-    const child = spawn(phpBinary, [...settings.flatMap((s) => ['-d', s]), '-S',
-                                    `127.0.0.1:${port}`, '-t', root],
-                        { cwd: root, stdio: 'ignore' });
-    const exited = new Promise((resolve) => child.once('exit', resolve));
-    for (let i = 0; i < 100; ++i) {
-        const up = await fetch(`http://127.0.0.1:${port}/`).then(() => true, () => false);
-        if (up) return { child, exited };
-        await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    throw new Error('php -S did not start');
-}
-
 test('a step killed in the middle of a file in a later volume is repeated', async (t) => {
     const big = crypto.randomBytes(96 * 1024 * 1024);
     const files = { 'index.php': 'home', 'big.bin': big };
     const root = site(t, pack(t, files, ['--volume-size', '50M']));
     // 32M, less than the project: the program alone is loaded.
     const settings = ['memory_limit=32M', 'max_execution_time=3'];
-    const port = await freePort();
-    let server = await phpOnPort(root, port, settings);
-    t.after(async () => { server.child.kill(); await server.exited; });
-
-    const running = runInstallation(t, `http://127.0.0.1:${port}`);
-    const temp = path.join(root, 'big.bin.~tmp');
-    let killedAt = 0;
-    while (killedAt === 0) {
-        const size = fs.existsSync(temp) ? fs.statSync(temp).size : 0;
-        // Past the first volume's share of the file.
-        if (size > big.length * 0.55) {
-            server.child.kill('SIGKILL');
-            await server.exited;
-            killedAt = size;
-        }
-        await new Promise((resolve) => setTimeout(resolve, 20));
-    }
+    // Past the first volume's share of the file.
+    const { progress, killedAt } = await killedMidFile(
+        t, root, settings, path.join(root, 'big.bin.~tmp.php'), big.length * 0.55,
+        (base) => runInstallation(t, base));
     assert.ok(killedAt < big.length, 'killed before the file was complete');
-    server = await phpOnPort(root, port, settings);
-    const { progress } = await running;
-
     assert.equal(progress, 'Extracting index.php... [ ok ]\nExtracting big.bin... [ ok ]\n' +
                            '\nDone. Now redirecting to index.php...');
     expectOnlyProject(root, files);

@@ -262,6 +262,42 @@ export function installerUrl(base, fileName) {
     return `${base}/${urlForm(fileName)}`;
 }
 
+// php -S on a fixed port, so that a new server can take over from a killed one.
+async function phpOnPort(root, port, settings) {
+    const child = spawn(phpBinary, [...settings.flatMap((s) => ['-d', s]), '-S',
+                                    `127.0.0.1:${port}`, '-t', root],
+                        { cwd: root, stdio: 'ignore' });
+    const exited = new Promise((resolve) => child.once('exit', resolve));
+    for (let i = 0; i < 100; ++i) {
+        const up = await fetch(`http://127.0.0.1:${port}/`).then(() => true, () => false);
+        if (up) return { child, exited };
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    throw new Error('php -S did not start');
+}
+
+// Serves root with php -S under the settings and runs `install` on its address; once the
+// file `temp` has grown past `past` bytes the server is killed with SIGKILL and a new one
+// takes its port. Returns what `install` gave and the size the file was killed at.
+export async function killedMidFile(t, root, settings, temp, past, install) {
+    const port = await freePort();
+    let server = await phpOnPort(root, port, settings);
+    t.after(async () => { server.child.kill(); await server.exited; });
+    const running = install(`http://127.0.0.1:${port}`);
+    let killedAt = 0;
+    while (killedAt === 0) {
+        const size = fs.existsSync(temp) ? fs.statSync(temp).size : 0;
+        if (size > past) {
+            server.child.kill('SIGKILL');
+            await server.exited;
+            killedAt = size;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    server = await phpOnPort(root, port, settings);
+    return { ...(await running), killedAt };
+}
+
 // The two-file layout and a run through the installation page, for the tests of both.
 // Packs the files; returns the program and the data files as { name: Buffer }.
 export function packDataFile(t, files, options = []) {
