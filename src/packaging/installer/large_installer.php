@@ -577,12 +577,14 @@ function InstallStep() {
 		fclose($in);
 		// Renamed into place only once complete and checked: a good file is never replaced by
 		// part of one.
-		if ($crc !== $want || !PlaceFile($temp, $name, FirstBytes($d, $head, $size), $size, TargetMode($name))) {
+		$existing = TargetMode($name);
+		if ($crc !== $want || !PlaceFile($temp, $name, FirstBytes($d, $head, $size), $size, $existing)) {
 			Abort($temp);
 		}
 		// The permission bits and the time of change the packing machine gave, where this
-		// server allows them; the bits that would run the file as its owner are never set.
-		if ($entry[3] >= 0) {
+		// server allows them; a file that was here keeps the bits it had, and the bits that
+		// would run the file as its owner are never set.
+		if ($entry[3] >= 0 && $existing === -1) {
 			@chmod($name, $entry[3] & 0777);
 		}
 		if ($entry[4] >= 0) {
