@@ -341,9 +341,9 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
     ProgramCheck program;
     const int status =
         ReadInstaller(installer, err, [&](InstallerReader& reader, SteppedReader* data) {
-            const auto compare = [&](auto& entries) {
+            const auto compare = [&](auto& source) {
                 ++entries;
-                const std::string& name = entries.EntryName();
+                const std::string& name = source.EntryName();
                 const bool first = names.insert(name).second;
                 if (!first)
                     differences.push_back(Shown(name) + ": stands twice in the installer");
@@ -361,7 +361,7 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
                         }
                     }
                 }
-                for (std::string_view piece; !(piece = entries.ReadPiece()).empty();) {
+                for (std::string_view piece; !(piece = source.ReadPiece()).empty();) {
                     if (comparison)
                         comparison->Compare(piece);
                 }

@@ -39,9 +39,10 @@ class InspectTest : public CliTest {
         ASSERT_EQ(run.status, 0) << run.err;
     }
     std::string Installer() const { return ShellQuote(installer); }
-    // A copy of the installer changed by `damage`.
-    std::string Damaged(const std::function<void(std::string&)>& damage) {
-        std::string text = ReadFile(installer);
+    // A copy of the installer (or of `from`) changed by `damage`.
+    std::string Damaged(const std::function<void(std::string&)>& damage,
+                        const std::string& from = {}) {
+        std::string text = ReadFile(from.empty() ? installer : from);
         damage(text);
         const std::string path = out / "damaged_qLp.php";
         WriteFile(path, text);
@@ -366,12 +367,9 @@ TEST_F(InspectTest, TamperedOrCutProgramsDifferAtTheirFirstLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string text = ReadFile(c.installer);
-        c.damage(text);
-        const std::string path = out / "damaged_qLp.php";
-        WriteFile(path, text);
-        const Outcome run = Cli("--verify " + ShellQuote(path));
+        const Outcome run = Cli("--verify " + Damaged(c.damage, c.installer));
         EXPECT_EQ(run.status, 1) << run.err;
+        const std::string text = ReadFile(out / "damaged_qLp.php");
         // The line number: where the damaged copy first leaves the original.
         const std::string original = ReadFile(c.installer);
         std::size_t at = 0;
@@ -406,11 +404,7 @@ TEST_F(InspectTest, TamperedOrCutProgramsDifferAtTheirFirstLine) {
     };
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.what);
-        std::string text = ReadFile(c.installer);
-        c.damage(text);
-        const std::string path = out / "damaged_qLp.php";
-        WriteFile(path, text);
-        const Outcome run = Cli("--verify " + ShellQuote(path));
+        const Outcome run = Cli("--verify " + Damaged(c.damage, c.installer));
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }

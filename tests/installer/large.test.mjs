@@ -124,6 +124,33 @@ test('the redirect reaches a first file whose name holds "#", " " and "%"', asyn
     assert.deepEqual(incidents, []);
 });
 
+test('a second page waits while an installation runs and says when it has ended', async (t) => {
+    const files = { 'index.php': 'home', 'big.bin': crypto.randomBytes(120 * 1024 * 1024) };
+    const root = site(t, pack(t, files).text);
+    // Two workers, as a web server has: each page's requests are answered as they come.
+    const { base } = await startPhpServer(t, root, {
+        ini: ['memory_limit=512M', 'max_execution_time=1'], env: { PHP_CLI_SERVER_WORKERS: '2' } });
+    const pages = [];
+    for (let i = 0; i < 2; ++i) {
+        const context = await browser.newContext();
+        t.after(() => context.close());
+        const page = await context.newPage();
+        await page.goto(`${base}/install.php`);
+        pages.push(page);
+    }
+    const [first, second] = pages.map((page) => page.frame({ name: 'progress' }).locator('pre'));
+    await pages[0].getByText('BEGIN INSTALLATION').click();
+    while (!fs.existsSync(path.join(root, 'big.bin.~tmp.php'))) await new Promise((r) => setTimeout(r, 10));
+    await pages[1].getByText('BEGIN INSTALLATION').click();
+    await second.filter({ hasText: 'Another installation is running. This page waits for it to end...' })
+        .waitFor({ timeout: 60000 });
+    await first.filter({ hasText: 'Done. Now redirecting to index.php...' }).waitFor({ timeout: 120000 });
+    await second.filter({ hasText: 'The installation that was running has ended' }).waitFor({ timeout: 60000 });
+    assert.doesNotMatch(await second.textContent(), /NOT OK/);
+    expectSameTree(root, files);
+    assert.deepEqual(fs.readdirSync(root).sort(), ['big.bin', 'index.php']);
+});
+
 // The first Base64 line of an entry, found by its entry line.
 function firstDataLine(installerText, name) {
     const head = installerText.indexOf(`\r\n'${name}' `);

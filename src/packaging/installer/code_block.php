@@ -189,11 +189,14 @@ function TakeLock() {
 	return false;
 }
 
+# The file goes while it is still locked, so that nobody locks it in between; Windows removes
+# no open file, and it goes there once closed.
 function ReleaseLock($lock, $remove) {
 	if (!$lock) { return; }
-	if ($remove) { @unlink(LockName()); }
+	$left = $remove && !@unlink(LockName());
 	flock($lock, LOCK_UN);
 	fclose($lock);
+	if ($left) { @unlink(LockName()); }
 }
 
 # Every way out of an installation run: no temporary stays behind, and the lock goes.

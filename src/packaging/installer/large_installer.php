@@ -666,7 +666,8 @@ function step(url) {
 			show(body.substring(0, wait));
 			var again = body.substring(wait + 12, body.indexOf('-->', wait));
 			window.setTimeout(function () { step(again); }, wait > 0 ? 2000 : 500);
-		} else if (waiting && request.status == 404) {
+		} else if ((waiting || steps === '') && request.status == 404) {
+			// Gone before this page's installation wrote anything: another one has ended.
 			show('The installation that was running has ended, and this installation script is no longer on the server.');
 		} else if (body.indexOf('<!--QP-ENDED-->') >= 0) {
 			show(body);
