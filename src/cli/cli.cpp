@@ -1,19 +1,22 @@
 #include "cli/cli.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "cli/inspect.h"
 #include "cli/interrupts.h"
+#include "cli/log_printer.h"
 #include "localisation/interface_texts.h"
+#include "localisation/language_list.h"
 #include "localisation/language_step.h"
 #include "localisation/script_texts.h"
 #include "localisation/translator.h"
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
 #include "packaging/exclusion.h"
+#include "packaging/file_error.h"
+#include "packaging/fill_in.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
 #include "packaging/memory_estimate.h"
@@ -32,60 +35,6 @@ constexpr int kExitWritten = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitBadInput = 2;
 
-const char kUsage[] =
-    "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE [--lang CODE]\n"
-    "                     [--keep-installer] [--large] [--data-file] [--volume-size SIZE]\n"
-    "                     [--exclude PATTERN]... [--exclude-vcs] [--output DIR] [--sorted]\n"
-    "       quillpack-cli --list INSTALLER\n"
-    "       quillpack-cli --verify INSTALLER [PROJECT_DIR] [--exclude PATTERN]... [--exclude-vcs]\n"
-    "       quillpack-cli --help | --version\n";
-
-const char kHelp[] =
-    "Packs a PHP project folder into one self-installing PHP script, NAME_qLp.php,\n"
-    "written into the project folder.\n"
-    "\n"
-    "  PROJECT_DIR         the project folder\n"
-    "  --name NAME         the project name; the script is NAME_qLp.php\n"
-    "  --first-file FILE   the page the browser opens once the files are installed,\n"
-    "                      absolute or relative to PROJECT_DIR; it must lie inside it\n"
-    "  --lang CODE         the interface language for this run (for example de); without\n"
-    "                      it, the language the desktop program last stored\n"
-    "  --keep-installer    the installer stays on the server after installing; without\n"
-    "                      it, it deletes itself once every file is written\n"
-    "  --large             the layout for projects of any size: the installer reads its\n"
-    "                      data a few lines at a time and installs in steps of a few\n"
-    "                      seconds, within PHP's time limit; PHP still reads the whole\n"
-    "                      script, so memory_limit has to exceed its size\n"
-    "  --data-file         the stepped installer with its data in NAME_qLp-data.php beside\n"
-    "                      it, for projects larger than the server's memory_limit; upload\n"
-    "                      both files\n"
-    "  --volume-size SIZE  with --data-file, cut the data into NAME_qLp-data-1.php, -2.php...\n"
-    "                      of at most SIZE bytes each (K, M, G: 200M, 2G), for upload tools\n"
-    "                      that limit the size of a file\n"
-    "  --exclude PATTERN   leave out what the shell pattern (*, ?, [...]) matches; without\n"
-    "                      a \"/\" it matches any one name (--exclude '*.log'), with one the\n"
-    "                      name from the project folder on (--exclude 'cache/*'); a folder\n"
-    "                      left out goes with all it holds; may be given more than once\n"
-    "  --exclude-vcs       leave out .git, .hg, .svn, CVS and .bzr folders\n"
-    "  --output DIR        write the script into DIR, which must exist (--output dist)\n"
-    "  --sorted            take each folder's files in byte order of their names, so the same\n"
-    "                      tree gives the same bytes on every machine\n"
-    "  --list INSTALLER    print the size and name of each file an installer holds, then its\n"
-    "                      project name and first file (--list dist/site_qLp.php)\n"
-    "  --verify INSTALLER [PROJECT_DIR]\n"
-    "                      decode every file and check the layout; with PROJECT_DIR compare\n"
-    "                      each file with the folder byte for byte and report files found on\n"
-    "                      one side only (--verify dist/site_qLp.php site --exclude-vcs)\n"
-    "  --help              show this text\n"
-    "  --version           show the version\n"
-    "\n"
-    "Example: quillpack-cli site --name site --first-file index.php --exclude-vcs \\\n"
-    "             --exclude '*.log' --output dist --sorted\n"
-    "\n"
-    "Exit status: 0 the script was written (--verify: all agree), 1 a file could not be\n"
-    "read or written (--verify: differences, listed), 2 bad input or usage (--list and\n"
-    "--verify: an installer that is damaged or not one of ours).\n";
-
 struct Options {
     std::string projectDir;
     std::optional<std::string> name;
@@ -95,6 +44,7 @@ struct Options {
     bool dataFile = false;
     std::uint64_t volumeSize = 0;  // 0: one data file
     bool keepInstaller = false;
+    bool verbose = false;
     std::vector<std::string> excludes;
     bool excludeVcs = false;
     std::optional<std::string> output;
@@ -113,7 +63,7 @@ std::uint64_t ByteCount(const std::string& text) {
         ++digits;
     if (digits == 0 || digits > 15 || text.size() > digits + 1)
         return 0;
-    std::uint64_t value = std::stoull(text.substr(0, digits));
+    const std::uint64_t value = std::stoull(text.substr(0, digits));
     if (text.size() == digits)
         return value;
     switch (text[digits]) {
@@ -131,16 +81,23 @@ std::uint64_t ByteCount(const std::string& text) {
     }
 }
 
-// Parses the arguments; returns an error text for a usage problem.
-std::optional<std::string> Parse(const std::vector<std::string>& args, Options& options) {
+// A usage problem: an English text, its "%s" standing for `value`.
+struct Problem {
+    const char* text;
+    std::string value;
+};
+
+// Parses the arguments; returns the first usage problem.
+std::optional<Problem> Parse(const std::vector<std::string>& args, Options& options) {
+    namespace texts = localisation::texts;
     bool haveDir = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto takeValue = [&](const std::string& flag,
-                             std::optional<std::string>& target) -> std::optional<std::string> {
+                             std::optional<std::string>& target) -> std::optional<Problem> {
             if (arg == flag) {
                 if (i + 1 >= args.size())
-                    return flag + " needs a value";
+                    return Problem{texts::kCliNeedsValue, flag};
                 target = args[++i];
             } else {
                 target = arg.substr(flag.size() + 1);
@@ -150,6 +107,13 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
         auto matches = [&](const std::string& flag) {
             return arg == flag || arg.rfind(flag + "=", 0) == 0;
         };
+#ifdef _WIN32
+        // What Windows users type for help.
+        if (arg == "/?") {
+            options.help = true;
+            continue;
+        }
+#endif
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--version") {
@@ -164,11 +128,12 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
                 return error;
             options.volumeSize = ByteCount(*size);
             if (options.volumeSize < DataFileLayout::kMinVolumeSize)
-                return "--volume-size needs a size of 64K or more, such as 200M or 2G, not " +
-                       *size;
+                return Problem{texts::kCliVolumeSize, *size};
             options.dataFile = options.large = true;
         } else if (arg == "--keep-installer") {
             options.keepInstaller = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
         } else if (matches("--name")) {
             if (auto error = takeValue("--name", options.name))
                 return error;
@@ -202,9 +167,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
                 haveDir = true;
             }
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            return "unknown option " + arg;
+            return Problem{texts::kCliUnknownOption, arg};
         } else if (haveDir) {
-            return "unexpected argument " + arg;
+            return Problem{texts::kCliUnexpectedArgument, arg};
         } else {
             options.projectDir = arg;
             haveDir = true;
@@ -215,20 +180,53 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
     options.haveProjectDir = haveDir;
     if (options.list || options.verify) {
         if (options.list && options.verify)
-            return std::string("--list and --verify cannot be combined");
+            return Problem{texts::kCliListOrVerify, {}};
         if (options.name || options.firstFile || options.output || options.sorted)
-            return std::string("--name, --first-file, --output and --sorted are for packing");
+            return Problem{texts::kCliPackingOnly, {}};
         if (options.list && (haveDir || !options.excludes.empty() || options.excludeVcs))
-            return std::string("--list takes the installer alone");
+            return Problem{texts::kCliListAlone, {}};
         return std::nullopt;
     }
     if (!haveDir)
-        return std::string("missing PROJECT_DIR");
+        return Problem{texts::kCliMissingFolder, {}};
     if (!options.name)
-        return std::string("missing --name NAME");
+        return Problem{texts::kCliMissingName, {}};
     if (!options.firstFile)
-        return std::string("missing --first-file FILE");
+        return Problem{texts::kCliMissingFirstFile, {}};
     return std::nullopt;
+}
+
+// The language of the run: the one --lang names, else the one the window stored. A code
+// without a catalog is told, with the codes that have one.
+void SelectLanguage(const Options& options, localisation::Translator& translator,
+                    std::ostream& err) {
+    if (!options.lang) {
+        platform::SettingsStore store;
+        const localisation::LanguageStepResult step =
+            localisation::RunLanguageStep(translator, store);
+        if (!step.message.empty())
+            err << "quillpack-cli: " << step.message << "\n";
+        return;
+    }
+    translator.SelectLanguage(platform::Utf8ToNative(*options.lang));
+    if (!translator.CatalogPath().empty())
+        return;
+    std::vector<std::string> shipped;
+    try {
+        shipped = localisation::ReadLanguageList(localisation::LanguageListPath());
+    } catch (const FileError&) {
+    }
+    std::string listed;
+    for (const std::string& code : shipped) {
+        if (code == *options.lang)
+            return;  // English, built in
+        if (code.empty())
+            continue;
+        listed += (listed.empty() ? "" : ", ") + code;
+    }
+    err << "quillpack-cli: "
+        << FillIn(translator.Translate(localisation::texts::kCliNoCatalog), *options.lang, listed)
+        << "\n";
 }
 
 // The first file in the folder text's form. The folder text is the resolved path, so a first
@@ -249,19 +247,32 @@ std::string FirstFileInFolder(const std::string& given, const std::string& proje
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Output output) {
+    namespace texts = localisation::texts;
     Options options;
-    if (auto problem = Parse(args, options)) {
-        err << "quillpack-cli: " << *problem << "\n" << kUsage;
+    const std::optional<Problem> problem = Parse(args, options);
+    // The language first, so that even a usage problem speaks it.
+    localisation::Translator& translator = localisation::DefaultTranslator();
+    SelectLanguage(options, translator, err);
+    auto translate = [&](std::string_view english) { return translator.Translate(english); };
+    auto shown = [](const std::string& native) { return platform::NativeToUtf8(native); };
+    if (problem) {
+        err << "quillpack-cli: " << FillIn(translate(problem->text), problem->value) << "\n"
+            << translate(texts::kCliUsage);
         return kExitBadInput;
     }
     if (options.help) {
-        out << kUsage << "\n" << kHelp;
+        out << translate(texts::kCliUsage) << "\n" << translate(texts::kCliHelp);
         return kExitWritten;
     }
     if (options.version) {
         out << "quillpack-cli " << kVersionText << "\n";
         return kExitWritten;
+    }
+    for (const std::string& pattern : options.excludes) {
+        if (Exclusion::MatchesNothing(pattern) && !pattern.empty())
+            err << "quillpack-cli: " << FillIn(translate(texts::kCliExcludeMatchesNothing), pattern)
+                << "\n";
     }
     if (options.excludeVcs) {
         const std::vector<std::string>& vcs = VersionControlPatterns();
@@ -276,20 +287,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return VerifyInstaller(*options.verify, dir, options.excludes, out, err);
     }
 
-    // The language step of the window: the stored language, unless --lang names one for
-    // this run alone.
-    localisation::Translator& translator = localisation::DefaultTranslator();
-    if (options.lang) {
-        translator.SelectLanguage(platform::Utf8ToNative(*options.lang));
-    } else {
-        platform::SettingsStore store;
-        const localisation::LanguageStepResult step =
-            localisation::RunLanguageStep(translator, store);
-        if (!step.message.empty())
-            err << "quillpack-cli: " << step.message << "\n";
-    }
-    auto translate = [&](std::string_view english) { return translator.Translate(english); };
-
     platform::NativeFileSystem fs;
 
     CompileInputs inputs;
@@ -297,24 +294,28 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!options.projectDir.empty()) {
         inputs.projectDir = platform::FolderText(options.projectDir);
         if (inputs.projectDir.empty()) {
-            err << "quillpack-cli: " << platform::NativeToUtf8(options.projectDir)
-                << ": no such folder; give the project folder as PROJECT_DIR\n";
+            err << "quillpack-cli: "
+                << FillIn(translate(texts::kCliNoProjectFolder), shown(options.projectDir)) << "\n";
             return kExitBadInput;
         }
     }
     if (!options.firstFile->empty() && !inputs.projectDir.empty()) {
         inputs.indexFile = FirstFileInFolder(*options.firstFile, inputs.projectDir, fs.Separator());
         if (!LiesInFolder(inputs.indexFile, inputs.projectDir, fs.Separator())) {
-            err << translate(localisation::texts::kFirstFileOutside) << "\n";
+            err << "quillpack-cli: " << shown(inputs.indexFile) << ": "
+                << translate(texts::kFirstFileOutside) << "\n";
             return kExitBadInput;
         }
-        if (!fs.IsFile(inputs.indexFile)) {
-            err << "quillpack-cli: warning: " << platform::NativeToUtf8(inputs.indexFile)
-                << " does not exist; the browser will be sent to a missing page\n";
+        if (fs.IsFolder(inputs.indexFile)) {
+            err << "quillpack-cli: "
+                << FillIn(translate(texts::kCliFirstFileIsFolder), shown(inputs.indexFile)) << "\n";
+        } else if (!fs.IsFile(inputs.indexFile)) {
+            err << "quillpack-cli: "
+                << FillIn(translate(texts::kCliFirstFileMissing), shown(inputs.indexFile)) << "\n";
         }
     }
     if (options.dataFile && inputs.projectName.find_first_of("\r\n") != std::string::npos) {
-        err << "quillpack-cli: a project name of more than one line cannot name data files\n";
+        err << "quillpack-cli: " << translate(texts::kCliNameOnOneLine) << "\n";
         return kExitBadInput;
     }
     inputs.excludePatterns = options.excludes;
@@ -322,17 +323,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!inputs.indexFile.empty()) {
         const std::string first = RelativeName(inputs.indexFile, inputs.projectDir, fs.Separator());
         if (Exclusion(inputs.excludePatterns).LeavesOutAnyPart(first)) {
-            err << "quillpack-cli: the first file " << platform::NativeToUtf8(first)
-                << " is left out by --exclude; the installer would send the browser to a page "
-                   "it does not hold\n";
+            err << "quillpack-cli: " << FillIn(translate(texts::kCliFirstFileLeftOut), shown(first))
+                << "\n";
             return kExitBadInput;
         }
     }
     if (options.output) {
         inputs.outputFolder = platform::FolderText(*options.output);
         if (inputs.outputFolder.empty()) {
-            err << "quillpack-cli: " << platform::NativeToUtf8(*options.output)
-                << ": no such folder; create it first or give another --output DIR\n";
+            err << "quillpack-cli: "
+                << FillIn(translate(texts::kCliNoOutputFolder), shown(*options.output)) << "\n";
             return kExitBadInput;
         }
     }
@@ -355,46 +355,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     CompileStores stores{script, fileList, content, header, codeBlock, layout};
 
-    class Printer final : public CompileObserver {
-      public:
-        Printer(localisation::Translator& translator, std::ostream& out, std::ostream& err)
-            : translator_(translator), out_(out), err_(err) {}
-        std::string Translate(std::string_view english) override {
-            return translator_.Translate(english);
-        }
-        std::string ToDisplay(std::string_view native) override {
-            return platform::NativeToUtf8(native);
-        }
-        // Two lines a file, each flushed alone, cost more than a small file's encoding: the
-        // log is flushed when 100 ms have passed, so progress still shows.
-        void OnEvent(const CompileEvent& event) override {
-            out_ << event.logLine << '\n';
-            FlushWhenDue();
-        }
-        void LetEventsThrough() override { FlushWhenDue(); }
-        void ShowMessage(const std::string& text) override {
-            out_.flush();
-            err_ << text << "\n";
-        }
-        void ShowError(const std::string& text) override {
-            out_.flush();
-            err_ << text << "\n";
-        }
-        bool StopRequested() override { return PendingInterrupt() != 0; }
-
-      private:
-        void FlushWhenDue() {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastFlush_ >= std::chrono::milliseconds(100)) {
-                out_.flush();
-                lastFlush_ = now;
-            }
-        }
-        localisation::Translator& translator_;
-        std::ostream& out_;
-        std::ostream& err_;
-        std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
-    } printer(translator, out, err);
+    const LogForm form =
+        output == Output::Terminal && !options.verbose ? LogForm::ProgressLine : LogForm::Lines;
+    LogPrinter printer(translator, out, err, form, fs, fileList);
 
     WatchInterrupts();
     // QUILLPACK_WORKERS=N sets the encoding threads (1 to 8), for comparisons and slow disks.
@@ -418,16 +381,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         case CompileOutcome::Written:
             break;
     }
-    out << "Installer: " << platform::NativeToUtf8(result.outputPath) << std::endl;
-    for (const ScriptLayout::SideFile& side :
-         layout ? layout->SideFiles(result.outputPath) : std::vector<ScriptLayout::SideFile>{})
-        out << "Data file: " << platform::NativeToUtf8(side.path) << std::endl;
-    const ScriptLayoutKind layoutKind = !options.large   ? ScriptLayoutKind::Ordinary
+    out << FillIn(translate(texts::kCliInstaller), shown(result.outputPath)) << std::endl;
+    if (layout) {
+        for (const ScriptLayout::SideFile& side : layout->SideFiles(result.outputPath))
+            out << FillIn(translate(texts::kCliDataFile), shown(side.path)) << std::endl;
+    }
+    const ScriptLayoutKind layoutKind = !options.large     ? ScriptLayoutKind::Ordinary
                                         : options.dataFile ? ScriptLayoutKind::DataFile
                                                            : ScriptLayoutKind::Large;
-    const std::string memoryWarning = MemoryLimitWarning(
-        script.Size(), fileList.size(),
-        layoutKind, translate);
+    const std::string memoryWarning =
+        MemoryLimitWarning(script.Size(), fileList.size(), layoutKind, translate);
     if (!memoryWarning.empty()) {
         err << "quillpack-cli: " << memoryWarning << " "
             << MemoryLimitAdvice(script.Size(), fileList.size(), layoutKind, translate) << "\n";

@@ -3,7 +3,10 @@
 #include "cli/cli.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 int main(int argc, char** argv) {
@@ -12,5 +15,12 @@ int main(int argc, char** argv) {
     SetConsoleOutputCP(CP_UTF8);
 #endif
     std::vector<std::string> args(argv + 1, argv + argc);
-    return quillpack::cli::Run(args, std::cout, std::cerr);
+#ifdef _WIN32
+    const bool terminal = _isatty(_fileno(stdout)) != 0;
+#else
+    const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+#endif
+    return quillpack::cli::Run(
+        args, std::cout, std::cerr,
+        terminal ? quillpack::cli::Output::Terminal : quillpack::cli::Output::Log);
 }

@@ -107,6 +107,34 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLogOutsideFolderLink, ui,
         "progress log; the first %s becomes the link's name, the second what it points to");
 
+    add(kCliUsage, ui, "command line: usage; keep the options and the layout");
+    add(kCliHelp, ui, "command line: --help; keep the options, the examples and the layout");
+    add(kCliNeedsValue, ui, "command line: usage error; %s becomes an option");
+    add(kCliUnknownOption, ui, "command line: usage error; %s becomes an option");
+    add(kCliUnexpectedArgument, ui, "command line: usage error; %s becomes an argument");
+    add(kCliListOrVerify, ui, "command line: usage error");
+    add(kCliPackingOnly, ui, "command line: usage error");
+    add(kCliListAlone, ui, "command line: usage error");
+    add(kCliMissingFolder, ui, "command line: usage error");
+    add(kCliMissingName, ui, "command line: usage error");
+    add(kCliMissingFirstFile, ui, "command line: usage error");
+    add(kCliNoProjectFolder, ui, "command line: %s becomes a folder");
+    add(kCliNoOutputFolder, ui, "command line: %s becomes a folder");
+    add(kCliFirstFileLeftOut, ui, "command line: %s becomes a file name");
+    add(kCliFirstFileMissing, ui, "command line: %s becomes a path");
+    add(kCliFirstFileIsFolder, ui, "command line: %s becomes a path");
+    add(kCliNoCatalog, ui,
+        "command line: the first %s becomes a language code, the second a list of codes");
+    add(kCliExcludeMatchesNothing, ui, "command line: %s becomes a pattern");
+    add(kCliInstaller, ui, "command line: the last line; %s becomes the installer's path");
+    add(kCliDataFile, ui,
+        "command line: after the installer's line, one for each data file; %s becomes its path");
+    add(kCliVolumeSize, ui, "command line: usage error; %s becomes what was given");
+    add(kCliNameOnOneLine, ui, "command line: usage error with --data-file");
+    add(kCliProgress, ui,
+        "command line: the progress line on a terminal; the %s are, in order, files done, "
+        "all files, MiB done, all MiB, MiB a second, the time left");
+
     const TextKind framework = TextKind::Framework;
     add(kOk, framework, "message box button");
     add(kCannotOpenFile, framework, "error box; %s becomes a path");

@@ -73,6 +73,99 @@ using namespace packaging::texts;
 // The first-file warning's caption; its text is the compile run's too.
 inline constexpr char kWarningCaption[] = "Warning!";
 
+// The command line: its usage, its help, its usage errors and its warnings.
+inline constexpr char kCliUsage[] =
+    "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE [--lang CODE]\n"
+    "                     [--keep-installer] [--large] [--data-file] [--volume-size SIZE]\n"
+    "                     [--verbose]\n"
+    "                     [--exclude PATTERN]... [--exclude-vcs] [--output DIR] [--sorted]\n"
+    "       quillpack-cli --list INSTALLER\n"
+    "       quillpack-cli --verify INSTALLER [PROJECT_DIR] [--exclude PATTERN]... [--exclude-vcs]\n"
+    "       quillpack-cli --help | --version\n";
+inline constexpr char kCliHelp[] =
+    "Packs a PHP project folder into one self-installing PHP script, NAME_qLp.php,\n"
+    "written into the project folder.\n"
+    "\n"
+    "  PROJECT_DIR         the project folder\n"
+    "  --name NAME         the project name; the script is NAME_qLp.php\n"
+    "  --first-file FILE   the page the browser opens once the files are installed,\n"
+    "                      absolute or relative to PROJECT_DIR; it must lie inside it\n"
+    "  --lang CODE         the interface language for this run (for example de); without\n"
+    "                      it, the language the desktop program last stored\n"
+    "  --keep-installer    the installer stays on the server after installing; without\n"
+    "                      it, it deletes itself once every file is written\n"
+    "  --large             the layout for projects of any size: the installer reads its\n"
+    "                      data a few lines at a time and installs in steps of a few\n"
+    "                      seconds, within PHP's time limit; PHP still reads the whole\n"
+    "                      script, so memory_limit has to exceed its size\n"
+    "  --data-file         the stepped installer with its data in NAME_qLp-data.php beside\n"
+    "                      it, for projects larger than the server's memory_limit; upload\n"
+    "                      both files\n"
+    "  --volume-size SIZE  with --data-file, cut the data into NAME_qLp-data-1.php, -2.php...\n"
+    "                      of at most SIZE bytes each (K, M, G: 200M, 2G), for upload tools\n"
+    "                      that limit the size of a file\n"
+    "  --verbose           on a terminal too, print the whole log, two lines a file, instead\n"
+    "                      of one progress line\n"
+    "  --exclude PATTERN   leave out what the shell pattern (*, ?, [...]) matches, as\n"
+    "                      tar --exclude does: the name from the project folder on, or the\n"
+    "                      part after any \"/\", with \"*\" spanning \"/\" (--exclude '*.log',\n"
+    "                      --exclude 'cache/*'); a folder left out goes with all it holds;\n"
+    "                      may be given more than once\n"
+    "  --exclude-vcs       leave out .git, .hg, .svn, CVS and .bzr folders\n"
+    "  --output DIR        write the script into DIR, which must exist (--output dist)\n"
+    "  --sorted            take each folder's files in byte order of their names, so the same\n"
+    "                      tree gives the same bytes on every machine\n"
+    "  --list INSTALLER    print the size and name of each file an installer holds, then its\n"
+    "                      project name and first file (--list dist/site_qLp.php)\n"
+    "  --verify INSTALLER [PROJECT_DIR]\n"
+    "                      decode every file and check the layout; with PROJECT_DIR compare\n"
+    "                      each file with the folder byte for byte and report files found on\n"
+    "                      one side only (--verify dist/site_qLp.php site --exclude-vcs)\n"
+    "  --help              show this text\n"
+    "  --version           show the version\n"
+    "\n"
+    "Example: quillpack-cli site --name site --first-file index.php --exclude-vcs \\\n"
+    "             --exclude '*.log' --output dist --sorted\n"
+    "\n"
+    "Exit status: 0 the script was written (--verify: all agree), 1 a file could not be\n"
+    "read or written (--verify: differences, listed), 2 bad input or usage (--list and\n"
+    "--verify: an installer that is damaged or not one of ours).\n";
+inline constexpr char kCliNeedsValue[] = "%s needs a value";
+inline constexpr char kCliUnknownOption[] = "unknown option %s";
+inline constexpr char kCliUnexpectedArgument[] = "unexpected argument %s";
+inline constexpr char kCliListOrVerify[] = "--list and --verify cannot be combined";
+inline constexpr char kCliPackingOnly[] =
+    "--name, --first-file, --output and --sorted are for packing";
+inline constexpr char kCliListAlone[] = "--list takes the installer alone";
+inline constexpr char kCliMissingFolder[] = "missing PROJECT_DIR";
+inline constexpr char kCliMissingName[] = "missing --name NAME";
+inline constexpr char kCliMissingFirstFile[] = "missing --first-file FILE";
+inline constexpr char kCliNoProjectFolder[] =
+    "%s: no such folder; give the project folder as PROJECT_DIR";
+inline constexpr char kCliNoOutputFolder[] =
+    "%s: no such folder; create it first or give another --output DIR";
+inline constexpr char kCliFirstFileLeftOut[] =
+    "the first file %s is left out by --exclude; the installer would send the browser to a "
+    "page it does not hold";
+inline constexpr char kCliFirstFileMissing[] =
+    "warning: %s does not exist; the browser will be sent to a missing page";
+inline constexpr char kCliFirstFileIsFolder[] =
+    "warning: %s is a folder, not a file; the browser will be sent to the folder, not to a page";
+inline constexpr char kCliNoCatalog[] =
+    "warning: there is no catalog for the language %s, so the messages stay in English; "
+    "the languages shipped: %s";
+inline constexpr char kCliExcludeMatchesNothing[] =
+    "warning: --exclude %s matches nothing, as in tar: no name ends with \"/\"";
+inline constexpr char kCliInstaller[] = "Installer: %s";
+inline constexpr char kCliDataFile[] = "Data file: %s";
+inline constexpr char kCliVolumeSize[] =
+    "--volume-size needs a size of 64K or more, such as 200M or 2G, not %s";
+inline constexpr char kCliNameOnOneLine[] =
+    "a project name of more than one line cannot name data files";
+// The progress line on a terminal: files done and all files, MiB done and all MiB, MiB a
+// second, the time left.
+inline constexpr char kCliProgress[] = "%s of %s files, %s of %s MiB, %s MiB/s, %s left";
+
 // The framework's messages.
 inline constexpr char kOk[] = "OK";
 inline constexpr char kListIndexOutOfBounds[] = "List index out of bounds (%d)";

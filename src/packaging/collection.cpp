@@ -78,7 +78,11 @@ class Collection {
         // The project folder itself goes on the chain when it is entered.
         if (!ancestors_.empty())
             ancestors_.erase(ancestors_.begin());
-        realRoot_ = fs_.RealPath(root);
+        try {
+            realRoot_ = fs_.RealPath(root);
+        } catch (const FileError&) {
+            // Links are then followed without telling inside from outside.
+        }
         Folder(root, true);
     }
 
@@ -120,7 +124,7 @@ class Collection {
                 covered = true;  // left out on purpose: no note of an empty folder
                 continue;
             }
-            // Left out only on purpose: a link to nothing stops the run.
+            // A link to nothing stops the run here: only the exclusions above leave one out.
             const bool outside = entry.link && LeadsOutside(path);
             if (entry.attributes == kAttrDirectory) {
                 LinkedFolder(path, outside);

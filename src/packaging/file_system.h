@@ -120,7 +120,8 @@ class FileSystem {
     // The text a symbolic link holds; nullopt for anything else. The default knows no links.
     virtual std::optional<std::string> LinkText(const std::string& path);
     // The full path with every link on the way resolved; nullopt when it leads to nothing, or
-    // where the system cannot tell (the default).
+    // where the system cannot tell (the default). Throws FileError(CannotOpen) when the way
+    // exists but may not be followed.
     virtual std::optional<std::string> RealPath(const std::string& path);
 
     // Shared for reading only while open. Throws FileError(CannotOpen).

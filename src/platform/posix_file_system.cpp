@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
@@ -397,8 +398,11 @@ std::optional<std::string> NativeFileSystem::LinkText(const std::string& path) {
 
 std::optional<std::string> NativeFileSystem::RealPath(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    if (!real)
-        return std::nullopt;
+    if (!real) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            return std::nullopt;
+        throw FileError(FileError::Kind::CannotOpen, path);
+    }
     return std::string(real.get());
 }
 

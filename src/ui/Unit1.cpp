@@ -458,7 +458,7 @@ void TForm1::TntButton3Click() {
                 scriptBuffer_.Size(), fileList_.size(), layout_,
                 [this](std::string_view english) { return translator_.Translate(english); });
             if (!warning.empty())
-                observer.OnEvent({packaging::CompileStep::MemoryWarning, warning});
+                observer.OnEvent({packaging::CompileStep::MemoryWarning, warning, {}, 0, 0});
         }
     }
     if (pendingHeader_)

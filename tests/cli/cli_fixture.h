@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -26,12 +29,36 @@ class CliTest : public ::testing::Test {
         Outcome outcome;
         outcome.out =
             RunCommand("XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " + runner + " " +
-                           std::string(QUILLPACK_CLI) + " " + args + " 2>" + ShellQuote(errPath),
+                           ShellQuote(Program(runner)) + " " + args + " 2>" + ShellQuote(errPath),
                        &outcome.status);
         outcome.err = ReadFile(errPath);
         return outcome;
     }
     std::string Dir() const { return ShellQuote(dir.str()); }
+
+    // The runner that makes root an unprivileged user; empty for any other user.
+    static std::string AsOtherUser() {
+        return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    }
+
+  private:
+    // The program as `runner` starts it: a copy in a folder anyone may enter, since the
+    // checkout may lie in one that the runner's user cannot (a home folder of mode 0700).
+    std::string Program(const std::string& runner) {
+        if (runner.empty())
+            return QUILLPACK_CLI;
+        if (!reachable_) {
+            namespace fsys = std::filesystem;
+            reachable_ = std::make_unique<TempDir>(fsys::path("/tmp"));
+            fsys::copy_file(QUILLPACK_CLI, reachable_->path() / "quillpack-cli");
+            fsys::permissions(reachable_->path(), fsys::perms::owner_all | fsys::perms::group_read |
+                                                      fsys::perms::group_exec |
+                                                      fsys::perms::others_read |
+                                                      fsys::perms::others_exec);
+        }
+        return *reachable_ / "quillpack-cli";
+    }
+    std::unique_ptr<TempDir> reachable_;
 };
 
 }  // namespace quillpack::test

@@ -57,6 +57,8 @@ TEST_F(CliTest, FolderAndFirstFileTakeTheChoosersForm) {
 TEST_F(CliTest, BadInputIsRefusedWithNothingWritten) {
     WriteFile(dir / "index.php", "i");
     WriteFile(dir / "../quillpack-outside.php", "o");
+    const std::string outsideCopy =
+        (dir.path().parent_path() / "x").string() + dir.str() + "/index.php";
     struct Case {
         std::string args;
         std::string err;
@@ -71,10 +73,11 @@ TEST_F(CliTest, BadInputIsRefusedWithNothingWritten) {
         {Dir() + " --name ' ' --first-file index.php", "Please specify project name!\n"},
         {Dir() + " --name s --first-file ''", "Please specify first file of your script!\n"},
         {Dir() + " --name s --first-file ../quillpack-outside.php",
-         "First file of the script MUST be located in project directory!\n"},
-        {Dir() + " --name s --first-file " +
-             ShellQuote((dir.path().parent_path() / "x").string() + dir.str() + "/index.php"),
-         "First file of the script MUST be located in project directory!\n"},
+         "quillpack-cli: " + (dir.path().parent_path() / "quillpack-outside.php").string() +
+             ": First file of the script MUST be located in project directory!\n"},
+        {Dir() + " --name s --first-file " + ShellQuote(outsideCopy),
+         "quillpack-cli: " + outsideCopy +
+             ": First file of the script MUST be located in project directory!\n"},
         {Dir() + " --name ../escaped --first-file index.php",
          "Please specify a project name without \"/\" or other characters"},
         {Dir() + " --name a/b --first-file index.php",
@@ -172,9 +175,103 @@ TEST_F(CliTest, WarnsWhenPhpCannotLoadTheScriptByDefault) {
 
 TEST_F(CliTest, MissingFirstFileIsAWarningOnly) {
     WriteFile(dir / "index.php", "i");
+    WriteFile(dir / "css/site.css", "c");
     const Outcome run = Cli(Dir() + " --name site --first-file start.php");
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("does not exist"), std::string::npos);
+    EXPECT_EQ(run.err, "quillpack-cli: warning: " + (dir / "start.php") +
+                           " does not exist; the browser will be sent to a missing page\n");
+    const Outcome folder = Cli(Dir() + " --name site --first-file css");
+    EXPECT_EQ(folder.status, 0);
+    EXPECT_EQ(folder.err, "quillpack-cli: warning: " + (dir / "css") +
+                              " is a folder, not a file; the browser will be sent to the folder, "
+                              "not to a page\n");
+}
+
+// Never exit 0 with a file missing: the link is named with what it points to.
+TEST_F(CliTest, ALinkToNothingStopsTheRunUnlessItIsLeftOut) {
+    WriteFile(dir / "index.php", "i");
+    fsys::create_symlink("/etc/quillpack-missing/wp-config.php", dir / "wp-config.php");
+    const Outcome run = Cli(Dir() + " --name site --first-file index.php");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Link to something that does not exist: " + (dir / "wp-config.php") +
+                           " -> /etc/quillpack-missing/wp-config.php.\n");
+    EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
+    const Outcome leftOut =
+        Cli(Dir() + " --name site --first-file index.php --exclude wp-config.php");
+    EXPECT_EQ(leftOut.status, 0) << leftOut.err;
+}
+
+// Usage problems, the help and the warnings speak the language of the run too.
+TEST_F(CliTest, MessagesSpeakTheLanguageOfTheRun) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;  // its start
+    };
+    const Case cases[] = {
+        {"--lang de --bogus", 2,
+         "quillpack-cli: unbekannte Option --bogus\nAufruf: quillpack-cli PROJECT_DIR --name"},
+        {"--lang=de " + Dir(), 2, "quillpack-cli: --name NAME fehlt\nAufruf: "},
+        {"--lang fr " + ShellQuote(dir / "missing") + " --name s --first-file i", 2,
+         "quillpack-cli: " + (dir / "missing") +
+             " : dossier introuvable ; indiquez le dossier du projet comme PROJECT_DIR\n"},
+        {"--lang de " + Dir() + " --name s --first-file /elsewhere/i.php", 2,
+         "quillpack-cli: /elsewhere/i.php: Die Startdatei des Skripts MUSS im Projektordner "
+         "liegen!\n"},
+        {"--lang xx_XX --version", 0,
+         "quillpack-cli: warning: there is no catalog for the language xx_XX, so the messages "
+         "stay in English; the languages shipped: en_US, de, fr\n"},
+        {"--lang en_US --version", 0, ""},
+        {"--lang de_AT --version", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Cli(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+        if (c.err.empty()) {
+            EXPECT_EQ(run.err, "");
+        }
+    }
+    const Outcome help = Cli("--help --lang de");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.substr(0, 7), "Aufruf:");
+    EXPECT_NE(help.out.find("Beispiel: quillpack-cli site --name site"), std::string::npos);
+}
+
+// On a terminal the per-file lines give way to one line that rewrites itself; what the user
+// must read still comes as lines. `script` gives the program a terminal.
+TEST_F(CliTest, OnATerminalOneProgressLineStandsForTheFileLines) {
+    int status = -1;
+    test::RunCommand("script --version >/dev/null 2>&1", &status);
+    if (status != 0)
+        GTEST_SKIP() << "script (bsdutils) is not installed";
+    WriteFile(dir / "index.php", "i");
+    for (int i = 0; i < 30; ++i)
+        WriteFile(dir / ("lib/f" + std::to_string(i) + ".php"), std::string(1000, 'x'));
+    WriteFile(dir / "old.php.~tmp", "t");
+    auto onTerminal = [&](const std::string& options) {
+        const std::string command = "XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " +
+                                    QUILLPACK_CLI + " " + Dir() +
+                                    " --name site --first-file index.php" + options;
+        return test::RunCommand("script -qec " + ShellQuote(command) + " /dev/null", &status);
+    };
+    const std::string shown = onTerminal("");
+    ASSERT_EQ(status, 0) << shown;
+    EXPECT_EQ(shown.find("Encoding file:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r31 of 31 files, 0.0 of 0.0 MiB, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Temporary file not packed: old.php.~tmp\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("Found 31 file(s)!\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("Adding application code...\r\nDeleting temporary files...\r\nDone! "
+                         "Check out project folder for *_qLp.php file!\r\nInstaller: " +
+                         (dir / "site_qLp.php") + "\r\n"),
+              std::string::npos)
+        << shown;
+
+    const std::string verbose = onTerminal(" --verbose");
+    EXPECT_NE(verbose.find("Encoding file: lib/f7.php\r\nLoading file: lib/f7.php\r\n"),
+              std::string::npos);
+    EXPECT_EQ(verbose.find(" MiB/s, "), std::string::npos);
 }
 
 // The shipped German catalog lies beside the program, as the build puts it.
@@ -249,20 +346,31 @@ TEST_F(CliTest, AFolderThatCannotBeListedStopsTheRun) {
     fsys::permissions(dir.path(), fsys::perms::all);
     fsys::permissions(dir / "private", fsys::perms::owner_write | fsys::perms::owner_exec |
                                            fsys::perms::others_exec | fsys::perms::others_write);
-    const std::string asOther =
-        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    int status = -1;
-    const std::string errPath = scratch / "stderr";
     fsys::permissions(scratch.path(), fsys::perms::all);
-    test::RunCommand("XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " + asOther +
-                         QUILLPACK_CLI + " " + Dir() + " --name site --first-file index.php 2>" +
-                         ShellQuote(errPath) + " >/dev/null",
-                     &status);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(ReadFile(errPath), "Cannot open folder " + (dir / "private") + ".\n");
+    const Outcome run = Cli(Dir() + " --name site --first-file index.php", AsOtherUser());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot open folder " + (dir / "private") + ".\n");
     EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
     EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
     fsys::permissions(dir / "private", fsys::perms::all);
+}
+
+// A link into a folder that may not be entered leads somewhere: it cannot be opened.
+TEST_F(CliTest, ALinkThatMayNotBeFollowedStopsTheRunAsAFileThatCannotBeOpened) {
+    if (::geteuid() != 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    TempDir other;
+    WriteFile(dir / "index.php", "i");
+    WriteFile(other / "closed/secret.php", "s");
+    fsys::create_symlink(other / "closed/secret.php", dir / "secret.php");
+    fsys::permissions(dir.path(), fsys::perms::all);
+    fsys::permissions(other.path(), fsys::perms::all);
+    fsys::permissions(other / "closed", fsys::perms::owner_all);
+    fsys::permissions(scratch.path(), fsys::perms::all);
+    const Outcome run = Cli(Dir() + " --name site --first-file index.php", AsOtherUser());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot open file " + (dir / "secret.php") + ".\n");
+    EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
 }
 
 }  // namespace

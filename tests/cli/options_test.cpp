@@ -47,6 +47,18 @@ TEST_F(CliTest, ExclusionsLeaveOutFilesAndFoldersWithAllTheyHold) {
               (std::vector<std::string>{"index.php", "lib/a.php"}));
 }
 
+// As in tar, "cache/" leaves out nothing, since no name ends with "/": the user is told.
+TEST_F(CliTest, APatternThatMatchesNothingIsWarnedAbout) {
+    WriteFile(dir / "index.php", "i");
+    WriteFile(dir / "cache/page.html", "c");
+    const Outcome run = Cli(Dir() + " --name site --first-file index.php --exclude cache/");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "quillpack-cli: warning: --exclude cache/ matches nothing, as in tar: no "
+              "name ends with \"/\"\n");
+    EXPECT_EQ(EntryNames(ReadFile(dir / "site_qLp.php")).size(), 2u);
+}
+
 TEST_F(CliTest, AFirstFileLeftOutIsAUsageError) {
     WriteFile(dir / "index.php", "i");
     WriteFile(dir / ".git/hooks/start.php", "s");
@@ -99,9 +111,7 @@ TEST_F(CliTest, AMissingOrReadOnlyOutputFolderWritesNothing) {
     EXPECT_EQ(missing.out, "");
 
     // Root writes anywhere; the program then runs as an unprivileged user.
-    std::string runner;
-    if (::geteuid() == 0)
-        runner = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+    const std::string runner = AsOtherUser();
     TempDir output;
     fsys::permissions(output.path(), fsys::perms::owner_read | fsys::perms::owner_exec |
                                          fsys::perms::group_read | fsys::perms::group_exec |

@@ -47,7 +47,8 @@ expect() {
 expect quillpack-cli --l -- --lang --large --list
 expect quillpack-cli --f -- --first-file
 expect quillpack-cli - -- --name --first-file --lang --keep-installer --large --data-file \
-    --volume-size --exclude --exclude-vcs --output --sorted --list --verify --help --version
+    --volume-size --verbose --exclude --exclude-vcs --output --sorted --list --verify --help \
+    --version
 expect quillpack-cli --d -- --data-file
 expect quillpack-cli site --volume-size '' --
 expect quillpack-cli --ex -- --exclude --exclude-vcs

@@ -34,6 +34,14 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// What Windows users type for help gives the help.
+TEST(WindowsCli, SlashQuestionMarkShowsTheHelp) {
+    const CliRun run = RunCli({"/?"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, RunCli({"--help"}).out);
+    EXPECT_TRUE(Contains(run.out, "Usage: quillpack-cli PROJECT_DIR")) << run.out;
+}
+
 // Every path below `folder` whose name ends in ".~tmp".
 std::vector<std::string> TemporariesBelow(const std::string& folder) {
     std::vector<std::string> found;
