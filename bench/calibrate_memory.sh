@@ -81,7 +81,8 @@ for spec in "ordinary file40 install" "ordinary files4000 install" "ordinary cms
     "$cli" "$dir" --name calib --first-file index.php --output "$work" "${options[@]}" >/dev/null 2>&1
     entries=$(find "$dir" -type f ! -name .complete | wc -l)
     bytes=$(stat -c %s "$work/calib_qLp.php")
-    estimate=$("$estimator" "$layout" "$bytes" "$entries")
+    estimate=$("$estimator" "$layout" "$bytes" "$entries" \
+               "$([[ ${OPCACHE:-1} == 0 ]] && echo no-opcache || echo opcache)")
     found=$(bisect "$work/calib_qLp.php" "$action")
     ratio=$(python3 -c "print('%.2f' % ($estimate / $found))")
     echo "| $layout | $project | $entries | $((bytes / 1048576)) | $estimate | $found | $ratio |"

@@ -1,5 +1,5 @@
 // Prints the memory the command line's warning gives for an installer, in MiB:
-//   quillpack-memory-estimate ordinary|large|data-file SCRIPT_BYTES ENTRIES
+//   quillpack-memory-estimate ordinary|large|data-file SCRIPT_BYTES ENTRIES [no-opcache]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
     using namespace quillpack::packaging;
-    if (argc != 4) {
+    if (argc != 4 && argc != 5) {
         std::fprintf(stderr, "usage: %s ordinary|large|data-file SCRIPT_BYTES ENTRIES\n", argv[0]);
         return 2;
     }
@@ -18,7 +18,10 @@ int main(int argc, char** argv) {
                                                           : ScriptLayoutKind::Ordinary;
     const std::uint64_t bytes = std::strtoull(argv[2], nullptr, 10);
     const std::uint64_t entries = std::strtoull(argv[3], nullptr, 10);
-    std::printf("%llu\n", static_cast<unsigned long long>(
-                              (EstimatedPhpNeed(bytes, entries, kind) + (1 << 20) - 1) >> 20));
+    const bool withoutOpcache =
+        argc == 5 && std::string(argv[4]) == "no-opcache" && kind == ScriptLayoutKind::Ordinary;
+    const std::uint64_t need = withoutOpcache ? EstimatedPhpPeakBytesWithoutOpcache(bytes, entries)
+                                              : EstimatedPhpNeed(bytes, entries, kind);
+    std::printf("%llu\n", static_cast<unsigned long long>((need + (1 << 20) - 1) >> 20));
     return 0;
 }

@@ -97,6 +97,8 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kMemoryLimitTryLarge, ui,
         "command line, after the memory_limit warning; %s becomes the memory in MiB");
     add(kMemoryLimitTryDataFile, ui, "command line, after the memory_limit warning");
+    add(kMemoryLimitWithoutOpcache, ui,
+        "progress log, after the memory_limit warning; %s becomes the memory in MiB");
     add(kNameNotAFileName, ui, "message box: the project name names the installer file");
     add(kNameTooLong, ui, "message box");
     add(kLogTemporaryLeftOut, ui, "progress log; %s becomes a file name");

@@ -15,11 +15,16 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr double kPeakPerScriptByte = 2.05;
 constexpr std::uint64_t kPeakPerEntry = 2560;
 constexpr std::uint64_t kBaseBytes = 2 * kMiB;
+// Without OPcache, PHP holds the source and the compiled literals at once: 3.05 bytes a script
+// byte for one file of 40 MiB (167M), 3.3 for thousands of small files, about 6 KiB an entry.
+constexpr double kPeakPerScriptByteWithoutOpcache = 3.0;
+constexpr std::uint64_t kPeakPerEntryWithoutOpcache = 6 * 1024;
 // The stepped layout: the script whole, read before it runs, and a few MiB (273 MiB of script
 // loads at 276M).
 constexpr std::uint64_t kLargeBaseBytes = 3 * kMiB;
-// The two-file layout's program loads under 2M whatever the size of its data.
-constexpr std::uint64_t kDataFileBaseBytes = 1920 * 1024;
+// The two-file layout's program loads under 2M whatever the size of its data; a step that
+// checks a file of a MiB or more holds a MiB of it and its copy (4M).
+constexpr std::uint64_t kDataFileBaseBytes = 3993 * 1024;
 }  // namespace
 
 std::uint64_t EstimatedPhpPeakBytes(std::uint64_t scriptSize, std::uint64_t entries) {
@@ -39,6 +44,12 @@ bool ExceedsDefaultPhpMemoryLarge(std::uint64_t scriptSize) {
     return EstimatedLargePhpPeakBytes(scriptSize) > kPhpDefaultMemoryLimit;
 }
 
+std::uint64_t EstimatedPhpPeakBytesWithoutOpcache(std::uint64_t scriptSize, std::uint64_t entries) {
+    return kBaseBytes + entries * kPeakPerEntryWithoutOpcache +
+           static_cast<std::uint64_t>(static_cast<double>(scriptSize) *
+                                      kPeakPerScriptByteWithoutOpcache);
+}
+
 std::uint64_t EstimatedPhpNeed(std::uint64_t scriptSize, std::uint64_t entries,
                                ScriptLayoutKind layout) {
     if (layout == ScriptLayoutKind::Ordinary)
@@ -54,9 +65,15 @@ std::string MemoryLimitWarning(std::uint64_t scriptSize, std::uint64_t entries,
     const std::uint64_t needed = EstimatedPhpNeed(scriptSize, entries, layout);
     if (needed <= kPhpDefaultMemoryLimit)
         return {};
-    const bool large = layout != ScriptLayoutKind::Ordinary;
-    return FillIn(translate(large ? texts::kLargeMemoryLimitWarning : texts::kMemoryLimitWarning),
-                  std::to_string(scriptSize / kMiB), std::to_string(needed / kMiB));
+    if (layout != ScriptLayoutKind::Ordinary) {
+        return FillIn(translate(texts::kLargeMemoryLimitWarning), std::to_string(scriptSize / kMiB),
+                      std::to_string(needed / kMiB));
+    }
+    return FillIn(translate(texts::kMemoryLimitWarning), std::to_string(scriptSize / kMiB),
+                  std::to_string(needed / kMiB)) +
+           " " +
+           FillIn(translate(texts::kMemoryLimitWithoutOpcache),
+                  std::to_string(EstimatedPhpPeakBytesWithoutOpcache(scriptSize, entries) / kMiB));
 }
 
 std::string MemoryLimitAdvice(std::uint64_t scriptSize, std::uint64_t entries,

@@ -14,6 +14,8 @@ inline constexpr std::uint64_t kPhpDefaultMemoryLimit = 128ull * 1024 * 1024;
 // file entries.
 std::uint64_t EstimatedPhpPeakBytes(std::uint64_t scriptSize, std::uint64_t entries);
 bool ExceedsDefaultPhpMemory(std::uint64_t scriptSize, std::uint64_t entries);
+// The same on a server that runs PHP without OPcache.
+std::uint64_t EstimatedPhpPeakBytesWithoutOpcache(std::uint64_t scriptSize, std::uint64_t entries);
 
 // The same for the large layout. PHP from 7.4 on reads the whole script into memory before
 // it compiles it, data after __halt_compiler() included; the steps themselves need little.

@@ -149,12 +149,13 @@ TEST_F(CliTest, WarnsWhenPhpCannotLoadTheScriptByDefault) {
         {50, "",
          "quillpack-cli: Warning: the installer script is 68 MiB; PHP needs about 142 MiB to load "
          "it, more than its default memory_limit of 128M. Raise memory_limit on the web server "
-         "(php.ini or .htaccess). Or pack with --large, whose installer needs about 71 MiB.\n"},
+         "(php.ini or .htaccess). Without OPcache it needs about 207 MiB. Or pack with --large, "
+         "whose installer needs about 71 MiB.\n"},
         {50, " --large", ""},
         {100, "",
          "quillpack-cli: Warning: the installer script is 136 MiB; PHP needs about 282 MiB to "
          "load it, more than its default memory_limit of 128M. Raise memory_limit on the web "
-         "server (php.ini or .htaccess)." +
+         "server (php.ini or .htaccess). Without OPcache it needs about 412 MiB." +
              dataFile},
         {100, " --large",
          "quillpack-cli: Warning: the installer script is 136 MiB; PHP 7.4 and later read a "
