@@ -27,8 +27,14 @@ seconds() { /usr/bin/time -f %e "$@" 2>&1 >/dev/null | tail -1; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 pack_large=() pack_data=()
+# Each run writes into a folder without the other's files: replacing a file of a GiB costs its
+# deletion too.
 for _ in $(seq "$runs"); do
+    rm -f "$work"/big_qLp*.php
+    sync
     pack_large+=("$(seconds "$cli" "$project" --name big --first-file index.php --output "$work" --large)")
+    rm -f "$work"/big_qLp*.php
+    sync
     pack_data+=("$(seconds "$cli" "$project" --name big --first-file index.php --output "$work" --data-file)")
 done
 large=$(printf '%s\n' "${pack_large[@]}" | median)
