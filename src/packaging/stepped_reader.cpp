@@ -140,9 +140,8 @@ class SteppedReader::Lines {
 };
 
 bool SteppedReader::HasDataFiles(FileSystem& fs, const std::string& installer) {
-    if (!IsStepped(fs, installer))
-        return false;
-    // The program is a few dozen KiB; what follows its last line tells.
+    // The program is a few dozen KiB: the line that ends it comes before any ordinary entry,
+    // and what follows it tells.
     std::unique_ptr<ByteSource> source = fs.OpenRead(installer);
     std::string text;
     std::string buffer(kBufferSize, '\0');
@@ -151,6 +150,9 @@ bool SteppedReader::HasDataFiles(FileSystem& fs, const std::string& installer) {
         const std::size_t got = source->Read(buffer.data(), buffer.size());
         text.append(buffer, 0, got);
         const std::size_t at = text.find(kHalt);
+        const std::size_t entry = text.find("\n$files['");
+        if (entry != std::string::npos && (at == std::string::npos || entry < at))
+            return false;
         if (at != std::string::npos) {
             const std::size_t after = text.find_first_not_of("\r\n", at + kHalt.size());
             if (after != std::string::npos && text.size() >= after + 5)
@@ -158,29 +160,6 @@ bool SteppedReader::HasDataFiles(FileSystem& fs, const std::string& installer) {
         }
         if (got == 0)
             return false;
-    }
-    return false;
-}
-
-bool SteppedReader::IsStepped(FileSystem& fs, const std::string& installer) {
-    std::unique_ptr<ByteSource> source = fs.OpenRead(installer);
-    std::string buffer(kBufferSize, '\0');
-    std::string carry;
-    // Whole lines only: the line is looked for after a line end.
-    for (std::uint64_t read = 0; read < kMaxProgramLines * 200;) {
-        const std::size_t got = source->Read(buffer.data(), buffer.size());
-        if (got == 0)
-            return false;
-        read += got;
-        std::string text = carry + buffer.substr(0, got);
-        for (std::string_view line : {std::string_view("\n__halt_compiler();\r\n"),
-                                      std::string_view("\n__halt_compiler();\n")}) {
-            if (text.find(line) != std::string::npos)
-                return true;
-        }
-        if (text.find("\n$files['") != std::string::npos)
-            return false;
-        carry = text.substr(text.size() > 32 ? text.size() - 32 : 0);
     }
     return false;
 }
@@ -201,19 +180,14 @@ SteppedReader::SteppedReader(FileSystem& fs, const std::string& installer)
     }
     if (!halted)
         Fail("no line __halt_compiler(); where the stepped layout has its data");
-    // The names of the data files, or the data itself.
-    std::vector<std::pair<std::string, std::uint64_t>> named;
-    bool dataHere = false;
+    // The names of the data files, to the end of the program's file.
     while (lines_->Next(line, *this)) {
         if (line.empty())
             continue;
         const std::vector<std::string_view> fields = Fields(line);
-        if (fields[0] != "DATA") {
-            dataHere = true;
-            break;
-        }
-        if (fields.size() != 4 || !AllDigits(fields[1]) || !AllDigits(fields[2]) ||
-            fields[3].empty() || fields[3].find_first_of("/\\") != std::string_view::npos)
+        if (fields.size() != 4 || fields[0] != "DATA" || !AllDigits(fields[1]) ||
+            !AllDigits(fields[2]) || fields[3].empty() ||
+            fields[3].find_first_of("/\\") != std::string_view::npos)
             Fail("not a line DATA SIZE LINES NAME");
         const std::string name(
             line.substr(fields[0].size() + fields[1].size() + fields[2].size() + 3));
@@ -230,16 +204,8 @@ SteppedReader::SteppedReader(FileSystem& fs, const std::string& installer)
         }
         dataNames_.push_back(name);
     }
-    if (dataNames_.empty()) {
-        if (!dataHere)
-            Fail("no data after __halt_compiler();");
-        // The entry line just read is the first one: it is read again from here.
-        pending_ = true;
-        pendingLine_ = line;
-        return;
-    }
-    if (dataHere)
-        Fail("a data line where the names of the data files are");
+    if (dataNames_.empty())
+        Fail("no data files named after __halt_compiler();");
     OpenData(0);
 }
 
@@ -255,11 +221,6 @@ void SteppedReader::OpenData(std::size_t index) {
 }
 
 bool SteppedReader::NextLine(std::string& line) {
-    if (pending_) {
-        pending_ = false;
-        line = pendingLine_;
-        return true;
-    }
     while (!lines_->Next(line, *this)) {
         if (dataIndex_ + 1 >= dataNames_.size())
             return false;

@@ -24,20 +24,18 @@ class SteppedFormatError : public InstallerFormatError {
     std::string file_;
 };
 
-// Reads the stepped layout (`__halt_compiler();` and the data lines after it) and the two-file
-// layout (the data files that the lines after it name, beside the installer), the inverse of
-// what the compile run writes. Memory stays at a few lines and one piece whatever the sizes.
-// Line ends may be CR LF or LF, as the installer takes them; everything else is checked as
-// the packer writes it: the entry lines, the number and length of the Base64 lines, the
-// alphabet and the pads, each file's CRC-32, the closing count, each data file's first line
-// and size. Damage is a SteppedFormatError, a failing read a FileError.
+// Reads the two-file layout: the program's names (its project variables), the data files that
+// the lines after its `__halt_compiler();` name, beside it, and the entries they hold, the
+// inverse of what the compile run writes (the program itself InstallerReader reads). Memory
+// stays at a few lines and one piece whatever the sizes. Line ends may be CR LF or LF, as the
+// installer takes them; everything else is checked as the packer writes it: each data file's
+// presence, size and first line, the entry lines, the number and length of the Base64 lines,
+// the alphabet and the pads, each file's CRC-32 and the closing count. Damage is a
+// SteppedFormatError, a failing read a FileError.
 class SteppedReader final : public EntryReader {
   public:
-    // Whether the file is a stepped installer: a line "__halt_compiler();" before any file
-    // entry of the ordinary layout.
-    static bool IsStepped(FileSystem& fs, const std::string& installer);
-    // Whether it is the program of the two-file layout: its lines after that one name data
-    // files.
+    // Whether the file is the program of the two-file layout: a line "__halt_compiler();"
+    // before any ordinary file entry, and lines after it that name data files.
     static bool HasDataFiles(FileSystem& fs, const std::string& installer);
 
     SteppedReader(FileSystem& fs, const std::string& installer);
@@ -50,7 +48,7 @@ class SteppedReader final : public EntryReader {
     const std::string& ProjectName() const override { return projectName_; }
     const std::string& FirstFile() const override { return firstFile_; }
 
-    // The data files' names, in their order; none for the one-file layout.
+    // The data files' names, in their order.
     const std::vector<std::string>& DataFiles() const { return dataNames_; }
 
   private:
@@ -76,8 +74,6 @@ class SteppedReader final : public EntryReader {
     std::uint32_t crc_ = 0;
     std::uint64_t entries_ = 0;
     bool inEntry_ = false;
-    bool pending_ = false;  // the first entry line, read while looking for data files
-    std::string pendingLine_;
     bool finished_ = false;
     std::string line_;
     std::string piece_;
