@@ -42,8 +42,8 @@ async function ordinaryRun(base) {
 
 // The step chain as the stepped layout's page runs it: each answer names the next request.
 // Returns the progress and the texts of the waits it was told; `stopAfter` steps end it early.
-async function steppedRun(base, { stopAfter = Infinity, onStep } = {}) {
-    let url = `${base}/install.php?action=step`;
+async function steppedRun(base, { stopAfter = Infinity, onStep, name = 'install.php' } = {}) {
+    let url = `${base}/${encodeURIComponent(name)}?action=step`;
     let progress = '';
     const waits = [];
     for (let steps = 0; steps < stopAfter; ++steps) {
@@ -236,4 +236,57 @@ test('stepped: two installations of a 200 MB file at once give one, byte for byt
     assert.ok(!/NOT OK/.test(waited[0].progress));
     assert.ok(fs.readFileSync(path.join(root, 'big.bin')).equals(big));
     assert.deepEqual(fs.readdirSync(root).sort(), ['big.bin', 'index.php']);
+});
+
+test('stepped: a step asked for again after its file was renamed into place writes the file again',
+     async (t) => {
+    const files = { 'data.bin': crypto.randomBytes(100000), 'index.php': 'home' };
+    const installer = pack(t, files, ['--large']);
+    const root = site(t, installer);
+    // The state of a step that ended in the check of data.bin, by a chain whose record stands;
+    // the temporary is gone, as after a step that died once it had renamed the file.
+    const script = installer.text;
+    const head = script.indexOf("\r\n'data.bin' ") + 2;
+    const next = script.indexOf("\r\n'index.php' ") + 2;
+    fs.writeFileSync(path.join(root, '~qp.~lock.php'),
+                     `<?php __halt_compiler();\nchain\n${Math.floor(Date.now() / 1000)}\n`);
+    const { base } = await startPhpServer(t, root);
+    const state = `tok=chain&at=${next}&head=${head}&done=100000&chk=24&crc=00000000&n=0`;
+    const response = await fetch(`${base}/install.php?action=step&${state}`);
+    const body = text(Buffer.from(await response.arrayBuffer()));
+    // The step ends what the earlier one began: data.bin's line goes on.
+    assert.equal(body, ' [ ok ]\n' + ok('index.php') + '\nDone. Now redirecting to index.php...</pre><!--QP-END-->');
+    assert.ok(fs.readFileSync(path.join(root, 'data.bin')).equals(files['data.bin']));
+    assert.deepEqual(leftovers(root), []);
+});
+
+test('stepped: an installer whose name holds "#", " " and "%" names its steps by address', async (t) => {
+    const files = { 'big.bin': crypto.randomBytes(100 * 1024 * 1024), 'index.php': 'home' };
+    const root = site(t, pack(t, files, ['--large']));
+    fs.renameSync(path.join(root, 'install.php'), path.join(root, 'in#stall 100%.php'));
+    // Steps of a third of a second: the file takes several.
+    const { base } = await startPhpServer(t, root, { ini: ['memory_limit=512M', 'max_execution_time=1'] });
+    let steps = 0;
+    const { progress } = await steppedRun(base, { name: 'in#stall 100%.php', onStep: () => ++steps });
+    assert.equal(progress, ok('big.bin') + ok('index.php') + '\nDone. Now redirecting to index.php...</pre>');
+    assert.ok(steps >= 1, 'the chain went on at an address that the installer named');
+    assert.ok(fs.readFileSync(path.join(root, 'big.bin')).equals(files['big.bin']));
+});
+
+test('ordinary: a second run while one is writing says so and writes nothing', async (t) => {
+    const files = { 'big.bin': crypto.randomBytes(60 * 1024 * 1024), 'index.php': 'home' };
+    const root = site(t, pack(t, files));
+    // A second installer in the folder, quick to load: it starts while the first writes.
+    fs.copyFileSync(pack(t, { 'index.php': 'other' }).path, path.join(root, 'other.php'));
+    const { base } = await startPhpServer(t, root, {
+        ini: ['memory_limit=1024M'], env: { PHP_CLI_SERVER_WORKERS: '2' } });
+    const first = ordinaryRun(base);
+    while (!fs.existsSync(path.join(root, 'big.bin.~tmp.php'))) await new Promise((r) => setTimeout(r, 5));
+    const response = await fetch(`${base}/other.php?action=install`);
+    assert.equal(text(Buffer.from(await response.arrayBuffer())),
+                 '<pre>Another installation is running here. Wait for it to end: this one has written nothing.');
+    assert.match((await first).progress, /Done\. Now redirecting to index\.php/);
+    assert.ok(fs.readFileSync(path.join(root, 'big.bin')).equals(files['big.bin']));
+    assert.equal(fs.readFileSync(path.join(root, 'index.php'), 'latin1'), 'home');
+    assert.deepEqual(fs.readdirSync(root).sort(), ['big.bin', 'index.php', 'other.php']);
 });

@@ -150,7 +150,7 @@ TEST(ParallelCompile, ManyFilesGiveTheBytesAndEventsOfOneWorker) {
         fsys::remove(many.result.outputPath);
         EXPECT_EQ(TreeOf(dir.str()), tree);  // no temporary file stays
     }
-    // No temporary file is packed (the program itself names its own temporaries).
+    // No temporary file was packed (the program names its own temporaries, never as entries).
     EXPECT_EQ(one.script.find(".~tmp'] = '"), std::string::npos);
     EXPECT_NE(one.script.find("$files['d1/f7.php'] = '"), std::string::npos);
 }

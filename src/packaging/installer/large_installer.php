@@ -287,7 +287,7 @@ function StepUrl($state) {
 	foreach ($state as $key => $value) {
 		$query[] = $key . '=' . rawurlencode($value);
 	}
-	return $PHP_SELF . '?action=step&' . implode('&', $query);
+	return UrlForm($PHP_SELF) . '?action=step&' . implode('&', $query);
 }
 
 // How long the steps of a running installation may stop before another page takes over.
@@ -337,7 +337,7 @@ function NextStep($state, $temp) {
 function Wait($message, $state) {
 	global $LOCK, $PHP_SELF;
 	ReleaseLock($LOCK, false);
-	$again = count($state) ? StepUrl($state) : $PHP_SELF . '?action=step&wait=1';
+	$again = count($state) ? StepUrl($state) : UrlForm($PHP_SELF) . '?action=step&wait=1';
 	die($message . '<!--QP-WAIT:' . $again . '-->');
 }
 
@@ -552,9 +552,15 @@ function InstallStep() {
 		}
 
 		// The checksum is taken of the bytes on the disk, not of those the step meant to write.
+		// A step that died after the rename left no temporary: the file is written again.
 		clearstatcache();
 		if (is_link($temp) || !is_file($temp)) {
-			Abort($temp);
+			fseek($f, $head);
+			ReadDataLine($f, 16384);
+			$at = ftell($f);
+			$done = 0;
+			$chk = -1;
+			continue;
 		}
 		$in = fopen($temp, 'rb');
 		if (!$in || fseek($in, $chk) !== 0) {
@@ -688,7 +694,7 @@ function step(url) {
 function goto() {
 	window.parent.location = '<?php echo ScriptForm(UrlForm($PROJ_INDEX)); ?>';
 }
-step('<?php echo ScriptForm($PHP_SELF); ?>?action=step');
+step('<?php echo ScriptForm(UrlForm($PHP_SELF)); ?>?action=step');
 </script>
 </body>
 </html>
