@@ -555,9 +555,9 @@ function InstallStep() {
 		// A step that died after the rename left no temporary: the file is written again.
 		clearstatcache();
 		if (is_link($temp) || !is_file($temp)) {
-			fseek($f, $head);
-			ReadDataLine($f, 16384);
-			$at = ftell($f);
+			DataSeek($d, $head);
+			DataLine($d, 16384);
+			$at = DataTell($d);
 			$done = 0;
 			$chk = -1;
 			continue;
