@@ -95,8 +95,8 @@ function ReadDataLine($f, $limit) {
 
 // The data, read as one run of lines: this script's own after __halt_compiler(), or, where
 // those name data files ("DATA SIZE LINES NAME", the size with CR LF line ends), the lines
-// of those files beside it after the first line of each. A position is counted from the
-// start of the data across the files as they lie here, so it stays valid from step to step
+// of those files beside it after the first line of each. A position is counted across the
+// files as they lie here (in this script, its offset), so it stays valid from step to step
 // whatever an upload did to the line ends.
 function DataOpen() {
 	$d = array('paths' => array(), 'names' => array(), 'sizes' => array(), 'lines' => array(),
@@ -122,8 +122,9 @@ function DataOpen() {
 	fclose($self);
 	if (!$d['paths']) {
 		$d['paths'][] = __FILE__;
+		// Positions here are offsets in this script.
 		$d['starts'][] = __COMPILER_HALT_OFFSET__;
-		$d['bases'][] = 0;
+		$d['bases'][] = __COMPILER_HALT_OFFSET__;
 		return $d;
 	}
 	clearstatcache();
@@ -415,7 +416,7 @@ function InstallStep() {
 	}
 	if ($at < 0) {
 		DataCheck($d);
-		$at = 0;
+		$at = $d['bases'][0];
 	}
 	$guard = strlen(TempGuard());
 	$temp = '';
