@@ -17,7 +17,8 @@ _quillpack_cli_languages() {
 
 _quillpack_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options="--name --first-file --lang --keep-installer --large --verbose --exclude --exclude-vcs
+    local options="--name --first-file --lang --keep-installer --large --data-file
+        --volume-size --verbose --exclude --exclude-vcs
         --output --sorted --list --verify --help --version"
     local IFS=$'\n'
 
@@ -50,7 +51,7 @@ _quillpack_cli() {
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -d -- "$value"))
         ;;
-    --name | --exclude)
+    --name | --exclude | --volume-size)
         COMPREPLY=()
         ;;
     *)

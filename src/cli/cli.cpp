@@ -38,6 +38,8 @@ struct Options {
     std::optional<std::string> firstFile;
     std::optional<std::string> lang;
     bool large = false;
+    bool dataFile = false;
+    std::uint64_t volumeSize = 0;  // 0: one data file
     bool keepInstaller = false;
     bool verbose = false;
     std::vector<std::string> excludes;
@@ -50,6 +52,31 @@ struct Options {
     bool help = false;
     bool version = false;
 };
+
+// "200M", "2G", "65536" in bytes (K, M, G as powers of 1024); 0 for anything else.
+std::uint64_t ByteCount(const std::string& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 15 || text.size() > digits + 1)
+        return 0;
+    const std::uint64_t value = std::stoull(text.substr(0, digits));
+    if (text.size() == digits)
+        return value;
+    switch (text[digits]) {
+        case 'K':
+        case 'k':
+            return value << 10;
+        case 'M':
+        case 'm':
+            return value << 20;
+        case 'G':
+        case 'g':
+            return value << 30;
+        default:
+            return 0;
+    }
+}
 
 // A usage problem: an English text, its "%s" standing for `value`.
 struct Problem {
@@ -90,6 +117,16 @@ std::optional<Problem> Parse(const std::vector<std::string>& args, Options& opti
             options.version = true;
         } else if (arg == "--large") {
             options.large = true;
+        } else if (arg == "--data-file") {
+            options.dataFile = options.large = true;
+        } else if (matches("--volume-size")) {
+            std::optional<std::string> size;
+            if (auto error = takeValue("--volume-size", size))
+                return error;
+            options.volumeSize = ByteCount(*size);
+            if (options.volumeSize < DataFileLayout::kMinVolumeSize)
+                return Problem{texts::kCliVolumeSize, *size};
+            options.dataFile = options.large = true;
         } else if (arg == "--keep-installer") {
             options.keepInstaller = true;
         } else if (arg == "--verbose") {
@@ -275,6 +312,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 << FillIn(translate(texts::kCliFirstFileMissing), shown(inputs.indexFile)) << "\n";
         }
     }
+    if (options.dataFile && inputs.projectName.find_first_of("\r\n") != std::string::npos) {
+        err << "quillpack-cli: " << translate(texts::kCliNameOnOneLine) << "\n";
+        return kExitBadInput;
+    }
     inputs.excludePatterns = options.excludes;
     inputs.order = options.sorted ? EntryOrder::ByName : EntryOrder::Listing;
     if (!inputs.indexFile.empty()) {
@@ -301,16 +342,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const AfterInstall afterInstall =
         options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller;
     const std::string codeBlock = localisation::TranslatedCodeBlock(translator, afterInstall);
-    ChecksummingFileSystem checksummed(fs);
-    LargeLayout largeLayout(checksummed);
+    std::optional<SteppedRun> stepped;
+    ScriptLayout* layout = nullptr;
     if (options.large) {
-        header = LargeScriptStart(header, inputs.projectName,
-                                  RelativeName(inputs.indexFile, inputs.projectDir, fs.Separator()),
-                                  localisation::TranslatedLines(LargeProgramLines(), translator),
-                                  afterInstall);
+        stepped.emplace(fs, inputs.projectName, options.dataFile, options.volumeSize);
+        layout = &stepped->Layout();
+        header = SteppedRun::ScriptStart(
+            inputs, fs.Separator(), header,
+            localisation::TranslatedLines(LargeProgramLines(), translator), afterInstall);
     }
-    CompileStores stores{script, fileList,  content,
-                         header, codeBlock, options.large ? &largeLayout : nullptr};
+    CompileStores stores{script, fileList, content, header, codeBlock, layout};
 
     const LogForm form =
         output == Output::Terminal && !options.verbose ? LogForm::ProgressLine : LogForm::Lines;
@@ -324,7 +365,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             inputs.workers = static_cast<unsigned>(count);
     }
     const CompileResult result = RunCompile(
-        inputs, stores, printer, options.large ? checksummed : static_cast<FileSystem&>(fs));
+        inputs, stores, printer, stepped ? stepped->Files() : static_cast<FileSystem&>(fs));
     out.flush();
     // The run has cleaned up; the process ends as the signal asked, with its status.
     if (const int signal = PendingInterrupt())
@@ -339,14 +380,18 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             break;
     }
     out << FillIn(translate(texts::kCliInstaller), shown(result.outputPath)) << std::endl;
-    const std::string memoryWarning = MemoryLimitWarning(
-        script.Size(), fileList.size(),
-        options.large ? ScriptLayoutKind::Large : ScriptLayoutKind::Ordinary, translate);
+    if (layout) {
+        for (const ScriptLayout::SideFile& side : layout->SideFiles(result.outputPath))
+            out << FillIn(translate(texts::kCliDataFile), shown(side.path)) << std::endl;
+    }
+    const ScriptLayoutKind layoutKind = !options.large     ? ScriptLayoutKind::Ordinary
+                                        : options.dataFile ? ScriptLayoutKind::DataFile
+                                                           : ScriptLayoutKind::Large;
+    const std::string memoryWarning =
+        MemoryLimitWarning(script.Size(), fileList.size(), layoutKind, translate);
     if (!memoryWarning.empty()) {
-        err << "quillpack-cli: " << memoryWarning;
-        if (!options.large)
-            err << " " << translate(texts::kMemoryLimitTryLarge);
-        err << "\n";
+        err << "quillpack-cli: " << memoryWarning << " "
+            << MemoryLimitAdvice(script.Size(), fileList.size(), layoutKind, translate) << "\n";
     }
     return kExitSuccess;
 }

@@ -19,6 +19,7 @@
 #include "packaging/installer_format.h"
 #include "packaging/installer_reader.h"
 #include "packaging/large_layout.h"
+#include "packaging/stepped_reader.h"
 #include "platform/c_quoted.h"
 #include "platform/native_file_system.h"
 #include "platform/text_encoding.h"
@@ -48,9 +49,10 @@ std::string NativeName(std::string_view relativeName, char separator) {
     return name;
 }
 
-// Runs `read` over the installer; reports a missing, unreadable or damaged script.
+// Runs `read` over the installer and, for the two-file layout, over its data files beside it
+// (null otherwise); reports a missing, unreadable or damaged script or data file.
 int ReadInstaller(const std::string& installer, std::ostream& err,
-                  const std::function<int(InstallerReader&)>& read) {
+                  const std::function<int(InstallerReader&, SteppedReader*)>& read) {
     platform::NativeFileSystem fs;
     const std::string shown = platform::NativeToUtf8(installer);
     if (!fs.IsFile(installer)) {
@@ -58,9 +60,17 @@ int ReadInstaller(const std::string& installer, std::ostream& err,
         return kExitBadInput;
     }
     try {
+        std::optional<SteppedReader> data;
+        if (SteppedReader::HasDataFiles(fs, installer))
+            data.emplace(fs, installer);
         std::unique_ptr<ByteSource> source = fs.OpenRead(installer);
         InstallerReader reader(*source);
-        return read(reader);
+        return read(reader, data ? &*data : nullptr);
+    } catch (const SteppedFormatError& error) {
+        err << "quillpack-cli: "
+            << (error.file().empty() ? shown : platform::NativeToUtf8(error.file())) << ":"
+            << error.line() << ": " << error.what() << "\n";
+        return kExitBadInput;
     } catch (const InstallerFormatError& error) {
         err << "quillpack-cli: " << shown << ":" << error.line() << ": " << error.what() << "\n";
         return kExitBadInput;
@@ -279,20 +289,26 @@ std::optional<std::string> InstallerInFolder(const std::string& installer,
 }  // namespace
 
 int ListInstaller(const std::string& installer, std::ostream& out, std::ostream& err) {
-    return ReadInstaller(installer, err, [&](InstallerReader& reader) {
-        // The stepped layout's entries follow its program.
-        for (int part = 0; part < (reader.Stepped() ? 2 : 1); ++part) {
-            while (reader.NextEntry()) {
-                while (!reader.ReadPiece().empty()) {
+    return ReadInstaller(installer, err, [&](InstallerReader& reader, SteppedReader* data) {
+        const auto list = [&](auto& entries) {
+            while (entries.NextEntry()) {
+                while (!entries.ReadPiece().empty()) {
                 }
-                std::string size = std::to_string(reader.EntrySize());
+                std::string size = std::to_string(entries.EntrySize());
                 if (size.size() < 12)
                     size.insert(0, 12 - size.size(), ' ');
-                out << size << "  " << Shown(reader.EntryName()) << "\n";
+                out << size << "  " << Shown(entries.EntryName()) << "\n";
             }
+        };
+        if (data) {
+            list(*data);
+        } else {
+            // The stepped layout's entries follow its program.
+            for (int part = 0; part < (reader.Stepped() ? 2 : 1); ++part)
+                list(reader);
         }
-        out << "Project name: " << Shown(reader.ProjectName()) << "\n"
-            << "First file: " << Shown(reader.FirstFile()) << "\n";
+        out << "Project name: " << Shown(data ? data->ProjectName() : reader.ProjectName()) << "\n"
+            << "First file: " << Shown(data ? data->FirstFile() : reader.FirstFile()) << "\n";
         return kExitSuccess;
     });
 }
@@ -316,47 +332,52 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
     std::set<std::string> names;
     std::size_t entries = 0;
     ProgramCheck program;
-    const int status = ReadInstaller(installer, err, [&](InstallerReader& reader) {
-        const auto compare = [&] {
-            ++entries;
-            const std::string& name = reader.EntryName();
-            const bool first = names.insert(name).second;
-            if (!first)
-                differences.push_back(Shown(name) + ": stands twice in the installer");
-            std::optional<FileComparison> comparison;
-            if (!folder.empty() && first) {
-                const std::string path = JoinPath(folder, NativeName(name, separator), separator);
-                if (!fs.IsFile(path)) {
-                    differences.push_back(Shown(name) + ": missing in the folder");
-                } else {
-                    try {
-                        comparison.emplace(fs.OpenRead(path));
-                    } catch (const FileError&) {
-                        differences.push_back(Shown(name) + ": cannot be read in the folder");
+    const int status =
+        ReadInstaller(installer, err, [&](InstallerReader& reader, SteppedReader* data) {
+            const auto compare = [&](auto& source) {
+                ++entries;
+                const std::string& name = source.EntryName();
+                const bool first = names.insert(name).second;
+                if (!first)
+                    differences.push_back(Shown(name) + ": stands twice in the installer");
+                std::optional<FileComparison> comparison;
+                if (!folder.empty() && first) {
+                    const std::string path =
+                        JoinPath(folder, NativeName(name, separator), separator);
+                    if (!fs.IsFile(path)) {
+                        differences.push_back(Shown(name) + ": missing in the folder");
+                    } else {
+                        try {
+                            comparison.emplace(fs.OpenRead(path));
+                        } catch (const FileError&) {
+                            differences.push_back(Shown(name) + ": cannot be read in the folder");
+                        }
                     }
                 }
-            }
-            for (std::string_view piece; !(piece = reader.ReadPiece()).empty();) {
-                if (comparison)
-                    comparison->Compare(piece);
-            }
-            if (comparison) {
-                if (const std::optional<std::string> difference = comparison->Finish())
-                    differences.push_back(Shown(name) + ": " + *difference);
-            }
-        };
-        while (reader.NextEntry())
-            compare();
-        // The whole file counts: the program as well as the data.
-        program = CheckProgram(reader);
-        if (!program.match)
-            differences.insert(differences.begin(), program.difference);
-        else if (reader.Stepped()) {
+                for (std::string_view piece; !(piece = source.ReadPiece()).empty();) {
+                    if (comparison)
+                        comparison->Compare(piece);
+                }
+                if (comparison) {
+                    if (const std::optional<std::string> difference = comparison->Finish())
+                        differences.push_back(Shown(name) + ": " + *difference);
+                }
+            };
             while (reader.NextEntry())
-                compare();
-        }
-        return kExitSuccess;
-    });
+                compare(reader);
+            // The whole file counts: the program as well as the data.
+            program = CheckProgram(reader);
+            if (!program.match) {
+                differences.insert(differences.begin(), program.difference);
+            } else if (data) {
+                while (data->NextEntry())
+                    compare(*data);
+            } else if (reader.Stepped()) {
+                while (reader.NextEntry())
+                    compare(reader);
+            }
+            return kExitSuccess;
+        });
     if (status != kExitSuccess)
         return status;
 
@@ -371,8 +392,11 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
             differences.push_back(Shown(name) + ": folder cannot be listed");
         for (const std::string& name : files) {
             // Neither the installer nor a temporary file of the packer is part of the project.
-            const bool temporary = std::string_view(name).ends_with(kTemporarySuffix);
-            if (names.count(name) == 0 && name != self && !temporary)
+            const bool temporary = name.size() >= kTemporarySuffix.size() &&
+                                   name.compare(name.size() - kTemporarySuffix.size(),
+                                                kTemporarySuffix.size(), kTemporarySuffix) == 0;
+            const bool dataFile = self && IsDataFileOf(name, *self);
+            if (names.count(name) == 0 && name != self && !temporary && !dataFile)
                 differences.push_back(Shown(name) + ": missing in the installer");
         }
     }

@@ -53,6 +53,14 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kMenuProgram, ui, "main menu");
     add(kMenuCompile, ui, "main menu: Program");
     add(kMenuLanguage, ui, "main menu: Program");
+    add(kMenuInstallerLayout, ui, "main menu: Program, a submenu of the three layouts below");
+    add(kMenuLayoutOrdinary, ui,
+        "main menu: Program, Installer layout: one installer file, installed in one request");
+    add(kMenuLayoutStepped, ui,
+        "main menu: Program, Installer layout: one installer file, installed over many requests");
+    add(kMenuLayoutDataFile, ui,
+        "main menu: Program, Installer layout: an installer program and its data in a second "
+        "file, for projects larger than the server's memory_limit");
     add(kMenuHelp, ui, "main menu");
     add(kMenuOnlineHelp, ui, "main menu: Help");
     add(kMenuAbout, ui, "main menu: Help");
@@ -92,7 +100,11 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLargeMemoryLimitWarning, ui,
         "command line, after a written installer of the large layout; the first %s becomes its "
         "size in MiB, the second the memory PHP needs");
-    add(kMemoryLimitTryLarge, ui, "command line, after the memory_limit warning");
+    add(kMemoryLimitTryLarge, ui,
+        "command line, after the memory_limit warning; %s becomes the memory in MiB");
+    add(kMemoryLimitTryDataFile, ui, "command line, after the memory_limit warning");
+    add(kMemoryLimitWithoutOpcache, ui,
+        "progress log, after the memory_limit warning; %s becomes the memory in MiB");
     add(kNameNotAFileName, ui, "message box: the project name names the installer file");
     add(kNameTooLong, ui, "message box");
     add(kLogTemporaryLeftOut, ui, "progress log; %s becomes a file name");
@@ -123,6 +135,10 @@ std::vector<InterfaceText> InterfaceTexts() {
         "command line: the first %s becomes a language code, the second a list of codes");
     add(kCliExcludeMatchesNothing, ui, "command line: %s becomes a pattern");
     add(kCliInstaller, ui, "command line: the last line; %s becomes the installer's path");
+    add(kCliDataFile, ui,
+        "command line: after the installer's line, one for each data file; %s becomes its path");
+    add(kCliVolumeSize, ui, "command line: usage error; %s becomes what was given");
+    add(kCliNameOnOneLine, ui, "command line: usage error with --data-file");
     add(kCliProgress, ui,
         "command line: the progress line on a terminal; the %s are, in order, files done, "
         "all files, MiB done, all MiB, MiB a second, the time left");

@@ -36,6 +36,10 @@ inline constexpr char kMenuExit[] = "Exit";
 inline constexpr char kMenuProgram[] = "Program";
 inline constexpr char kMenuCompile[] = "Compile project";
 inline constexpr char kMenuLanguage[] = "Choose language...";
+inline constexpr char kMenuInstallerLayout[] = "Installer layout";
+inline constexpr char kMenuLayoutOrdinary[] = "One file";
+inline constexpr char kMenuLayoutStepped[] = "One file installed in steps";
+inline constexpr char kMenuLayoutDataFile[] = "Program and data file";
 inline constexpr char kMenuHelp[] = "Help";
 inline constexpr char kMenuOnlineHelp[] = "Quillpack online help...";
 inline constexpr char kMenuAbout[] = "About...";
@@ -77,7 +81,8 @@ inline constexpr char kWarningCaption[] = "Warning!";
 // The command line: its usage, its help, its usage errors and its warnings.
 inline constexpr char kCliUsage[] =
     "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE [--lang CODE]\n"
-    "                     [--keep-installer] [--large] [--verbose]\n"
+    "                     [--keep-installer] [--large] [--data-file] [--volume-size SIZE]\n"
+    "                     [--verbose]\n"
     "                     [--exclude PATTERN]... [--exclude-vcs] [--output DIR] [--sorted]\n"
     "       quillpack-cli --list INSTALLER\n"
     "       quillpack-cli --verify INSTALLER [PROJECT_DIR] [--exclude PATTERN]... [--exclude-vcs]\n"
@@ -96,7 +101,14 @@ inline constexpr char kCliHelp[] =
     "                      it, it deletes itself once every file is written\n"
     "  --large             the layout for projects of any size: the installer reads its\n"
     "                      data a few lines at a time and installs in steps of a few\n"
-    "                      seconds, within PHP's time limit\n"
+    "                      seconds, within PHP's time limit; PHP still reads the whole\n"
+    "                      script, so memory_limit has to exceed its size\n"
+    "  --data-file         the stepped installer with its data in NAME_qLp-data.php beside\n"
+    "                      it, for projects larger than the server's memory_limit; upload\n"
+    "                      both files\n"
+    "  --volume-size SIZE  with --data-file, cut the data into NAME_qLp-data-1.php, -2.php...\n"
+    "                      of at most SIZE bytes each (K, M, G: 200M, 2G), for upload tools\n"
+    "                      that limit the size of a file\n"
     "  --verbose           on a terminal too, print the whole log, two lines a file, instead\n"
     "                      of one progress line\n"
     "  --exclude PATTERN   leave out what the shell pattern (*, ?, [...]) matches, as\n"
@@ -150,6 +162,11 @@ inline constexpr char kCliNoCatalog[] =
 inline constexpr char kCliExcludeMatchesNothing[] =
     "warning: --exclude %s matches nothing, as in tar: no name ends with \"/\"";
 inline constexpr char kCliInstaller[] = "Installer: %s";
+inline constexpr char kCliDataFile[] = "Data file: %s";
+inline constexpr char kCliVolumeSize[] =
+    "--volume-size needs a size of 64K or more, such as 200M or 2G, not %s";
+inline constexpr char kCliNameOnOneLine[] =
+    "a project name of more than one line cannot name data files";
 // The progress line on a terminal: files done and all files, MiB done and all MiB, MiB a
 // second, the time left.
 inline constexpr char kCliProgress[] = "%s of %s files, %s of %s MiB, %s MiB/s, %s left";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,18 @@ inline constexpr std::size_t kLineChars = 76;
 inline constexpr std::size_t kLineOutput = 78;    // a line and its CR LF
 inline constexpr std::size_t kBlockBytes = 2736;  // 48 lines
 inline constexpr std::size_t kBlockOutput = 3744;
+
+// The value of each Base64 character; kNotBase64 for any other byte.
+inline constexpr unsigned char kNotBase64 = 0x80;
+inline constexpr std::array<unsigned char, 256> kBase64Values = [] {
+    std::array<unsigned char, 256> table{};
+    for (auto& value : table)
+        value = kNotBase64;
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (unsigned i = 0; i < 64; ++i)
+        table[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
+    return table;
+}();
 
 // Characters of n bytes plus the CR LF between their lines, none after the last line.
 std::uint32_t EncodedTextLength(std::uint32_t n);

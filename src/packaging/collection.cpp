@@ -15,6 +15,24 @@ bool IsTemporaryName(std::string_view path) {
     return endsWith(kTemporarySuffix) || endsWith(kInstallerTemporarySuffix);
 }
 
+bool IsDataFileOf(std::string_view path, std::string_view scriptPath) {
+    constexpr std::string_view kPhp = ".php";
+    if (scriptPath.size() < kPhp.size())
+        return false;
+    const std::string stem =
+        std::string(scriptPath.substr(0, scriptPath.size() - kPhp.size())) + "-data";
+    if (path.size() < stem.size() + kPhp.size() || path.substr(0, stem.size()) != stem ||
+        path.substr(path.size() - kPhp.size()) != kPhp)
+        return false;
+    std::string_view middle = path.substr(stem.size(), path.size() - stem.size() - kPhp.size());
+    if (middle.empty())
+        return true;
+    if (middle.size() < 2 || middle[0] != '-')
+        return false;
+    middle.remove_prefix(1);
+    return std::all_of(middle.begin(), middle.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 namespace {
 
 // The command line's choices for the collection, and what they left out.
@@ -163,7 +181,7 @@ class Collection {
     bool File(const std::string& path) {
         // The installer the run writes is output, not project; the tool's own temporary files
         // would serve a Base64 copy of a file to anyone.
-        if (path == outputPath_)
+        if (path == outputPath_ || IsDataFileOf(path, outputPath_))
             return false;
         if (IsTemporaryName(path)) {
             notes_.push_back({CompileStep::LeftOut, texts::kLogTemporaryLeftOut, path, {}});

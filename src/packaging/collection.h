@@ -16,6 +16,9 @@ namespace quillpack::packaging {
 inline constexpr std::string_view kTemporarySuffix = ".~tmp";
 inline constexpr std::string_view kInstallerTemporarySuffix = ".~tmp.php";
 bool IsTemporaryName(std::string_view path);
+// Whether a path names a data file that the script at `scriptPath` ("X.php") has beside it:
+// "X-data.php" or "X-data-N.php".
+bool IsDataFileOf(std::string_view path, std::string_view scriptPath);
 
 // What the collection learns besides the files, for the log.
 struct CollectNote {
@@ -34,10 +37,10 @@ struct CollectionReport {
 };
 
 // Appends every file below inputs.projectDir that the run packs to `fileList`, depth first,
-// in listing or name order: the file at `outputPath` and the tool's own temporary files are
-// left out, and so is what inputs.excludePatterns name. A folder already on the way down (a
-// link back to it or to a folder above the project) is not entered again; a link that leads
-// outside the project is followed and noted. A folder that cannot be listed throws
+// in listing or name order: the file at `outputPath`, its data files and the tool's own
+// temporary files are left out, and so is what inputs.excludePatterns name. A folder already on the
+// way down (a link back to it or to a folder above the project) is not entered again; a link that
+// leads outside the project is followed and noted. A folder that cannot be listed throws
 // FileError(CannotOpenFolder), a path longer than the system takes FileError(PathTooLong), a
 // link that leads to nothing FileError(BrokenLink).
 CollectionReport CollectProject(FileSystem& fs, const CompileInputs& inputs,

@@ -295,6 +295,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     const unsigned workers = inputs.workers == 0 ? EncodePool::DefaultWorkers()
                                                  : std::min(inputs.workers, kMaxWorkThreads);
     std::vector<std::string> temporaries;
+    std::vector<std::string> sideFiles;  // written before the script
     bool stopped = false;
     std::optional<EncodePool> pool;
     // The file prepared on this thread, and the temporaries of every file prepared here.
@@ -407,6 +408,11 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         layout.AppendEnd(stores.script, stores.fileList.size());
 
         checkStop();
+        // The data files first: a program without them is of no use.
+        for (const ScriptLayout::SideFile& side : layout.SideFiles(result.outputPath)) {
+            WriteScript(fs, *side.text, side.path, workers, checkStop);
+            sideFiles.push_back(side.path);
+        }
         WriteScript(fs, stores.script, result.outputPath, workers, checkStop);
     } catch (const FileError& error) {
         result.message =
@@ -421,6 +427,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     if (stopped || !result.message.empty()) {
         result.outcome = stopped ? CompileOutcome::Stopped : CompileOutcome::Failed;
         gatherTemporaries();
+        temporaries.insert(temporaries.end(), sideFiles.begin(), sideFiles.end());
         if (!stopped)
             observer.ShowError(result.message);
         RemoveFiles(

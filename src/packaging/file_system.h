@@ -33,6 +33,13 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// What an archive keeps of a file besides its bytes.
+struct FileMeta {
+    std::uint32_t permissions = 0;  // the POSIX bits, 0 to 07777
+    std::int64_t modified = 0;      // seconds since 1970-01-01 UTC
+    bool operator==(const FileMeta&) const = default;
+};
+
 // Reads bytes. Read() fills up to n bytes and returns fewer only at the end of the data;
 // a failing read throws FileError(CannotRead) instead of being taken for the end.
 class ByteSource {
@@ -41,6 +48,8 @@ class ByteSource {
     virtual std::size_t Read(void* buffer, std::size_t n) = 0;
     // The file's stamp now; nullopt where the source cannot tell.
     virtual std::optional<FileStamp> Stamp() { return std::nullopt; }
+    // The file's permission bits and time of change; nullopt where the system cannot tell.
+    virtual std::optional<FileMeta> Meta() { return std::nullopt; }
     // Reads from `offset` on, apart from Read() and from any thread, filling up to n bytes
     // and fewer only at the end; nullopt where the source reads only in order.
     virtual std::optional<std::size_t> ReadAt(std::uint64_t /*offset*/, void* /*buffer*/,

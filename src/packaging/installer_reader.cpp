@@ -16,18 +16,7 @@ constexpr std::size_t kOutputCapacity = 768 << 10;
 // reader's memory fixed on a file that is not ours.
 constexpr std::size_t kMaxLiteral = 1 << 20;
 constexpr std::size_t kMaxHeaderLine = 64 << 10;
-constexpr unsigned char kNotBase64 = 0x80;
-
-constexpr std::array<unsigned char, 256> MakeDecodeTable() {
-    std::array<unsigned char, 256> table{};
-    for (auto& value : table)
-        value = kNotBase64;
-    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (unsigned i = 0; i < 64; ++i)
-        table[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
-    return table;
-}
-constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
+constexpr const std::array<unsigned char, 256>& kDecode = kBase64Values;
 
 std::string Shown(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -332,6 +321,21 @@ bool InstallerReader::NextDataEntry() {
             Fail("no checksum of eight lower-case hexadecimal digits after the size");
         Take();
         crc = (crc << 4) | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    // The permission bits (four octal digits) and the time of change, where the packer knew them.
+    if (Peek() == ' ') {
+        Take();
+        for (int i = 0; i < 4; ++i) {
+            if (Peek() < '0' || Peek() > '7')
+                Fail("no permission bits of four octal digits after the checksum");
+            Take();
+        }
+        Expect(" ", "after the permission bits");
+        std::size_t digits = 0;
+        for (; Peek() >= '0' && Peek() <= '9' && digits < 19; ++digits)
+            Take();
+        if (digits == 0)
+            Fail("no time of change after the permission bits");
     }
     LineEnd("after the entry line");
     CheckName(name, pieceLine);

@@ -1,5 +1,6 @@
 #include "packaging/large_layout.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <cstdio>
@@ -21,7 +22,9 @@ class ChecksummingSource final : public ByteSource {
   public:
     ChecksummingSource(std::unique_ptr<ByteSource> inner, ChecksummingFileSystem& owner,
                        std::string path)
-        : inner_(std::move(inner)), owner_(owner), path_(std::move(path)) {}
+        : inner_(std::move(inner)), owner_(owner), path_(std::move(path)) {
+        sum_.meta = inner_->Meta();
+    }
     ~ChecksummingSource() override {
         if (atEnd_)
             owner_.Record(path_, sum_);
@@ -35,6 +38,7 @@ class ChecksummingSource final : public ByteSource {
         return got;
     }
     std::optional<FileStamp> Stamp() override { return inner_->Stamp(); }
+    std::optional<FileMeta> Meta() override { return inner_->Meta(); }
 
   private:
     std::unique_ptr<ByteSource> inner_;
@@ -136,7 +140,8 @@ std::unique_ptr<ByteSource> ChecksummingFileSystem::OpenRead(const std::string& 
     return std::make_unique<ChecksummingSource>(inner_.OpenRead(path), *this, path);
 }
 
-std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc) {
+std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc,
+                           const std::optional<FileMeta>& meta) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
     // The quoted form, with line breaks as \r and \n: the entry stays on its line.
@@ -150,24 +155,46 @@ std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, st
             name += c;
         }
     }
-    return "'" + name + "' " + std::to_string(size) + " " + hex;
+    std::string line = "'" + name + "' " + std::to_string(size) + " " + hex;
+    if (meta) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(meta->permissions & 07777));
+        line += ' ';
+        line += mode;
+        line += ' ';
+        line += std::to_string(meta->modified < 0 ? 0 : meta->modified);
+    }
+    return line;
 }
 
-void LargeLayout::AppendEntry(ScriptBuffer& script, std::string_view relativeName,
-                              const std::string& path, TextBlock&& text) {
-    // A text that ends on a whole block keeps the line end of its last line; here every line
-    // end is the joining one.
+namespace {
+
+// The size and CRC-32 of the bytes whose text this is, with the text's last line end taken off.
+// Throws FileError(Changed) when the text is not that of the bytes last read.
+ChecksummingFileSystem::Sum CheckedText(const ChecksummingFileSystem& sums, const std::string& path,
+                                        TextBlock& text) {
+    // A text that ends on a whole block keeps the line end of its last line.
     if (text.size() >= kCrLf.size() && text.view().substr(text.size() - kCrLf.size()) == kCrLf)
         text.resize(text.size() - kCrLf.size());
-    const std::optional<ChecksummingFileSystem::Sum> sum = sums_.SumOf(path);
+    const std::optional<ChecksummingFileSystem::Sum> sum = sums.SumOf(path);
     std::uint64_t expected = sum ? EncodedSize(sum->size) : 0;
     if (sum && sum->size % kBlockBytes == 0 && sum->size > 0)
         expected -= kCrLf.size();
     if (!sum || expected != text.size())
         throw FileError(FileError::Kind::Changed, path);
+    return *sum;
+}
 
+void KeepNothing(char*, std::size_t) {}
+
+}  // namespace
+
+void LargeLayout::AppendEntry(ScriptBuffer& script, std::string_view relativeName,
+                              const std::string& path, TextBlock&& text) {
+    // Here every line end is the joining one.
+    const ChecksummingFileSystem::Sum sum = CheckedText(sums_, path, text);
     script.Append(kCrLf);
-    script.Append(LargeEntryLine(relativeName, sum->size, sum->crc));
+    script.Append(LargeEntryLine(relativeName, sum.size, sum.crc, sum.meta));
     if (!text.empty()) {
         script.Append(kCrLf);
         script.Append(std::move(text));
@@ -178,6 +205,117 @@ void LargeLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
     script.Append(kCrLf);
     script.Append("END " + std::to_string(entries));
     script.Append(kCrLf);
+}
+
+DataFileLayout::DataFileLayout(const ChecksummingFileSystem& sums, std::string projectName,
+                               std::uint64_t volumeSize)
+    : sums_(sums), projectName_(std::move(projectName)), volumeSize_(volumeSize) {}
+
+std::string DataFileLayout::DataFileName(std::size_t volume) const {
+    std::string name = projectName_ + "_qLp-data";
+    if (volumeSize_ > 0) {
+        name += '-';
+        name += std::to_string(volume + 1);
+    }
+    name += ".php";
+    return name;
+}
+
+DataFileLayout::Volume& DataFileLayout::Room(std::uint64_t bytes) {
+    if (volumes_.empty() ||
+        (volumeSize_ > 0 && volumes_.back().text.Size() + bytes > volumeSize_)) {
+        volumes_.emplace_back();
+        AppendLine(kDataFileFirstLine);
+    }
+    return volumes_.back();
+}
+
+void DataFileLayout::AppendLine(std::string_view line) {
+    Volume& volume = Room(line.size() + kCrLf.size());
+    volume.text.Append(line);
+    volume.text.Append(kCrLf);
+    ++volume.lines;
+}
+
+void DataFileLayout::AppendText(TextBlock&& text) {
+    // Lines of 76 characters and their line ends; the last line's end is not in the text.
+    constexpr std::uint64_t kLine = 76 + kCrLf.size();
+    const std::uint64_t total = text.size() + kCrLf.size();
+    const std::uint64_t lines = (total + kLine - 1) / kLine;
+    Volume* volume = &Room(0);
+    const std::uint64_t room =
+        volumeSize_ == 0 ? total : volumeSize_ - std::min(volumeSize_, volume->text.Size());
+    if (total <= room) {
+        volume->text.Append(std::move(text));
+        volume->text.Append(kCrLf);
+        volume->lines += lines;
+        return;
+    }
+    // Cut at line ends: every line but the last is of full length.
+    held_.push_back(std::move(text));
+    TextBlock& whole = held_.back();
+    std::uint64_t at = 0;
+    std::uint64_t left = room;
+    while (at < total) {
+        std::uint64_t take = total - at <= left ? total - at : left / kLine * kLine;
+        if (take == 0) {
+            volumes_.emplace_back();
+            AppendLine(kDataFileFirstLine);
+            volume = &volumes_.back();
+            left = volumeSize_ - volume->text.Size();
+            continue;
+        }
+        const std::uint64_t textEnd = std::min<std::uint64_t>(at + take, whole.size());
+        volume->text.Append(TextBlock::Adopt(whole.data() + at, textEnd - at, KeepNothing));
+        if (at + take == total)
+            volume->text.Append(kCrLf);
+        volume->lines += (take + kLine - 1) / kLine;
+        at += take;
+        left = 0;
+    }
+}
+
+void DataFileLayout::AppendEntry(ScriptBuffer& script, std::string_view relativeName,
+                                 const std::string& path, TextBlock&& text) {
+    (void)script;
+    const ChecksummingFileSystem::Sum sum = CheckedText(sums_, path, text);
+    AppendLine(LargeEntryLine(relativeName, sum.size, sum.crc, sum.meta));
+    if (!text.empty())
+        AppendText(std::move(text));
+}
+
+void DataFileLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
+    AppendLine("END " + std::to_string(entries));
+    for (std::size_t v = 0; v < volumes_.size(); ++v) {
+        script.Append(kCrLf);
+        script.Append("DATA " + std::to_string(volumes_[v].text.Size()) + " " +
+                      std::to_string(volumes_[v].lines) + " " + DataFileName(v));
+    }
+    script.Append(kCrLf);
+}
+
+std::vector<ScriptLayout::SideFile> DataFileLayout::SideFiles(const std::string& scriptPath) const {
+    const std::string scriptName = projectName_ + "_qLp.php";
+    const std::string folder = scriptPath.substr(0, scriptPath.size() - scriptName.size());
+    std::vector<SideFile> files;
+    for (std::size_t v = 0; v < volumes_.size(); ++v)
+        files.push_back({folder + DataFileName(v), &volumes_[v].text});
+    return files;
+}
+
+SteppedRun::SteppedRun(FileSystem& fs, const std::string& projectName, bool dataFile,
+                       std::uint64_t volumeSize)
+    : checksummed_(fs),
+      large_(checksummed_),
+      data_(checksummed_, projectName, volumeSize),
+      dataFile_(dataFile) {}
+
+std::string SteppedRun::ScriptStart(const CompileInputs& inputs, char separator,
+                                    std::string_view header, std::string_view program,
+                                    AfterInstall after) {
+    return LargeScriptStart(header, inputs.projectName,
+                            RelativeName(inputs.indexFile, inputs.projectDir, separator), program,
+                            after);
 }
 
 const std::vector<std::string>& LargeProgramLines() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "packaging/code_block.h"
+#include "packaging/compile_run.h"
 #include "packaging/forwarding_file_system.h"
 #include "packaging/script_layout.h"
 
@@ -29,6 +30,7 @@ class ChecksummingFileSystem final : public ForwardingFileSystem {
     struct Sum {
         std::uint64_t size = 0;
         std::uint32_t crc = 0;
+        std::optional<FileMeta> meta;  // as the file was opened
     };
 
     using ForwardingFileSystem::ForwardingFileSystem;
@@ -64,6 +66,68 @@ class LargeLayout final : public ScriptLayout {
     const ChecksummingFileSystem& sums_;
 };
 
+// The stepped layout's program with its data in files of their own beside it, for projects
+// larger than the server's memory_limit: after `__halt_compiler();` the program names them,
+//   DATA SIZE LINES NAME_qLp-data.php   (SIZE with CR LF line ends, LINES the line ends)
+// and each data file holds a line that ends any request for it, then the data lines of the
+// stepped layout. With a volume size the data is cut at line ends into NAME_qLp-data-1.php,
+// -2.php... of at most that size each.
+class DataFileLayout final : public ScriptLayout {
+  public:
+    // The smallest volume size: room for the longest entry line.
+    static constexpr std::uint64_t kMinVolumeSize = 64 * 1024;
+
+    // volumeSize 0: one data file.
+    DataFileLayout(const ChecksummingFileSystem& sums, std::string projectName,
+                   std::uint64_t volumeSize);
+    void AppendEntry(ScriptBuffer& script, std::string_view relativeName, const std::string& path,
+                     TextBlock&& text) override;
+    void AppendEnd(ScriptBuffer& script, std::size_t entries) override;
+    std::vector<SideFile> SideFiles(const std::string& scriptPath) const override;
+
+    std::string DataFileName(std::size_t volume) const;
+
+  private:
+    struct Volume {
+        ScriptBuffer text;
+        std::uint64_t lines = 0;
+    };
+    Volume& Room(std::uint64_t bytes);
+    void AppendLine(std::string_view line);
+    void AppendText(TextBlock&& text);
+
+    const ChecksummingFileSystem& sums_;
+    std::string projectName_;
+    std::uint64_t volumeSize_;
+    std::vector<Volume> volumes_;
+    // Texts cut across volumes, which the volumes' pieces show.
+    std::vector<TextBlock> held_;
+};
+
+// What a run of either stepped layout needs beside its inputs: a file system that learns
+// each file's checksum as it is read, the layout, and the script start.
+class SteppedRun {
+  public:
+    // volumeSize only with dataFile; 0: one data file.
+    SteppedRun(FileSystem& fs, const std::string& projectName, bool dataFile,
+               std::uint64_t volumeSize = 0);
+    FileSystem& Files() { return checksummed_; }
+    ScriptLayout& Layout() { return dataFile_ ? static_cast<ScriptLayout&>(data_) : large_; }
+    // The header, the project variables and the program, for the run's inputs.
+    static std::string ScriptStart(const CompileInputs& inputs, char separator,
+                                   std::string_view header, std::string_view program,
+                                   AfterInstall after);
+
+  private:
+    ChecksummingFileSystem checksummed_;
+    LargeLayout large_;
+    DataFileLayout data_;
+    bool dataFile_;
+};
+
+// The first line of a data file: a request for it ends there, and PHP parses nothing after.
+inline constexpr std::string_view kDataFileFirstLine = "<?php __halt_compiler();";
+
 // The program of this layout, one entry per line, without line ends and untranslated.
 const std::vector<std::string>& LargeProgramLines();
 
@@ -73,7 +137,9 @@ std::string LargeScriptStart(std::string_view header, std::string_view projectNa
                              std::string_view firstFileRelativeName, std::string_view program,
                              AfterInstall after);
 
-// The entry line of a file.
-std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc);
+// The entry line of a file: "'name' SIZE CRC32", then " MODE MTIME" (four octal digits, seconds
+// since 1970) where the system told them.
+std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc,
+                           const std::optional<FileMeta>& meta = std::nullopt);
 
 }  // namespace quillpack::packaging

@@ -6,15 +6,25 @@
 namespace quillpack::packaging {
 
 namespace {
-// Measured with Debian's PHP 8.2 (memory_get_peak_usage(true) after including an installer
-// and decoding every entry): PHP holds the source and the compiled literals at once, about
-// 3.08 bytes per script byte for one 27 MB entry, and 4.18 for 3,000 entries of 5.4 KB,
-// where each entry adds about 6 KiB of its own. This model overestimates both by 2 to 4 %.
-constexpr double kPeakPerScriptByte = 3.1;
-constexpr std::uint64_t kPeakPerEntry = 6 * 1024;
-constexpr std::uint64_t kBaseBytes = 2ull * 1024 * 1024;
-// Measured with PHP 8.2: a 410,550,134-byte script peaks at 412,647,424 bytes.
-constexpr std::uint64_t kLargeBaseBytes = 3ull * 1024 * 1024;
+constexpr std::uint64_t kMiB = 1024 * 1024;
+// The smallest memory_limit under which the installer loads, found by bisection with Debian's
+// PHP 8.2 behind `php -S` (bench/calibrate_memory.sh): with OPcache, as web servers run PHP,
+// the compiled literals live in its shared memory, and the ordinary layout needs about 2.0
+// bytes per script byte for one large file and 2.3 for thousands of small ones, each entry
+// adding about 2.5 KiB. Without OPcache it needs about 1.5 times that.
+constexpr double kPeakPerScriptByte = 2.05;
+constexpr std::uint64_t kPeakPerEntry = 2560;
+constexpr std::uint64_t kBaseBytes = 2 * kMiB;
+// Without OPcache, PHP holds the source and the compiled literals at once: 3.05 bytes a script
+// byte for one file of 40 MiB (167M), 3.3 for thousands of small files, about 6 KiB an entry.
+constexpr double kPeakPerScriptByteWithoutOpcache = 3.0;
+constexpr std::uint64_t kPeakPerEntryWithoutOpcache = 6 * 1024;
+// The stepped layout: the script whole, read before it runs, and a few MiB (273 MiB of script
+// loads at 276M).
+constexpr std::uint64_t kLargeBaseBytes = 3 * kMiB;
+// The two-file layout's program loads under 2M whatever the size of its data; a step that
+// checks a file of a MiB or more holds a MiB of it and its copy (4M).
+constexpr std::uint64_t kDataFileBaseBytes = 3993 * 1024;
 }  // namespace
 
 std::uint64_t EstimatedPhpPeakBytes(std::uint64_t scriptSize, std::uint64_t entries) {
@@ -34,18 +44,48 @@ bool ExceedsDefaultPhpMemoryLarge(std::uint64_t scriptSize) {
     return EstimatedLargePhpPeakBytes(scriptSize) > kPhpDefaultMemoryLimit;
 }
 
+std::uint64_t EstimatedPhpPeakBytesWithoutOpcache(std::uint64_t scriptSize, std::uint64_t entries) {
+    return kBaseBytes + entries * kPeakPerEntryWithoutOpcache +
+           static_cast<std::uint64_t>(static_cast<double>(scriptSize) *
+                                      kPeakPerScriptByteWithoutOpcache);
+}
+
+std::uint64_t EstimatedPhpNeed(std::uint64_t scriptSize, std::uint64_t entries,
+                               ScriptLayoutKind layout) {
+    if (layout == ScriptLayoutKind::Ordinary)
+        return EstimatedPhpPeakBytes(scriptSize, entries);
+    if (layout == ScriptLayoutKind::DataFile)
+        return kDataFileBaseBytes + scriptSize;
+    return EstimatedLargePhpPeakBytes(scriptSize);
+}
+
 std::string MemoryLimitWarning(std::uint64_t scriptSize, std::uint64_t entries,
                                ScriptLayoutKind layout,
                                const std::function<std::string(std::string_view)>& translate) {
-    constexpr std::uint64_t kMiB = 1024 * 1024;
-    const bool large = layout == ScriptLayoutKind::Large;
-    const std::uint64_t needed =
-        large ? EstimatedLargePhpPeakBytes(scriptSize) : EstimatedPhpPeakBytes(scriptSize, entries);
+    const std::uint64_t needed = EstimatedPhpNeed(scriptSize, entries, layout);
     if (needed <= kPhpDefaultMemoryLimit)
         return {};
-    return FillInBoth(
-        translate(large ? texts::kLargeMemoryLimitWarning : texts::kMemoryLimitWarning),
-        std::to_string(scriptSize / kMiB), std::to_string(needed / kMiB));
+    if (layout != ScriptLayoutKind::Ordinary) {
+        return FillInBoth(translate(texts::kLargeMemoryLimitWarning),
+                          std::to_string(scriptSize / kMiB), std::to_string(needed / kMiB));
+    }
+    return FillInBoth(translate(texts::kMemoryLimitWarning), std::to_string(scriptSize / kMiB),
+                      std::to_string(needed / kMiB)) +
+           " " +
+           FillIn(translate(texts::kMemoryLimitWithoutOpcache),
+                  std::to_string(EstimatedPhpPeakBytesWithoutOpcache(scriptSize, entries) / kMiB));
+}
+
+std::string MemoryLimitAdvice(std::uint64_t scriptSize, std::uint64_t entries,
+                              ScriptLayoutKind layout,
+                              const std::function<std::string(std::string_view)>& translate) {
+    if (EstimatedPhpNeed(scriptSize, entries, layout) <= kPhpDefaultMemoryLimit)
+        return {};
+    // The stepped script is about the size of the ordinary one.
+    const std::uint64_t stepped = EstimatedLargePhpPeakBytes(scriptSize);
+    if (layout == ScriptLayoutKind::Ordinary && stepped <= kPhpDefaultMemoryLimit)
+        return FillIn(translate(texts::kMemoryLimitTryLarge), std::to_string(stepped / kMiB));
+    return translate(texts::kMemoryLimitTryDataFile);
 }
 
 }  // namespace quillpack::packaging

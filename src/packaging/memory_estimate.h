@@ -14,18 +14,30 @@ inline constexpr std::uint64_t kPhpDefaultMemoryLimit = 128ull * 1024 * 1024;
 // file entries.
 std::uint64_t EstimatedPhpPeakBytes(std::uint64_t scriptSize, std::uint64_t entries);
 bool ExceedsDefaultPhpMemory(std::uint64_t scriptSize, std::uint64_t entries);
+// The same on a server that runs PHP without OPcache.
+std::uint64_t EstimatedPhpPeakBytesWithoutOpcache(std::uint64_t scriptSize, std::uint64_t entries);
 
 // The same for the large layout. PHP from 7.4 on reads the whole script into memory before
 // it compiles it, data after __halt_compiler() included; the steps themselves need little.
 std::uint64_t EstimatedLargePhpPeakBytes(std::uint64_t scriptSize);
 bool ExceedsDefaultPhpMemoryLarge(std::uint64_t scriptSize);
 
-enum class ScriptLayoutKind { Ordinary, Large };
+enum class ScriptLayoutKind { Ordinary, Large, DataFile };
+
+// What memory_limit the layout's installer needs to load and run; for the two-file layout
+// scriptSize is the program's.
+std::uint64_t EstimatedPhpNeed(std::uint64_t scriptSize, std::uint64_t entries,
+                               ScriptLayoutKind layout);
 
 // The warning line for a script that PHP cannot load under its default memory_limit,
 // translated and filled in with the sizes in MiB; empty when PHP can.
 std::string MemoryLimitWarning(std::uint64_t scriptSize, std::uint64_t entries,
                                ScriptLayoutKind layout,
                                const std::function<std::string(std::string_view)>& translate);
+
+// The command line's advice after that warning, the next layout; empty without a warning.
+std::string MemoryLimitAdvice(std::uint64_t scriptSize, std::uint64_t entries,
+                              ScriptLayoutKind layout,
+                              const std::function<std::string(std::string_view)>& translate);
 
 }  // namespace quillpack::packaging

@@ -44,9 +44,15 @@ inline constexpr char kLargeMemoryLimitWarning[] =
     "Warning: the installer script is %s MiB; PHP 7.4 and later read a script whole before they "
     "run it, so it needs about %s MiB, more than the default memory_limit of 128M. Raise "
     "memory_limit on the web server to more than that.";
-// The command line's advice after kMemoryLimitWarning.
+// After kMemoryLimitWarning: the need of a server that runs PHP without OPcache, in MiB.
+inline constexpr char kMemoryLimitWithoutOpcache[] = "Without OPcache it needs about %s MiB.";
+// The command line's advice after the warning: the next layout. "%s" is what the installer of
+// the large layout needs, in MiB.
 inline constexpr char kMemoryLimitTryLarge[] =
-    "Or pack with --large, whose installer works within any memory_limit.";
+    "Or pack with --large, whose installer needs about %s MiB.";
+inline constexpr char kMemoryLimitTryDataFile[] =
+    "Or pack with --data-file, whose installer program loads in a few MiB whatever the size of "
+    "the project.";
 
 inline constexpr char kNotEnoughMemory[] = "Not enough memory to assemble the installer script";
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "packaging/script_buffer.h"
 #include "packaging/text_block.h"
@@ -19,6 +20,17 @@ class ScriptLayout {
                              const std::string& path, TextBlock&& text) = 0;
     // What follows the last of `entries` entries.
     virtual void AppendEnd(ScriptBuffer& script, std::size_t entries) = 0;
+
+    // Files written beside the script, before it, once the end is appended; their names
+    // follow from the script's path.
+    struct SideFile {
+        std::string path;
+        const ScriptBuffer* text;
+    };
+    virtual std::vector<SideFile> SideFiles(const std::string& scriptPath) const {
+        (void)scriptPath;
+        return {};
+    }
 };
 
 }  // namespace quillpack::packaging

@@ -100,6 +100,13 @@ class FdSource final : public ByteSource {
             return std::nullopt;
         return StampFrom(st);
     }
+    std::optional<FileMeta> Meta() override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0)
+            return std::nullopt;
+        return FileMeta{static_cast<std::uint32_t>(st.st_mode & 07777),
+                        static_cast<std::int64_t>(st.st_mtim.tv_sec)};
+    }
     std::optional<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
         return ReadFully(fd_, static_cast<char*>(buffer), n, path_, offset);
     }

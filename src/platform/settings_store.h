@@ -79,5 +79,8 @@ class SettingsStore {
 
 // The name of the value holding the interface language.
 inline constexpr char kLanguageValueName[] = "Language";
+// The name of the value holding the window's installer layout: "ordinary" (or missing),
+// "stepped" or "data-file".
+inline constexpr char kInstallerLayoutValueName[] = "InstallerLayout";
 
 }  // namespace quillpack::platform

@@ -91,6 +91,19 @@ class HandleSource final : public ByteSource {
                          static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime,
                                                         info.ftLastWriteTime.dwLowDateTime))};
     }
+    // A read-only file as 0444, any other as 0644: Windows keeps no execute bits.
+    std::optional<FileMeta> Meta() override {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!::GetFileInformationByHandle(file_.get(), &info))
+            return std::nullopt;
+        const std::uint64_t ticks = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                    info.ftLastWriteTime.dwLowDateTime;
+        constexpr std::uint64_t kTicksTo1970 = 116444736000000000ull;
+        const std::int64_t seconds =
+            ticks < kTicksTo1970 ? 0 : static_cast<std::int64_t>((ticks - kTicksTo1970) / 10000000);
+        const bool readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        return FileMeta{readOnly ? 0444u : 0644u, seconds};
+    }
 
   private:
     Handle file_;

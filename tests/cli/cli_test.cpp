@@ -132,20 +132,46 @@ TEST_F(CliTest, FileSystemFailureExitsWithOne) {
     EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
 }
 
+// The warning states what each layout's installer needs and names the next layout.
 TEST_F(CliTest, WarnsWhenPhpCannotLoadTheScriptByDefault) {
     WriteFile(dir / "index.php", "i");
     const Outcome small = Cli(Dir() + " --name small --first-file index.php");
     EXPECT_EQ(small.err, "");
-    WriteFile(dir / "media.bin", test::RandomBytes(40 << 20, 9));
-    const Outcome large = Cli(Dir() + " --name large --first-file index.php");
-    EXPECT_EQ(large.status, 0);
-    EXPECT_NE(large.err.find("memory_limit"), std::string::npos);
-    EXPECT_NE(large.err.find("--large"), std::string::npos);
-    // The large layout needs about its own size: the same project loads under 128M.
-    const Outcome steps = Cli(Dir() + " --name large --first-file index.php --large");
-    EXPECT_EQ(steps.status, 0);
-    EXPECT_EQ(steps.err, "");
-    EXPECT_LT(fsys::file_size(dir / "large_qLp.php"), 60u << 20);
+    struct Case {
+        std::uint64_t mib;  // of one file, sparse: cheap to make
+        const char* options;
+        std::string err;  // empty: no warning
+    };
+    const std::string dataFile =
+        " Or pack with --data-file, whose installer program loads in a few MiB whatever the size "
+        "of the project.\n";
+    const Case cases[] = {
+        {50, "",
+         "quillpack-cli: Warning: the installer script is 68 MiB; PHP needs about 142 MiB to load "
+         "it, more than its default memory_limit of 128M. Raise memory_limit on the web server "
+         "(php.ini or .htaccess). Without OPcache it needs about 207 MiB. Or pack with --large, "
+         "whose installer needs about 71 MiB.\n"},
+        {50, " --large", ""},
+        {100, "",
+         "quillpack-cli: Warning: the installer script is 136 MiB; PHP needs about 282 MiB to "
+         "load it, more than its default memory_limit of 128M. Raise memory_limit on the web "
+         "server (php.ini or .htaccess). Without OPcache it needs about 412 MiB." +
+             dataFile},
+        {100, " --large",
+         "quillpack-cli: Warning: the installer script is 136 MiB; PHP 7.4 and later read a "
+         "script whole before they run it, so it needs about 139 MiB, more than the default "
+         "memory_limit of 128M. Raise memory_limit on the web server to more than that." +
+             dataFile},
+        {100, " --data-file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mib) + c.options);
+        WriteFile(dir / "media.bin", "");
+        fsys::resize_file(dir / "media.bin", c.mib << 20);
+        const Outcome run = Cli(Dir() + " --name large --first-file index.php" + c.options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 TEST_F(CliTest, MissingFirstFileIsAWarningOnly) {

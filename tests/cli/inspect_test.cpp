@@ -154,6 +154,159 @@ TEST_F(InspectTest, DamagedCopiesAreRefusedWithTheirLine) {
     EXPECT_EQ(lacking.out, "img/logo.gif: missing in the installer\n1 difference(s)\n");
 }
 
+// The stepped layout in one file and in two, the data cut into volumes or not.
+class SteppedInspectTest : public CliTest {
+  protected:
+    TempDir out;
+
+    void SetUp() override {
+        WriteFile(dir / "index.php", "<?php echo 'hi';");
+        WriteFile(dir / "it's \\ odd.php", "q");
+        WriteFile(dir / "empty.txt", "");
+        WriteFile(dir / "img/block.bin", RandomBytes(2736, 1));
+        WriteFile(dir / "img/random.bin", RandomBytes(150000, 2));
+    }
+    // Packs with the options; returns the installer's path.
+    std::string Pack(const std::string& options) {
+        const Outcome run = Cli(Dir() + " --name site --first-file index.php --sorted --output " +
+                                ShellQuote(out.str()) + " " + options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return out / "site_qLp.php";
+    }
+};
+
+TEST_F(SteppedInspectTest, ListsAndVerifiesEachLayout) {
+    const std::string listing =
+        "           0  empty.txt\n"
+        "        2736  img/block.bin\n"
+        "      150000  img/random.bin\n"
+        "          16  index.php\n"
+        "           1  it's \\ odd.php\n"
+        "Project name: site\n"
+        "First file: index.php\n";
+    for (const char* options : {"--large", "--data-file", "--data-file --volume-size 64K"}) {
+        SCOPED_TRACE(options);
+        const std::string installer = Pack(options);
+        const Outcome list = Cli("--list " + ShellQuote(installer));
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(list.out, listing);
+        const Outcome alone = Cli("--verify " + ShellQuote(installer));
+        EXPECT_EQ(alone.status, 0) << alone.err;
+        const Outcome with = Cli("--verify " + ShellQuote(installer) + " " + Dir());
+        EXPECT_EQ(with.status, 0) << with.err;
+        EXPECT_EQ(with.out,
+                  "Program: as this version writes it, untranslated, deleting the installer\n"
+                  "All 5 file(s) agree\n");
+        fsys::remove_all(out.path());
+        fsys::create_directory(out.path());
+    }
+    // Packed into its own folder, the program and its data files are not part of the project.
+    Cli(Dir() + " --name site --first-file index.php --data-file --volume-size 64K");
+    EXPECT_TRUE(fsys::exists(dir / "site_qLp-data-3.php"));
+    const Outcome inside = Cli("--verify " + ShellQuote(dir / "site_qLp.php") + " " + Dir());
+    EXPECT_EQ(inside.status, 0) << inside.out << inside.err;
+}
+
+TEST_F(SteppedInspectTest, DamageIsNamedByFileAndLine) {
+    struct Case {
+        const char* what;
+        const char* options;
+        const char* file;  // the one damaged
+        std::function<void(std::string&)> damage;
+        std::string err;  // after "quillpack-cli: " and the folder; empty: still agrees
+    };
+    const auto line = [](const std::string& text, std::size_t at) {
+        return std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+    };
+    std::string where;
+    const Case cases[] = {
+        {"a character changed", "--large", "site_qLp.php",
+         [&](std::string& s) {
+             const std::size_t at = s.find("'index.php' ");
+             const std::size_t data = s.find('\n', at) + 1;
+             s[data] = s[data] == 'A' ? 'B' : 'A';
+             where = line(s, at);
+         },
+         "site_qLp.php:@: the bytes of \"index.php\" do not give the checksum of its entry line"},
+        {"a line shortened", "--large", "site_qLp.php",
+         [&](std::string& s) {
+             const std::size_t at = s.find("'img/random.bin' ");
+             s.erase(s.find('\n', at) + 5, 1);
+             where = std::to_string(std::stoul(line(s, at)) + 1);
+         },
+         "site_qLp.php:@: a Base64 line of other than 76 characters in the entry for "
+         "\"img/random.bin\""},
+        // The data file keeps its size: only the line tells.
+        {"not Base64", "--data-file", "site_qLp-data.php",
+         [&](std::string& s) {
+             const std::size_t at = s.find("'img/random.bin' ");
+             s[s.find('\n', at) + 6] = '*';
+             where = std::to_string(std::stoul(line(s, at)) + 1);
+         },
+         "site_qLp-data.php:@: not Base64 as the packer writes it, at column 6"},
+        {"the count of files", "--data-file", "site_qLp-data.php",
+         [&](std::string& s) {
+             s.replace(s.find("END 5"), 5, "END 6");
+             where = line(s, s.find("END 6"));
+         },
+         "site_qLp-data.php:@: the line END does not give the 5 file(s) before it"},
+        {"a volume missing", "--data-file --volume-size 64K", "site_qLp-data-2.php",
+         [&](std::string& s) {
+             s.clear();
+             where = "";
+         },
+         ""},
+        {"a volume cut short", "--data-file --volume-size 64K", "site_qLp-data-3.php",
+         [&](std::string& s) { s.resize(s.size() - 78); }, "site_qLp.php:"},
+        {"a volume with LF line ends", "--data-file --volume-size 64K", "site_qLp-data-2.php",
+         [&](std::string& s) {
+             std::string lf;
+             for (char c : s) {
+                 if (c != '\r')
+                     lf += c;
+             }
+             s = lf;
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string installer = Pack(c.options);
+        const std::string damaged = out / c.file;
+        std::string text = ReadFile(damaged);
+        c.damage(text);
+        if (text.empty())
+            fsys::remove(damaged);
+        else
+            WriteFile(damaged, text);
+        std::string err = c.err;
+        if (const std::size_t at = err.find('@'); at != std::string::npos)
+            err.replace(at, 1, where);
+        const bool missing = text.empty();
+        for (const std::string& command : {"--list " + ShellQuote(installer),
+                                           "--verify " + ShellQuote(installer) + " " + Dir()}) {
+            const Outcome run = Cli(command);
+            if (err.empty() && !missing) {
+                EXPECT_EQ(run.status, 0) << run.err;
+                continue;
+            }
+            EXPECT_EQ(run.status, 2);
+            const std::string expected = missing ? "quillpack-cli: " + installer + ":"
+                                                 : "quillpack-cli: " + (out / "") + err;
+            EXPECT_EQ(run.err.substr(0, expected.size()), expected) << run.err;
+            if (missing) {
+                EXPECT_NE(
+                    run.err.find(
+                        ": the data file site_qLp-data-2.php is missing beside the installer\n"),
+                    std::string::npos)
+                    << run.err;
+            }
+        }
+        fsys::remove_all(out.path());
+        fsys::create_directory(out.path());
+    }
+}
+
 // The whole file is checked: the program byte for byte against the one this version writes,
 // in either layout, and every entry's name.
 TEST_F(InspectTest, TamperedOrCutProgramsDifferAtTheirFirstLine) {
@@ -209,7 +362,8 @@ TEST_F(InspectTest, TamperedOrCutProgramsDifferAtTheirFirstLine) {
              const std::size_t at = s.find("function Mask32() {");
              s.insert(at + 19, " system($_GET['c']);");
          },
-         "differs from the program this version writes: function Mask32() { system($_GET['c']);"},
+         "differs from the program this version writes: function Mask32() { "
+         "system($_GET['c']);"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,7 +379,8 @@ TEST_F(InspectTest, TamperedOrCutProgramsDifferAtTheirFirstLine) {
                                "\n1 difference(s)\n");
     }
 
-    // A name holding NUL, which no server can create, and the stepped layout's data damaged.
+    // A name holding NUL, which no server can create, and the stepped layout's data
+    // damaged.
     struct Refused {
         const char* what;
         std::string installer;

@@ -2,7 +2,6 @@
 // its own page in headless Chromium: many files, changed line ends, a step killed in the
 // middle, damaged data.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -11,7 +10,7 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    chromiumArgs, chromiumOnPath, freePort, makeInstaller, phpBinary, startPhpServer, tempDir,
+    chromiumArgs, chromiumOnPath, killedMidFile, makeInstaller, startPhpServer, tempDir,
     writeTree,
 } from './support.mjs';
 
@@ -208,45 +207,16 @@ test('a project file of the installer\'s own name stops the run and leaves the i
     assert.deepEqual(leftovers(root), []);
 });
 
-// php -S on a fixed port, so that a new server can take over from a killed one.
-async function phpOnPort(root, port, settings) {
-    const child = spawn(phpBinary, [...settings.flatMap((s) => ['-d', s]), '-S',
-                                    `127.0.0.1:${port}`, '-t', root],
-                        { cwd: root, stdio: 'ignore' });
-    const exited = new Promise((resolve) => child.once('exit', resolve));
-    for (let i = 0; i < 100; ++i) {
-        const up = await fetch(`http://127.0.0.1:${port}/`).then(() => true, () => false);
-        if (up) return { child, exited };
-        await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    throw new Error('php -S did not start');
-}
-
 test('a step killed in the middle of a file is repeated from its start', async (t) => {
     const big = crypto.randomBytes(96 * 1024 * 1024);
     const files = { 'index.php': 'home', 'big.bin': big };
     const root = site(t, pack(t, files).text);
     // The installer is held whole while PHP compiles it, so the limit has to exceed its size.
     const settings = ['memory_limit=256M', 'max_execution_time=3'];
-    const port = await freePort();
-    let server = await phpOnPort(root, port, settings);
-    t.after(async () => { server.child.kill(); await server.exited; });
-
-    const running = runInstallation(t, `http://127.0.0.1:${port}`);
-    const temp = path.join(root, 'big.bin.~tmp.php');
-    let killedAt = 0;
-    while (killedAt === 0) {
-        const size = fs.existsSync(temp) ? fs.statSync(temp).size : 0;
-        if (size > big.length / 3) {
-            server.child.kill('SIGKILL');
-            await server.exited;
-            killedAt = size;
-        }
-        await new Promise((resolve) => setTimeout(resolve, 20));
-    }
+    const { progress, killedAt } = await killedMidFile(
+        t, root, settings, path.join(root, 'big.bin.~tmp.php'), big.length / 3,
+        (base) => runInstallation(t, base));
     assert.ok(killedAt < big.length, 'killed before the file was complete');
-    server = await phpOnPort(root, port, settings);
-    const { progress } = await running;
 
     assert.equal(progress, 'Extracting index.php... [ ok ]\nExtracting big.bin... [ ok ]\n' +
                            '\nDone. Now redirecting to index.php...');

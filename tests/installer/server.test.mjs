@@ -348,3 +348,17 @@ test('a name that leads out of the folder stops the run before the first file', 
         assert.deepEqual(fs.readdirSync(outside), [], name);
     }
 });
+
+test('a run stopped by max_execution_time names the layout installed in steps', async (t) => {
+    const project = tempDir(t, 'slow-project');
+    const files = { 'index.php': 'home' };
+    for (let i = 0; i < 40000; ++i) files[`d${i % 200}/f${i}.txt`] = `file ${i}`;
+    writeTree(project, files);
+    const installer = makeInstaller(project, 'many', 'index.php');
+    const root = tempDir(t, 'slow-site');
+    fs.copyFileSync(installer.path, path.join(root, 'many_qLp.php'));
+    const { base } = await startPhpServer(t, root, { ini: ['max_execution_time=1'] });
+    const body = text((await get(`${base}/many_qLp.php?action=install`)).body);
+    assert.match(body, / \[ NOT OK - ABORTING \]\nPHP error: Maximum execution time of 1 second exceeded[^\n]*\nThis project is too large to install in one request on this server\. Pack it in the layout installed in steps \(one file installed in steps; quillpack-cli --large\), whose installer works within max_execution_time\.$/);
+    assert.ok(fs.existsSync(path.join(root, 'many_qLp.php')), 'the installer stays');
+});

@@ -69,6 +69,16 @@ export function makeInstaller(projectDir, name, firstFile, { args = [] } = {}) {
     return { path: installer, text: text(fs.readFileSync(installer)) };
 }
 
+// The data files of a two-file installer beside it in dir, in their order.
+export function dataFileNames(dir, name) {
+    const stem = `${name}_qLp-data`;
+    const names = fs.readdirSync(dir, { encoding: 'latin1' })
+        .filter((file) => file === `${stem}.php` || /^-[0-9]+\.php$/.test(file.slice(stem.length))
+                && file.startsWith(stem));
+    const number = (file) => Number(file.slice(stem.length + 1, -4)) || 0;
+    return names.sort((a, b) => number(a) - number(b));
+}
+
 // The relative names the installer carries, in its extraction order.
 export function entryNames(installerText) {
     const names = [];
@@ -250,4 +260,97 @@ export async function get(url) {
 // The address of the installer in a served folder.
 export function installerUrl(base, fileName) {
     return `${base}/${urlForm(fileName)}`;
+}
+
+// php -S on a fixed port, so that a new server can take over from a killed one.
+async function phpOnPort(root, port, settings) {
+    const child = spawn(phpBinary, [...settings.flatMap((s) => ['-d', s]), '-S',
+                                    `127.0.0.1:${port}`, '-t', root],
+                        { cwd: root, stdio: 'ignore' });
+    const exited = new Promise((resolve) => child.once('exit', resolve));
+    for (let i = 0; i < 100; ++i) {
+        const up = await fetch(`http://127.0.0.1:${port}/`).then(() => true, () => false);
+        if (up) return { child, exited };
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    throw new Error('php -S did not start');
+}
+
+// Serves root with php -S under the settings and runs `install` on its address; once the
+// file `temp` has grown past `past` bytes the server is killed with SIGKILL and a new one
+// takes its port. Returns what `install` gave and the size the file was killed at.
+export async function killedMidFile(t, root, settings, temp, past, install) {
+    const port = await freePort();
+    let server = await phpOnPort(root, port, settings);
+    t.after(async () => { server.child.kill(); await server.exited; });
+    const running = install(`http://127.0.0.1:${port}`);
+    let killedAt = 0;
+    while (killedAt === 0) {
+        const size = fs.existsSync(temp) ? fs.statSync(temp).size : 0;
+        if (size > past) {
+            server.child.kill('SIGKILL');
+            await server.exited;
+            killedAt = size;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    server = await phpOnPort(root, port, settings);
+    return { ...(await running), killedAt };
+}
+
+// The two-file layout and a run through the installation page, for the tests of both.
+// Packs the files; returns the program and the data files as { name: Buffer }.
+export function packDataFile(t, files, options = []) {
+    const project = tempDir(t, 'data-project');
+    writeTree(project, files);
+    makeInstaller(project, 'site', 'index.php', { args: ['--data-file', ...options] });
+    const packed = {};
+    for (const name of ['site_qLp.php', ...dataFileNames(project, 'site')]) {
+        packed[name] = fs.readFileSync(path.join(project, name));
+    }
+    return packed;
+}
+
+// The packed files alone in an empty folder.
+export function serveAlone(t, packed) {
+    const root = tempDir(t, 'data-site');
+    for (const [name, content] of Object.entries(packed)) {
+        fs.writeFileSync(path.join(root, name), content);
+    }
+    return root;
+}
+
+export async function installThroughPage(browser, t, url, until = /Done\. Now redirecting to|NOT OK/) {
+    const context = await browser.newContext();
+    t.after(() => context.close());
+    const page = await context.newPage();
+    const incidents = [];
+    page.on('pageerror', (error) => incidents.push(error.message));
+    await page.goto(url);
+    assert.equal(await page.title(), 'Quillpack - site installation');
+    await page.getByText('BEGIN INSTALLATION').click();
+    const pre = page.frame({ name: 'progress' }).locator('pre');
+    await pre.filter({ hasText: until }).waitFor({ timeout: 1200000 });
+    return { page, incidents, progress: await pre.textContent() };
+}
+
+// Every file of the folder, with its bytes, as { relative name: Buffer }.
+export function treeOf(root) {
+    const tree = {};
+    for (const name of fs.readdirSync(root, { recursive: true })) {
+        const full = path.join(root, name);
+        if (fs.statSync(full).isFile()) tree[name] = fs.readFileSync(full);
+    }
+    return tree;
+}
+
+// After a complete run the folder holds the project and nothing else, byte for byte.
+export function expectOnlyProject(root, files) {
+    const have = fs.readdirSync(root, { recursive: true })
+        .filter((name) => fs.statSync(path.join(root, name)).isFile()).sort();
+    assert.deepEqual(have, Object.keys(files).sort());
+    for (const [name, content] of Object.entries(files)) {
+        const want = typeof content === 'string' ? Buffer.from(content, 'latin1') : content;
+        assert.ok(fs.readFileSync(path.join(root, name)).equals(want), `${name} differs`);
+    }
 }

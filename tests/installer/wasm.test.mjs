@@ -12,8 +12,8 @@ import { LegacyPHPVersions, PHP, SupportedPHPVersions } from '@php-wasm/universa
 import { loadNodeRuntime } from '@php-wasm/node';
 
 import {
-    bytes, dispositionPattern, entryNames, expectedInstall, expectedPage, htmlForm, logoImage,
-    makeInstaller, text, writeTree,
+    bytes, dataFileNames, dispositionPattern, entryNames, expectedInstall, expectedPage, htmlForm,
+    logoImage, makeInstaller, text, writeTree,
 } from './support.mjs';
 
 const versions = [...SupportedPHPVersions, ...LegacyPHPVersions];
@@ -36,6 +36,7 @@ let projectDir;
 let installer;
 let largeInstaller;
 let steppedInstaller;
+let dataFileInstaller;
 before(() => {
     projectDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qp-wasm-'));
     writeTree(path.join(projectDir, 'large'), { 'large.bin': crypto.randomBytes(1600000) });
@@ -49,6 +50,13 @@ before(() => {
     writeTree(site, { 'big/random.bin': largeFile });
     steppedInstaller = makeInstaller(site, projectName, firstFile, { args: ['--large'] });
     steppedInstaller.bytes = fs.readFileSync(steppedInstaller.path);
+    // Three volumes: the random file's text runs across two of them.
+    dataFileInstaller = makeInstaller(site, projectName, firstFile,
+                                      { args: ['--data-file', '--volume-size', '128K'] });
+    dataFileInstaller.bytes = fs.readFileSync(dataFileInstaller.path);
+    dataFileInstaller.dataFiles = dataFileNames(site, projectName).map(
+        (name) => ({ name, bytes: fs.readFileSync(path.join(site, name)) }));
+    assert.equal(dataFileInstaller.dataFiles.length, 3);
 });
 after(() => fs.rmSync(projectDir, { recursive: true, force: true }));
 
@@ -249,9 +257,17 @@ for (const version of versions) {
     }
 }
 
-for (const version of versions) {
-    test(`PHP ${version}: the large layout's page and a whole installation in steps`, async (t) => {
-        const php = await startRuntime(t, version, steppedInstaller);
+const steppedLayouts = [
+    { label: 'the large layout', installer: () => steppedInstaller },
+    { label: 'program and three data files', installer: () => dataFileInstaller },
+];
+for (const version of versions) for (const layout of steppedLayouts) {
+    test(`PHP ${version}: ${layout.label}: the page and a whole installation in steps`, async (t) => {
+        const installer = layout.installer();
+        const php = await startRuntime(t, version, installer);
+        for (const { name, bytes: content } of installer.dataFiles ?? []) {
+            php.writeFile(`${site}/${name}`, content);
+        }
         assert.equal(text((await request(php, '')).bytes), expectedPage(projectName, self));
         const image = await request(php, 'action=image&name=loading');
         assert.ok(Buffer.from(image.bytes).length > 0);
@@ -267,5 +283,8 @@ for (const version of versions) {
             assert.ok(written.equals(Buffer.isBuffer(content) ? content : bytes(content)), name);
         }
         assert.ok(!php.fileExists(`${site}/${fileName}`), 'the installer deleted itself');
+        for (const { name } of installer.dataFiles ?? []) {
+            assert.ok(!php.fileExists(`${site}/${name}`), `${name} was deleted`);
+        }
     });
 }

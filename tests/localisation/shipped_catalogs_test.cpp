@@ -72,6 +72,11 @@ TEST(ShippedCatalogs, GermanReadsAsExpected) {
         expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_EQ(translator.Translate(AboutMessage()), expected);
     EXPECT_EQ(translator.Translate(texts::kWindowFont), "Tahoma");
+    EXPECT_EQ(translator.Translate(texts::kMenuInstallerLayout), "Aufbau des Installationsskripts");
+    EXPECT_EQ(translator.Translate(texts::kMenuLayoutOrdinary), "Eine Datei");
+    EXPECT_EQ(translator.Translate(texts::kMenuLayoutStepped),
+              "Eine Datei, in Schritten installiert");
+    EXPECT_EQ(translator.Translate(texts::kMenuLayoutDataFile), "Programm und Datendatei");
 }
 
 TEST(ShippedCatalogs, FrenchReadsAsExpected) {

@@ -46,8 +46,11 @@ expect() {
 
 expect quillpack-cli --l -- --lang --large --list
 expect quillpack-cli --f -- --first-file
-expect quillpack-cli - -- --name --first-file --lang --keep-installer --large --verbose --exclude \
-    --exclude-vcs --output --sorted --list --verify --help --version
+expect quillpack-cli - -- --name --first-file --lang --keep-installer --large --data-file \
+    --volume-size --verbose --exclude --exclude-vcs --output --sorted --list --verify --help \
+    --version
+expect quillpack-cli --d -- --data-file
+expect quillpack-cli site --volume-size '' --
 expect quillpack-cli --ex -- --exclude --exclude-vcs
 expect quillpack-cli site --k -- --keep-installer
 expect quillpack-cli si -- site sites

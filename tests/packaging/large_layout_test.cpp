@@ -52,14 +52,5 @@ TEST(LargeProgram, CarriesThePicturesAndNoPlaceholder) {
     }
 }
 
-TEST(LargeMemoryEstimate, TheWholeScriptAndLittleMore) {
-    // PHP 8.2 held 412,647,424 bytes at its peak for a script of 410,550,134.
-    const std::uint64_t estimate = EstimatedLargePhpPeakBytes(410550134);
-    EXPECT_GE(estimate, 412647424u);
-    EXPECT_LE(estimate, 412647424ull * 11 / 10);
-    EXPECT_FALSE(ExceedsDefaultPhpMemoryLarge(100ull << 20));
-    EXPECT_TRUE(ExceedsDefaultPhpMemoryLarge(127ull << 20));
-}
-
 }  // namespace
 }  // namespace quillpack::packaging

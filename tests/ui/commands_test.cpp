@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <vector>
 
 #include "localisation/qt/window_translation.h"
 #include "support/temp_dir.h"
@@ -142,7 +143,7 @@ TEST(MainWindowCommands, TheLogWarnsWhenPhpCannotLoadTheInstallerByDefault) {
     EXPECT_FALSE(log->toPlainText().contains(QStringLiteral("memory_limit")));
 
     WriteFile(p.dir / "media.bin", "");
-    fs::resize_file(p.dir / "media.bin", 40 << 20);  // sparse: cheap to make
+    fs::resize_file(p.dir / "media.bin", 50 << 20);  // sparse: cheap to make
     log->clear();
     h.Find<QAction>("Compile1")->trigger();
     const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
@@ -150,7 +151,7 @@ TEST(MainWindowCommands, TheLogWarnsWhenPhpCannotLoadTheInstallerByDefault) {
     EXPECT_EQ(lines[lines.size() - 2],
               QStringLiteral("Done! Check out project folder for *_qLp.php file!"));
     EXPECT_TRUE(
-        lines.back().startsWith(QStringLiteral("Warning: the installer script is 54 MiB; "
+        lines.back().startsWith(QStringLiteral("Warning: the installer script is 68 MiB; "
                                                "PHP needs about ")))
         << lines.back().toStdString();
     EXPECT_TRUE(lines.back().contains(QStringLiteral("memory_limit")));

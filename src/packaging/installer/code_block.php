@@ -268,6 +268,7 @@ function ReportFatalError() {
 	if ($error && ($error['type'] & (E_ERROR | E_PARSE | E_CORE_ERROR | E_COMPILE_ERROR | E_USER_ERROR | E_RECOVERABLE_ERROR))) {
 		$reason = explode("\n", $error['message']);
 		echo " [ NOT OK - ABORTING ]\nPHP error: " . HtmlForm(str_replace(dirname(__FILE__) . DIRECTORY_SEPARATOR, '', $reason[0]));
+		if (strpos($reason[0], 'Maximum execution time') === 0) { echo "\nThis project is too large to install in one request on this server. Pack it in the layout installed in steps (one file installed in steps; quillpack-cli --large), whose installer works within max_execution_time."; }
 	}
 }
 

@@ -93,7 +93,139 @@ function ReadDataLine($f, $limit) {
 	return rtrim($line, "\r\n");
 }
 
-// "'name' SIZE CRC" as array(name, size, crc), or false.
+// The data, read as one run of lines: this script's own after __halt_compiler(), or, where
+// those name data files ("DATA SIZE LINES NAME", the size with CR LF line ends), the lines
+// of those files beside it after the first line of each. A position is counted across the
+// files as they lie here (in this script, its offset), so it stays valid from step to step
+// whatever an upload did to the line ends.
+function DataOpen() {
+	$d = array('paths' => array(), 'names' => array(), 'sizes' => array(), 'lines' => array(),
+		'starts' => array(), 'bases' => array(), 'v' => -1, 'f' => false);
+	$self = fopen(__FILE__, 'rb');
+	if (!$self) {
+		return false;
+	}
+	fseek($self, __COMPILER_HALT_OFFSET__);
+	while (($line = ReadDataLine($self, 16384)) !== false) {
+		if ($line === '') {
+			continue;
+		}
+		$parts = explode(' ', $line, 4);
+		if (count($parts) !== 4 || $parts[0] !== 'DATA' || !IsDigits($parts[1]) || !IsDigits($parts[2])) {
+			break;
+		}
+		$d['names'][] = $parts[3];
+		$d['paths'][] = dirname(__FILE__) . DIRECTORY_SEPARATOR . $parts[3];
+		$d['sizes'][] = (float) $parts[1];
+		$d['lines'][] = (float) $parts[2];
+	}
+	fclose($self);
+	if (!$d['paths']) {
+		$d['paths'][] = __FILE__;
+		// Positions here are offsets in this script.
+		$d['starts'][] = __COMPILER_HALT_OFFSET__;
+		$d['bases'][] = __COMPILER_HALT_OFFSET__;
+		return $d;
+	}
+	clearstatcache();
+	$base = 0;
+	foreach ($d['paths'] as $path) {
+		$start = 0;
+		$f = is_file($path) ? @fopen($path, 'rb') : false;
+		if ($f) {
+			ReadDataLine($f, 256);
+			$start = ftell($f);
+			fclose($f);
+		}
+		$d['starts'][] = $start;
+		$d['bases'][] = $base;
+		$base += @filesize($path) - $start;
+	}
+	return $d;
+}
+
+// Names the first data file that is missing or not of the size written (with its line ends
+// as written, or each one byte shorter), and stops; nothing has been written yet.
+function DataCheck($d) {
+	clearstatcache();
+	foreach ($d['sizes'] as $v => $size) {
+		$path = $d['paths'][$v];
+		$have = is_file($path) && is_readable($path) ? (float) sprintf('%u', @filesize($path)) : -1;
+		if ($have !== $size && $have !== $size - $d['lines'][$v]) {
+			echo 'Checking ' . HtmlForm($d['names'][$v]) . '...';
+			Abort('', "\n" . ($have < 0 ? 'The data file is missing' : 'The data file is ' . sprintf('%.0f', $have) . ' bytes long')
+				. ': upload ' . HtmlForm($d['names'][$v]) . ' beside this script, whole (' . sprintf('%.0f', $size) . ' bytes), then run it again.');
+		}
+	}
+}
+
+// Whether a name is one of the data files, which writing it would overwrite.
+function IsDataFile($d, $name) {
+	foreach ($d['paths'] as $path) {
+		if (SameFile($name, $path)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+function DataVolume(&$d, $v) {
+	if ($d['f']) {
+		fclose($d['f']);
+	}
+	$d['v'] = $v;
+	$d['f'] = @fopen($d['paths'][$v], 'rb');
+	return $d['f'] && fseek($d['f'], $d['starts'][$v]) === 0;
+}
+
+function DataSeek(&$d, $at) {
+	$v = count($d['bases']) - 1;
+	while ($v > 0 && $d['bases'][$v] > $at) {
+		$v--;
+	}
+	if ($v !== $d['v'] && !DataVolume($d, $v)) {
+		return false;
+	}
+	return $d['f'] && fseek($d['f'], $d['starts'][$v] + $at - $d['bases'][$v]) === 0;
+}
+
+function DataTell($d) {
+	return $d['bases'][$d['v']] + ftell($d['f']) - $d['starts'][$d['v']];
+}
+
+// The next line, from the next data file where one ends; false at the end of the data.
+function DataLine(&$d, $limit) {
+	while ($d['f']) {
+		$line = ReadDataLine($d['f'], $limit);
+		if ($line !== false || $d['v'] + 1 >= count($d['paths'])) {
+			return $line;
+		}
+		DataVolume($d, $d['v'] + 1);
+	}
+	return false;
+}
+
+function DataClose(&$d) {
+	if ($d['f']) {
+		fclose($d['f']);
+	}
+	$d['f'] = false;
+	$d['v'] = -1;
+}
+
+// Deletes the data files; true when none is left.
+function DataDelete($d) {
+	$gone = true;
+	foreach ($d['paths'] as $path) {
+		if ($path !== __FILE__ && !@unlink($path) && is_file($path)) {
+			$gone = false;
+		}
+	}
+	return $gone;
+}
+
+// "'name' SIZE CRC [MODE MTIME]" as array(name, size, crc, mode, mtime), or false; mode and
+// mtime are -1 where the line has none.
 function ParseEntry($line) {
 	if (strlen($line) < 2 || $line[0] !== "'") {
 		return false;
@@ -116,11 +248,20 @@ function ParseEntry($line) {
 		return false;
 	}
 	$rest = explode(' ', substr($line, $i + 1));
-	if (count($rest) !== 3 || $rest[0] !== '' || !IsDigits($rest[1]) || strlen($rest[2]) !== 8
-		|| strspn($rest[2], '0123456789abcdef') !== 8) {
+	if ((count($rest) !== 3 && count($rest) !== 5) || $rest[0] !== '' || !IsDigits($rest[1])
+		|| strlen($rest[2]) !== 8 || strspn($rest[2], '0123456789abcdef') !== 8) {
 		return false;
 	}
-	return array($name, (int) $rest[1], CrcFromHex($rest[2]));
+	$mode = -1;
+	$mtime = -1;
+	if (count($rest) === 5) {
+		if (strlen($rest[3]) !== 4 || strspn($rest[3], '01234567') !== 4 || !IsDigits($rest[4])) {
+			return false;
+		}
+		$mode = octdec($rest[3]);
+		$mtime = (int) $rest[4];
+	}
+	return array($name, (int) $rest[1], CrcFromHex($rest[2]), $mode, $mtime);
 }
 
 // The length of the text line that holds byte `done` of a file of `size` bytes.
@@ -212,13 +353,13 @@ function Abort($temp, $note = '') {
 
 // The file's first bytes, which its temporary holds the guard in place of: from the first
 // Base64 line of its entry.
-function FirstBytes($f, $head, $size) {
-	fseek($f, $head);
-	ReadDataLine($f, 16384);
+function FirstBytes(&$d, $head, $size) {
+	DataSeek($d, $head);
+	DataLine($d, 16384);
 	if ($size == 0) {
 		return '';
 	}
-	return substr((string) base64_decode((string) ReadDataLine($f, 200), true), 0, strlen(TempGuard()));
+	return substr((string) base64_decode((string) DataLine($d, 200), true), 0, strlen(TempGuard()));
 }
 
 // One step of the installation: decodes from where the last step stopped until the time is
@@ -269,12 +410,13 @@ function InstallStep() {
 		Wait('Another installation has taken over from this one. This page waits for it to end...', array());
 	}
 
-	$f = fopen(__FILE__, 'rb');
-	if (!$f) {
+	$d = DataOpen();
+	if (!$d) {
 		Abort('');
 	}
 	if ($at < 0) {
-		$at = __COMPILER_HALT_OFFSET__;
+		DataCheck($d);
+		$at = $d['bases'][0];
 	}
 	$guard = strlen(TempGuard());
 	$temp = '';
@@ -283,10 +425,10 @@ function InstallStep() {
 			if (microtime(true) - $started > $budget) {
 				NextStep(array('at' => $at, 'n' => $count), '');
 			}
-			fseek($f, $at);
+			DataSeek($d, $at);
 			do {
-				$head = ftell($f);
-				$line = ReadDataLine($f, 16384);
+				$head = DataTell($d);
+				$line = DataLine($d, 16384);
 			} while ($line === '');
 			if ($line === false) {
 				echo 'The installer ends before its last file.';
@@ -307,10 +449,10 @@ function InstallStep() {
 			echo 'Extracting ' . HtmlForm($entry[0]) . '...';
 			$done = 0;
 			$chk = -1;
-			$at = ftell($f);
+			$at = DataTell($d);
 		} else {
-			fseek($f, $head);
-			$entry = ParseEntry(ReadDataLine($f, 16384));
+			DataSeek($d, $head);
+			$entry = ParseEntry(DataLine($d, 16384));
 			if ($entry === false) {
 				Abort('');
 			}
@@ -323,6 +465,9 @@ function InstallStep() {
 		// the project's file instead.
 		if (SameFile($name, __FILE__)) {
 			Abort('', "\nRename this installation script, then run it again: the project has a file of its name.");
+		}
+		if (IsDataFile($d, $name)) {
+			Abort('', "\nThe project has a file of the name of a data file of this installer: pack it under another project name.");
 		}
 		// Nothing is made or written through a link, and nothing replaces what may not be.
 		$info = pathinfo($name);
@@ -350,9 +495,9 @@ function InstallStep() {
 			}
 			if (!$out) {
 				if ($done > 0) {
-					fseek($f, $head);
-					ReadDataLine($f, 16384);
-					$at = ftell($f);
+					DataSeek($d, $head);
+					DataLine($d, 16384);
+					$at = DataTell($d);
 				}
 				$done = 0;
 				WriteRecord($temp);
@@ -361,7 +506,7 @@ function InstallStep() {
 			if (!$out) {
 				Abort($temp);
 			}
-			fseek($f, $at);
+			DataSeek($d, $at);
 			while ($done < $size) {
 				if (microtime(true) - $started > $budget) {
 					if (!fclose($out)) {
@@ -373,7 +518,7 @@ function InstallStep() {
 				$text = '';
 				$expected = 0;
 				for ($k = 0; $k < 256 && $done + $expected < $size; $k++) {
-					$line = ReadDataLine($f, 200);
+					$line = DataLine($d, 200);
 					$length = LineLength($size, $done + $expected);
 					if ($line === false || strlen($line) !== $length) {
 						fclose($out);
@@ -397,12 +542,12 @@ function InstallStep() {
 					Abort($temp);
 				}
 				$done += $expected;
-				$at = ftell($f);
+				$at = DataTell($d);
 			}
 			if (!fclose($out)) {
 				Abort($temp);
 			}
-			$first = FirstBytes($f, $head, $size);
+			$first = FirstBytes($d, $head, $size);
 			$chk = strlen($first);
 			$crc = crc32($first) & Mask32();
 		}
@@ -411,9 +556,9 @@ function InstallStep() {
 		// A step that died after the rename left no temporary: the file is written again.
 		clearstatcache();
 		if (is_link($temp) || !is_file($temp)) {
-			fseek($f, $head);
-			ReadDataLine($f, 16384);
-			$at = ftell($f);
+			DataSeek($d, $head);
+			DataLine($d, 16384);
+			$at = DataTell($d);
 			$done = 0;
 			$chk = -1;
 			continue;
@@ -439,8 +584,18 @@ function InstallStep() {
 		fclose($in);
 		// Renamed into place only once complete and checked: a good file is never replaced by
 		// part of one.
-		if ($crc !== $want || !PlaceFile($temp, $name, FirstBytes($f, $head, $size), $size, TargetMode($name))) {
+		$existing = TargetMode($name);
+		if ($crc !== $want || !PlaceFile($temp, $name, FirstBytes($d, $head, $size), $size, $existing)) {
 			Abort($temp);
+		}
+		// The permission bits and the time of change the packing machine gave, where this
+		// server allows them; a file that was here keeps the bits it had, and the bits that
+		// would run the file as its owner are never set.
+		if ($entry[3] >= 0 && $existing === -1) {
+			@chmod($name, $entry[3] & 0777);
+		}
+		if ($entry[4] >= 0) {
+			@touch($name, $entry[4]);
 		}
 		echo " [ ok ]\n";
 		$temp = '';
@@ -448,8 +603,9 @@ function InstallStep() {
 		$head = -1;
 		$chk = -1;
 	}
-	fclose($f);
-	$deleted = !$PROJ_KEEP && @unlink(__FILE__);
+	DataClose($d);
+	// The data files first: a program left without them does no harm.
+	$deleted = !$PROJ_KEEP && DataDelete($d) && @unlink(__FILE__);
 	ReleaseLock($LOCK, true);
 	echo "\nDone. Now redirecting to " . HtmlForm($PROJ_INDEX) . '...</pre>';
 	if (!$deleted) {

@@ -1,0 +1,27 @@
+// Prints the memory the command line's warning gives for an installer, in MiB:
+//   quillpack-memory-estimate ordinary|large|data-file SCRIPT_BYTES ENTRIES [no-opcache]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "packaging/memory_estimate.h"
+
+int main(int argc, char** argv) {
+    using namespace quillpack::packaging;
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s ordinary|large|data-file SCRIPT_BYTES ENTRIES\n", argv[0]);
+        return 2;
+    }
+    const std::string layout = argv[1];
+    const ScriptLayoutKind kind = layout == "large"       ? ScriptLayoutKind::Large
+                                  : layout == "data-file" ? ScriptLayoutKind::DataFile
+                                                          : ScriptLayoutKind::Ordinary;
+    const std::uint64_t bytes = std::strtoull(argv[2], nullptr, 10);
+    const std::uint64_t entries = std::strtoull(argv[3], nullptr, 10);
+    const bool withoutOpcache =
+        argc == 5 && std::string(argv[4]) == "no-opcache" && kind == ScriptLayoutKind::Ordinary;
+    const std::uint64_t need = withoutOpcache ? EstimatedPhpPeakBytesWithoutOpcache(bytes, entries)
+                                              : EstimatedPhpNeed(bytes, entries, kind);
+    std::printf("%llu\n", static_cast<unsigned long long>((need + (1 << 20) - 1) >> 20));
+    return 0;
+}
