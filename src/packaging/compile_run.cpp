@@ -248,6 +248,44 @@ class OrdinaryLayout final : public ScriptLayout {
 // Thrown through the encoder when the caller asks the run to stop.
 struct StopRequest {};
 
+// Keeps the project folder's paths leading to the folder the run started in, should it be
+// renamed or moved meanwhile.
+class ScopedAnchor {
+  public:
+    ScopedAnchor(FileSystem& fs, const std::string& folder) : fs_(fs) {
+        anchored_ = fs_.AnchorAt(folder);
+    }
+    ~ScopedAnchor() {
+        if (anchored_)
+            fs_.AnchorAt(std::string());
+    }
+    ScopedAnchor(const ScopedAnchor&) = delete;
+    ScopedAnchor& operator=(const ScopedAnchor&) = delete;
+
+  private:
+    FileSystem& fs_;
+    bool anchored_ = false;
+};
+
+// The error text for the temporaries that stay, naming the first few; empty when none does.
+std::string LeftTemporariesText(CompileObserver& observer, const std::vector<std::string>& paths,
+                                const std::vector<std::size_t>& left) {
+    if (left.empty())
+        return std::string();
+    constexpr std::size_t kNamed = 3;
+    std::string names;
+    for (std::size_t i = 0; i < left.size() && i < kNamed; ++i) {
+        if (i > 0)
+            names += ", ";
+        names += observer.ToDisplay(paths[left[i]]);
+    }
+    if (left.size() > kNamed)
+        names += ", ...";
+    return ErrorBoxText(FillIn(
+        FillIn(observer.Translate(texts::kCannotDeleteTemporaries), std::to_string(left.size())),
+        names));
+}
+
 }  // namespace
 
 std::string JoinPath(std::string_view folder, std::string_view name, char separator) {
@@ -336,6 +374,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                                                  : std::min(inputs.workers, kMaxWorkThreads);
     std::vector<std::string> temporaries;
     bool stopped = false;
+    // Before the pool: the workers have ended when the anchor goes.
+    const ScopedAnchor anchor(fs, inputs.projectDir);
     std::optional<EncodePool> pool;
     // The file prepared on this thread, and the temporaries of every file prepared here.
     PreparedFile here;
@@ -418,8 +458,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                 // A worker may have read the file before the last opening, where it could
                 // change: what changed since is read again here, as a run without workers would.
                 if (!file->failure && file->sourceStamp && fs.StampOf(path) != file->sourceStamp) {
-                    for (const std::string& temporary : file->temporaries)
-                        fs.Remove(temporary);
+                    for (const std::string& temporary : file->temporaries) {
+                        if (!fs.Remove(temporary) && fs.IsFile(temporary))
+                            madeHere.push_back(temporary);
+                    }
                     file->temporaries.clear();
                     file->text.clear();
                     file = &prepareHere(path);
@@ -461,16 +503,33 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         gatherTemporaries();
         if (!stopped)
             observer.ShowError(result.message);
-        RemoveFiles(
-            fs, temporaries, workers, [] {}, kDeletingInterval);
+        const std::string left =
+            LeftTemporariesText(observer, temporaries,
+                                RemoveFiles(
+                                    fs, temporaries, workers, [] {}, kDeletingInterval));
+        // A temporary that stays holds a file's text in the open: never passed over.
+        if (!left.empty()) {
+            observer.ShowError(left);
+            if (result.message.empty())
+                result.message = left;
+        }
         observer.SetCompileAvailable(true);
         return result;
     }
 
     // The script is in place: the temporary files go whatever is asked meanwhile.
     report(CompileStep::Deleting, tr(texts::kLogDeleting));
-    RemoveFiles(
-        fs, temporaries, workers, [&] { observer.LetEventsThrough(); }, kDeletingInterval);
+    const std::string left = LeftTemporariesText(
+        observer, temporaries,
+        RemoveFiles(
+            fs, temporaries, workers, [&] { observer.LetEventsThrough(); }, kDeletingInterval));
+    if (!left.empty()) {
+        result.outcome = CompileOutcome::Failed;
+        result.message = left;
+        observer.ShowError(left);
+        observer.SetCompileAvailable(true);
+        return result;
+    }
     report(CompileStep::Done, tr(texts::kLogDone));
     observer.SetCompileAvailable(true);
     result.outcome = CompileOutcome::Written;

@@ -134,39 +134,53 @@ void EncodePool::Finish() {
     }
 }
 
-void RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths, unsigned workers,
-                 const std::function<void()>& whileWaiting, std::chrono::milliseconds interval) {
+std::vector<std::size_t> RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths,
+                                     unsigned workers, const std::function<void()>& whileWaiting,
+                                     std::chrono::milliseconds interval) {
+    // One flag a file: each is written by the one thread that removes that file.
+    std::vector<char> stays(paths.size(), 0);
+    const auto remove = [&](std::size_t i) {
+        if (!fs.Remove(paths[i]) && fs.IsFile(paths[i]))
+            stays[i] = 1;
+    };
     const std::size_t count = std::min<std::size_t>(workers, paths.size() / kBatchFiles);
     if (count <= 1) {
-        for (const std::string& path : paths) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
             whileWaiting();
-            fs.Remove(path);
+            remove(i);
         }
-        return;
-    }
-    const std::vector<std::size_t> folderOf = FolderIndices(paths, fs.Separator());
-    std::mutex mutex;
-    std::size_t next = 0;
-    RunOnThreads(
-        static_cast<unsigned>(count),
-        [&](unsigned, const std::atomic<bool>&) {
-            for (;;) {
-                std::size_t begin = 0;
-                std::size_t end = 0;
-                {
-                    std::lock_guard lock(mutex);
-                    begin = end = next;
-                    while (end < paths.size() && (end == begin || folderOf[end] == folderOf[begin]))
-                        ++end;
-                    next = end;
+    } else {
+        const std::vector<std::size_t> folderOf = FolderIndices(paths, fs.Separator());
+        std::mutex mutex;
+        std::size_t next = 0;
+        RunOnThreads(
+            static_cast<unsigned>(count),
+            [&](unsigned, const std::atomic<bool>&) {
+                for (;;) {
+                    std::size_t begin = 0;
+                    std::size_t end = 0;
+                    {
+                        std::lock_guard lock(mutex);
+                        begin = end = next;
+                        while (end < paths.size() &&
+                               (end == begin || folderOf[end] == folderOf[begin]))
+                            ++end;
+                        next = end;
+                    }
+                    if (begin == end)
+                        return;
+                    for (std::size_t i = begin; i < end; ++i)
+                        remove(i);
                 }
-                if (begin == end)
-                    return;
-                for (std::size_t i = begin; i < end; ++i)
-                    fs.Remove(paths[i]);
-            }
-        },
-        whileWaiting, interval);
+            },
+            whileWaiting, interval);
+    }
+    std::vector<std::size_t> left;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (stays[i])
+            left.push_back(i);
+    }
+    return left;
 }
 
 std::vector<std::string> EncodePool::TakeTemporaries() {

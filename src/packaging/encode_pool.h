@@ -85,9 +85,11 @@ class EncodePool {
 
 // Removes the files, a few folders at a time on worker threads (one folder on one thread, so
 // that they do not wait for each other's folder), calling `whileWaiting` on this thread about
-// every `interval` until all are gone. Failures pass silently, as with FileSystem::Remove.
-void RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths, unsigned workers,
-                 const std::function<void()>& whileWaiting, std::chrono::milliseconds interval);
+// every `interval` until all are gone. Returns, in order, the indices of the files that could
+// not be removed and are still files; one gone, or replaced by a folder, counts as removed.
+std::vector<std::size_t> RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths,
+                                     unsigned workers, const std::function<void()>& whileWaiting,
+                                     std::chrono::milliseconds interval);
 
 // For each path, the index of its folder among the folders in the list.
 std::vector<std::size_t> FolderIndices(const std::vector<std::string>& paths, char separator);

@@ -122,6 +122,14 @@ class FileSystem {
     // cannot tell. The default opens the file.
     virtual std::optional<FileStamp> StampOf(const std::string& path);
 
+    // From now on, the paths below `folder` (and the folder itself) lead to the folder as it
+    // is now, wherever it is renamed or moved meanwhile; an empty text ends that. Called only
+    // while no other thread uses the system. False where the system cannot: paths stay whole.
+    virtual bool AnchorAt(const std::string& folder) {
+        (void)folder;
+        return false;
+    }
+
     virtual bool Remove(const std::string& path) = 0;
     // Moves a file over another, replacing it. False on failure.
     virtual bool Rename(const std::string& from, const std::string& to) = 0;

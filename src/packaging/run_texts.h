@@ -38,5 +38,8 @@ inline constexpr char kCannotWriteFile[] = "Cannot write file %s";
 inline constexpr char kCannotOpenFolder[] = "Cannot open folder %s";
 inline constexpr char kFileChanged[] = "File changed while it was read: %s";
 inline constexpr char kPathTooLong[] = "Path too long for this system: %s";
+// The first "%s" counts the temporary files that could not be deleted, the second names the
+// first of them.
+inline constexpr char kCannotDeleteTemporaries[] = "Cannot delete %s temporary file(s): %s";
 
 }  // namespace quillpack::packaging::texts

@@ -28,6 +28,30 @@ class NativeFileSystem final : public packaging::FileSystem {
 #endif
     bool Remove(const std::string& path) override;
     bool Rename(const std::string& from, const std::string& to) override;
+    NativeFileSystem() = default;
+    NativeFileSystem(const NativeFileSystem&) = delete;
+    NativeFileSystem& operator=(const NativeFileSystem&) = delete;
+    ~NativeFileSystem() override;
+    // POSIX: the paths below the folder go through its open descriptor. Windows: the folder is
+    // held open without sharing its deletion, so that nobody renames or moves it meanwhile.
+    bool AnchorAt(const std::string& folder) override;
+
+  private:
+#ifndef _WIN32
+    // What the *at calls take for a path: the anchored folder's descriptor and the rest of
+    // the path, or the whole path.
+    struct At {
+        int fd;
+        const char* name;
+    };
+    At Locate(const std::string& path) const;
+
+    int anchorFd_ = -1;
+    std::string anchorFolder_;  // as given
+    std::string anchorPrefix_;  // with the separator behind it
+#else
+    void* anchor_ = nullptr;  // the folder's handle
+#endif
 };
 
 }  // namespace quillpack::platform

@@ -44,8 +44,11 @@ class RecordingObserver final : public CompileObserver {
     explicit RecordingObserver(Recording& recording) : recording_(recording) {}
     std::function<void(int opening)> onOpening;
     std::function<bool(int opening)> stopAt;
+    std::function<void(const CompileEvent&)> onEvent;
 
     void OnEvent(const CompileEvent& event) override {
+        if (onEvent)
+            onEvent(event);
         Note("event " + std::to_string(static_cast<int>(event.step)) + " " +
              std::to_string(event.fileIndex) + "/" + std::to_string(event.fileCount) + " " +
              std::string(event.file) + " | " + event.logLine);
@@ -176,8 +179,11 @@ TEST(ParallelCompile, ALargeFileAndScriptGiveTheBytesOfOneThread) {
 class FailingFileSystem : public test::ForwardingFileSystem {
   public:
     using ForwardingFileSystem::ForwardingFileSystem;
-    std::set<std::string> failOpen, failCreate, failReadBack;
+    std::set<std::string> failOpen, failCreate, failReadBack, failRemove;
 
+    bool Remove(const std::string& path) override {
+        return failRemove.count(path) == 0 && inner_.Remove(path);
+    }
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
         if (failOpen.count(path))
             throw FileError(FileError::Kind::CannotOpen, path);
@@ -259,6 +265,87 @@ TEST(ParallelCompile, AStopInTheMiddleRemovesEveryTemporary) {
         EXPECT_TRUE(run.recording.errors.empty());
         EXPECT_EQ(TreeOf(dir.str()), tree);
         EXPECT_EQ(ReadFile(dir / "site_qLp.php"), "an earlier good script");
+    }
+}
+
+// The project folder renamed while the workers encode, or while the temporaries are deleted:
+// the run goes on in the folder where it now is, writes the same script there and leaves no
+// temporary.
+TEST(ParallelCompile, AProjectFolderRenamedDuringTheRunLeavesNoTemporary) {
+    TempDir dir;
+    MakeProject(dir, 400);
+    platform::NativeFileSystem native;
+    const RunResult before = Compile(native, dir, 1);
+    ASSERT_EQ(before.result.outcome, CompileOutcome::Written) << before.result.message;
+    fsys::remove(before.result.outputPath);
+    const auto tree = TreeOf(dir.str());
+    const std::string moved = dir.str() + "-moved";
+    for (const unsigned workers : {8u, 1u}) {
+        for (const CompileStep renameAt : {CompileStep::Encoding, CompileStep::Deleting}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, step " +
+                         std::to_string(static_cast<int>(renameAt)));
+            bool renamed = false;
+            const RunResult run = Compile(native, dir, workers, [&](RecordingObserver& observer) {
+                observer.onEvent = [&](const CompileEvent& event) {
+                    const bool due = event.step == renameAt &&
+                                     (renameAt != CompileStep::Encoding || event.fileIndex == 150);
+                    if (due && !renamed) {
+                        fsys::rename(dir.str(), moved);
+                        renamed = true;
+                    }
+                };
+            });
+            ASSERT_TRUE(renamed);
+            EXPECT_EQ(run.result.outcome, CompileOutcome::Written) << run.result.message;
+            EXPECT_EQ(run.recording.calls, before.recording.calls);
+            EXPECT_FALSE(fsys::exists(dir.str()));
+            EXPECT_TRUE(ReadFile(moved + "/site_qLp.php") == before.script);
+            fsys::remove(moved + "/site_qLp.php");
+            EXPECT_EQ(TreeOf(moved), tree);  // no temporary file stays
+            fsys::rename(moved, dir.str());
+        }
+    }
+}
+
+// A temporary that cannot be deleted is told, with the count and the first names, instead of
+// the closing line; after a failure, as a second message.
+TEST(ParallelCompile, ATemporaryThatCannotBeDeletedIsReported) {
+    TempDir dir;
+    MakeProject(dir, 400);
+    const std::string first = dir / "d10/f70.php.~tmp";
+    const std::string second = dir / "d40/f283.php.~tmp";
+    platform::NativeFileSystem native;
+    const auto tree = TreeOf(dir.str());
+    for (const bool runFails : {false, true}) {
+        SCOPED_TRACE(runFails);
+        FailingFileSystem fs(native);
+        fs.failRemove = {first, second};
+        if (runFails)
+            fs.failOpen = {dir / "d50/f352.php"};
+        const RunResult run = Compile(fs, dir, 8);
+        EXPECT_EQ(run.result.outcome, CompileOutcome::Failed);
+        const std::string left =
+            "Cannot delete 2 temporary file(s): " + first + ", " + second + ".";
+        std::vector<std::string> errors{left};
+        if (runFails)
+            errors.insert(errors.begin(), "Cannot open file " + dir / "d50/f352.php.");
+        EXPECT_EQ(run.recording.errors, errors);
+        EXPECT_EQ(run.result.message, errors.front());
+        const auto& calls = run.recording.calls;
+        const auto lastEvent = std::find_if(calls.rbegin(), calls.rend(), [](const auto& call) {
+            return call.rfind("event ", 0) == 0;
+        });
+        ASSERT_NE(lastEvent, calls.rend());
+        EXPECT_EQ(lastEvent->substr(lastEvent->find(" | ") + 3),
+                  runFails ? "Encoding file: d50/f352.php" : "Deleting temporary files...");
+        EXPECT_EQ(calls.back(), "available");
+        EXPECT_TRUE(fsys::exists(first));
+        EXPECT_TRUE(fsys::exists(second));
+        fsys::remove(first);
+        fsys::remove(second);
+        if (!runFails)
+            fsys::remove(run.result.outputPath);
+        EXPECT_EQ(TreeOf(dir.str()), tree);
     }
 }
 
