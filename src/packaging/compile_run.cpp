@@ -52,9 +52,9 @@ std::string CandidateName(const FileSystem& fs, const std::string& base, int att
     return folder + "~qp" + std::to_string(attempt) + std::string(kTemporarySuffix);
 }
 
-// Runs `attempt` on the names beside `base` until one is free. A name that is taken, by a
-// project file or by anything else, is never replaced: `attempt` creates exclusively, and a
-// refusal where something stands moves on to the next name.
+// Runs `attempt(name, try)` on the names beside `base` until one is free. A name that is
+// taken, by a project file or by anything else, is never replaced: `attempt` creates
+// exclusively, and a refusal where something stands moves on to the next name.
 template <class Attempt>
 auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
     for (int tries = 0; tries < kMaxNameTries; ++tries) {
@@ -62,7 +62,7 @@ auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
         if (name.size() > fs.MaxPathLength())
             throw FileError(FileError::Kind::PathTooLong, name);
         try {
-            return attempt(name);
+            return attempt(name, tries);
         } catch (const FileError& error) {
             if (error.kind() != FileError::Kind::CannotCreate || !fs.Exists(name))
                 throw;
@@ -72,18 +72,18 @@ auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
 }
 
 // Encodes one project file into a temporary file of its own and reads the text back;
-// `file.temporaries` learns the name as soon as the file exists.
+// `file.temporaryTry` learns which name it took as soon as the file exists.
 void PrepareFile(FileSystem& fs, const std::string& path, PreparedFile& file,
                  const EncodeProgress& progress, unsigned threads) {
-    EncodedScratch encoded = OnFreeName(fs, path, [&](const std::string& name) {
-        file.temporaries.push_back(name);
+    EncodedScratch encoded = OnFreeName(fs, path, [&](const std::string& name, int tries) {
+        file.temporaryTry = tries;
         try {
             return EncodeFileToScratch(fs, path, name, CreateMode::Exclusive, progress, threads);
         } catch (const FileError& error) {
             // Neither an unopenable source nor a refused creation leaves a file of ours.
             if (error.kind() == FileError::Kind::CannotOpen ||
                 error.kind() == FileError::Kind::CannotCreate) {
-                file.temporaries.pop_back();
+                file.temporaryTry = -1;
             }
             throw;
         }
@@ -114,7 +114,7 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
     std::string partName;
     std::unique_ptr<ByteSink> sink;
     try {
-        sink = OnFreeName(fs, outputPath, [&](const std::string& name) {
+        sink = OnFreeName(fs, outputPath, [&](const std::string& name, int) {
             partName = name;
             return fs.Create(name, CreateMode::Exclusive);
         });
@@ -268,7 +268,8 @@ class ScopedAnchor {
 };
 
 // The error text for the temporaries that stay, naming the first few; empty when none does.
-std::string LeftTemporariesText(CompileObserver& observer, const std::vector<std::string>& paths,
+std::string LeftTemporariesText(CompileObserver& observer,
+                                const std::function<std::string(std::size_t)>& pathOf,
                                 const std::vector<std::size_t>& left) {
     if (left.empty())
         return std::string();
@@ -277,7 +278,7 @@ std::string LeftTemporariesText(CompileObserver& observer, const std::vector<std
     for (std::size_t i = 0; i < left.size() && i < kNamed; ++i) {
         if (i > 0)
             names += ", ";
-        names += observer.ToDisplay(paths[left[i]]);
+        names += observer.ToDisplay(pathOf(left[i]));
     }
     if (left.size() > kNamed)
         names += ", ...";
@@ -372,38 +373,59 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         JoinPath(outputFolder, inputs.projectName + std::string(kScriptSuffix), separator);
     const unsigned workers = inputs.workers == 0 ? EncodePool::DefaultWorkers()
                                                  : std::min(inputs.workers, kMaxWorkThreads);
-    std::vector<std::string> temporaries;
+    // Each file's temporary as the try of its name, -1 for none: a name is made again only to
+    // delete it. A rare other (one not deleted when its file was read again) by name.
+    std::vector<std::int16_t> temporaryTry;
+    std::vector<std::string> otherTemporaries;
     bool stopped = false;
     // Before the pool: the workers have ended when the anchor goes.
     const ScopedAnchor anchor(fs, inputs.projectDir);
     std::optional<EncodePool> pool;
-    // The file prepared on this thread, and the temporaries of every file prepared here.
+    constexpr std::chrono::milliseconds kDeletingInterval(10);
+    const auto noteTemporary = [&](std::size_t index, const PreparedFile& file) {
+        if (file.temporaryTry >= 0)
+            temporaryTry[index] = static_cast<std::int16_t>(file.temporaryTry);
+    };
+    // The file prepared on this thread.
     PreparedFile here;
-    std::vector<std::string> madeHere;
-    const auto prepareHere = [&](const std::string& path) -> PreparedFile& {
+    const auto prepareHere = [&](std::size_t index) -> PreparedFile& {
         here = PreparedFile{};
         // A stop in the middle leaves a temporary too.
         struct Note {
-            PreparedFile& file;
-            std::vector<std::string>& made;
-            ~Note() { made.insert(made.end(), file.temporaries.begin(), file.temporaries.end()); }
-        } note{here, madeHere};
-        PrepareHere(fs, path, here, progress, workers);
+            const std::function<void()> note;
+            ~Note() { note(); }
+        } note{[&] { noteTemporary(index, here); }};
+        PrepareHere(fs, stores.fileList[index], here, progress, workers);
         return here;
     };
     // Gathers what is not gathered yet: a failure after the first gathering comes here again.
     const auto gatherTemporaries = [&] {
         if (pool) {
             pool->Finish();
-            for (std::string& name : pool->TakeTemporaries())
-                temporaries.push_back(std::move(name));
+            pool->ForEachUntaken(noteTemporary);
         }
-        for (std::string& name : madeHere)
-            temporaries.push_back(std::move(name));
-        madeHere.clear();
     };
-
-    constexpr std::chrono::milliseconds kDeletingInterval(10);
+    const auto temporaryOf = [&](std::size_t index) {
+        return CandidateName(fs, stores.fileList[index], temporaryTry[index]);
+    };
+    // Deletes every temporary; the error text for those that stay, or empty.
+    const auto removeTemporaries = [&](const std::function<void()>& whileWaiting) {
+        std::vector<std::uint32_t> which;
+        for (std::size_t i = 0; i < temporaryTry.size(); ++i) {
+            if (temporaryTry[i] >= 0)
+                which.push_back(static_cast<std::uint32_t>(i));
+        }
+        const std::vector<std::size_t> folderOf = FolderIndices(stores.fileList, separator);
+        const std::size_t own = which.size();
+        const auto pathOf = [&](std::size_t i) {
+            return i < own ? temporaryOf(which[i]) : otherTemporaries[i - own];
+        };
+        const std::vector<std::size_t> left = RemoveFiles(
+            fs, own + otherTemporaries.size(), pathOf,
+            [&](std::size_t i) { return i < own ? folderOf[which[i]] : folderOf.size() + i; },
+            workers, whileWaiting, kDeletingInterval);
+        return LeftTemporariesText(observer, pathOf, left);
+    };
 
     observer.SetCompileAvailable(false);
     try {
@@ -420,6 +442,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         }
         report(CompileStep::Found,
                FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
+        temporaryTry.assign(stores.fileList.size(), -1);
         if (collected.excluding) {
             report(CompileStep::LeftOut,
                    FillIn(FillIn(tr(texts::kLogExcluded), std::to_string(collected.filesLeftOut)),
@@ -452,19 +475,21 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                    relative, index);
             PreparedFile* file = nullptr;
             if (!pool) {
-                file = &prepareHere(path);
+                file = &prepareHere(index);
             } else {
                 file = &pool->Take(index, opening, lastOpening, kOpeningInterval);
+                noteTemporary(index, *file);
                 // A worker may have read the file before the last opening, where it could
                 // change: what changed since is read again here, as a run without workers would.
                 if (!file->failure && file->sourceStamp && fs.StampOf(path) != file->sourceStamp) {
-                    for (const std::string& temporary : file->temporaries) {
+                    if (temporaryTry[index] >= 0) {
+                        const std::string temporary = temporaryOf(index);
                         if (!fs.Remove(temporary) && fs.IsFile(temporary))
-                            madeHere.push_back(temporary);
+                            otherTemporaries.push_back(temporary);
+                        temporaryTry[index] = -1;
                     }
-                    file->temporaries.clear();
                     file->text.clear();
-                    file = &prepareHere(path);
+                    file = &prepareHere(index);
                 }
             }
             if (file->failure && !file->failedReadingBack)
@@ -477,7 +502,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             // Whatever changed the temporary file meanwhile, only a whole encoding is packed.
             if (stores.content.size() != file->length) {
                 stores.content.clear();
-                throw FileError(FileError::Kind::CannotRead, file->temporaries.back());
+                throw FileError(FileError::Kind::CannotRead, temporaryOf(index));
             }
             layout.AppendEntry(stores.script, relative, path, std::move(stores.content));
             stores.content.clear();
@@ -503,10 +528,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         gatherTemporaries();
         if (!stopped)
             observer.ShowError(result.message);
-        const std::string left =
-            LeftTemporariesText(observer, temporaries,
-                                RemoveFiles(
-                                    fs, temporaries, workers, [] {}, kDeletingInterval));
+        const std::string left = removeTemporaries([] {});
         // A temporary that stays holds a file's text in the open: never passed over.
         if (!left.empty()) {
             observer.ShowError(left);
@@ -519,10 +541,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
 
     // The script is in place: the temporary files go whatever is asked meanwhile.
     report(CompileStep::Deleting, tr(texts::kLogDeleting));
-    const std::string left = LeftTemporariesText(
-        observer, temporaries,
-        RemoveFiles(
-            fs, temporaries, workers, [&] { observer.LetEventsThrough(); }, kDeletingInterval));
+    const std::string left = removeTemporaries([&] { observer.LetEventsThrough(); });
     if (!left.empty()) {
         result.outcome = CompileOutcome::Failed;
         result.message = left;
