@@ -95,6 +95,43 @@ void PrepareFile(FileSystem& fs, const std::string& path, PreparedFile& file,
     file.failedReadingBack = false;
 }
 
+// Files up to this size are prepared many at once where the system can: a batch holds them
+// and their texts whole.
+constexpr std::size_t kBatchedFile = 32 << 10;
+
+std::uint64_t TextRoom(std::uint64_t n) {
+    return EncodedSize(n) + 2;
+}
+
+// The small files of a run of one folder, prepared together where the system can; what a
+// file's preparation alone would leave, a failure or a temporary, it leaves the same way.
+void PrepareMany(FileSystem& fs, const std::vector<std::string>& list, std::size_t begin,
+                 std::size_t count, PreparedFile* const* files, char* done) {
+    std::vector<ScratchJob> jobs(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        jobs[i].source = &list[begin + i];
+        jobs[i].temporary = CandidateName(fs, list[begin + i], 0);
+    }
+    if (!fs.PrepareScratchJobs(jobs.data(), count, kBatchedFile, EncodeBytes, TextRoom))
+        return;
+    for (std::size_t i = 0; i < count; ++i) {
+        ScratchJob& job = jobs[i];
+        PreparedFile& file = *files[i];
+        if (job.state == ScratchJob::State::NotDone)
+            continue;
+        file.temporaryTry = 0;
+        file.sourceStamp = job.sourceStamp;
+        file.length = job.length;
+        if (job.state == ScratchJob::State::Done) {
+            file.text = std::move(job.text);
+        } else {
+            file.failure = std::make_exception_ptr(FileError(job.failure, job.temporary));
+            file.failedReadingBack = job.failedReadingBack;
+        }
+        done[i] = 1;
+    }
+}
+
 // The same on the calling thread, with its failure kept as a worker keeps it.
 void PrepareHere(FileSystem& fs, const std::string& path, PreparedFile& file,
                  const EncodeProgress& progress, unsigned threads) {
@@ -458,12 +495,17 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             lastOpening = std::chrono::steady_clock::now();
             // The workers start after the first opening: no file of the run exists before it.
             if (usePool && !pool) {
-                pool.emplace(FolderIndices(stores.fileList, separator), workers,
-                             [&fs, &list = stores.fileList](std::size_t at, PreparedFile& file,
-                                                            const std::function<void()>& check) {
-                                 // Each worker keeps to its own thread: the others are busy.
-                                 PrepareFile(fs, list[at], file, check, 1);
-                             });
+                pool.emplace(
+                    FolderIndices(stores.fileList, separator), workers,
+                    [&fs, &list = stores.fileList](std::size_t at, PreparedFile& file,
+                                                   const std::function<void()>& check) {
+                        // Each worker keeps to its own thread: the others are busy.
+                        PrepareFile(fs, list[at], file, check, 1);
+                    },
+                    [&fs, &list = stores.fileList](std::size_t begin, std::size_t count,
+                                                   PreparedFile* const* files, char* done) {
+                        PrepareMany(fs, list, begin, count, files, done);
+                    });
             }
             const std::string relative = RelativeName(path, inputs.projectDir, separator);
             if (separator == '/' && TroublesWindows(relative)) {

@@ -22,9 +22,11 @@ unsigned EncodePool::DefaultWorkers() {
     return std::min(UsableCpus(), kMaxWorkThreads);
 }
 
-EncodePool::EncodePool(std::vector<std::size_t> folderOf, unsigned workers, Prepare prepare)
+EncodePool::EncodePool(std::vector<std::size_t> folderOf, unsigned workers, Prepare prepare,
+                       PrepareMany prepareMany)
     : folderOf_(std::move(folderOf)),
       prepare_(std::move(prepare)),
+      prepareMany_(std::move(prepareMany)),
       slots_(std::max<std::size_t>(std::min(kWindowFiles, folderOf_.size()), 1)),
       readyIndex_(new std::atomic<std::size_t>[slots_.size()]) {
     for (std::size_t i = 0; i < slots_.size(); ++i)
@@ -73,18 +75,35 @@ void EncodePool::Work() {
                 ++end;
             next_ = end;
         }
+        // The files that had these slots have been taken: the window keeps workers behind.
+        std::vector<PreparedFile*> files;
+        files.reserve(end - begin);
         for (std::size_t index = begin; index < end; ++index) {
-            // The file that had this slot has been taken: the window keeps workers behind it.
-            PreparedFile& file = SlotOf(index);
-            file = PreparedFile{};
-            bool cancelled = false;
+            SlotOf(index) = PreparedFile{};
+            files.push_back(&SlotOf(index));
+        }
+        std::vector<char> done(end - begin, 0);
+        if (prepareMany_ && end - begin > 1 && !cancelled_.load(std::memory_order_relaxed)) {
             try {
-                check();
-                prepare_(index, file, check);
-            } catch (const Cancelled&) {
-                cancelled = true;
+                prepareMany_(begin, end - begin, files.data(), done.data());
             } catch (...) {
-                file.failure = std::current_exception();
+                // What it left undone is prepared one file at a time.
+            }
+        }
+        // Once cancelled, the files left are still handed over, so that what the batch made
+        // for them is seen.
+        bool cancelled = false;
+        for (std::size_t index = begin; index < end; ++index) {
+            PreparedFile& file = SlotOf(index);
+            if (!done[index - begin] && !cancelled) {
+                try {
+                    check();
+                    prepare_(index, file, check);
+                } catch (const Cancelled&) {
+                    cancelled = true;
+                } catch (...) {
+                    file.failure = std::current_exception();
+                }
             }
             // The loop either sees the flag, or has said it waits for this file before
             // looking: then it is woken under the lock it waits with.
@@ -93,9 +112,9 @@ void EncodePool::Work() {
                 std::lock_guard lock(mutex_);
                 readyChanged_.notify_one();
             }
-            if (cancelled)
-                break;
         }
+        if (cancelled)
+            return;
     }
 }
 

@@ -40,12 +40,17 @@ class EncodePool {
     struct Cancelled {};
     using Prepare = std::function<void(std::size_t index, PreparedFile& file,
                                        const std::function<void()>& check)>;
+    // Prepares what it can of the files from `begin` on, files[i] being file begin + i, and
+    // sets done[i] for each it prepared; `prepare` takes the others.
+    using PrepareMany = std::function<void(std::size_t begin, std::size_t count,
+                                           PreparedFile* const* files, char* done)>;
 
     // The workers the process can use: as many as the CPUs it may run on, at most 8.
     static unsigned DefaultWorkers();
 
     // `folderOf` gives the index of each file's folder: a run of equal values is one batch.
-    EncodePool(std::vector<std::size_t> folderOf, unsigned workers, Prepare prepare);
+    EncodePool(std::vector<std::size_t> folderOf, unsigned workers, Prepare prepare,
+               PrepareMany prepareMany = {});
     ~EncodePool();
     EncodePool(const EncodePool&) = delete;
     EncodePool& operator=(const EncodePool&) = delete;
@@ -76,6 +81,7 @@ class EncodePool {
 
     std::vector<std::size_t> folderOf_;
     Prepare prepare_;
+    PrepareMany prepareMany_;
     // File i in slot i % size; a slot is used again only once its file has been taken.
     std::vector<PreparedFile> slots_;
     // Readiness and the cancelling are flags of their own: a lock taken for each file, and a

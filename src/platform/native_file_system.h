@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "packaging/file_system.h"
 
 namespace quillpack::platform {
@@ -35,9 +37,21 @@ class NativeFileSystem final : public packaging::FileSystem {
     // POSIX: the paths below the folder go through its open descriptor. Windows: the folder is
     // held open without sharing its deletion, so that nobody renames or moves it meanwhile.
     bool AnchorAt(const std::string& folder) override;
+#ifndef _WIN32
+    // Through io_uring where the kernel offers it.
+    bool PrepareScratchJobs(packaging::ScratchJob* jobs, std::size_t count, std::size_t largest,
+                            packaging::SmallEncoder encode,
+                            std::uint64_t (*textRoom)(std::uint64_t n)) override;
+    // Takes the kernel's refusal as given: every job is left to the ordinary calls.
+    void RefuseBatches(bool refuse);
+    // How many files PrepareScratchJobs() has prepared.
+    std::size_t BatchedFiles() const;
+#endif
 
   private:
 #ifndef _WIN32
+    friend class BatchPass;
+
     // What the *at calls take for a path: the anchored folder's descriptor and the rest of
     // the path, or the whole path.
     struct At {
@@ -49,6 +63,8 @@ class NativeFileSystem final : public packaging::FileSystem {
     int anchorFd_ = -1;
     std::string anchorFolder_;  // as given
     std::string anchorPrefix_;  // with the separator behind it
+    bool refuseBatches_ = false;
+    std::atomic<std::size_t> batchedFiles_{0};
 #else
     void* anchor_ = nullptr;  // the folder's handle
 #endif

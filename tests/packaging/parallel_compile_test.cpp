@@ -12,6 +12,7 @@
 #include <sched.h>
 #endif
 
+#include "packaging/base64_lines.h"
 #include "packaging/code_block.h"
 #include "packaging/collection.h"
 #include "packaging/compile_run.h"
@@ -133,6 +134,21 @@ RunResult Compile(FileSystem& fs, const TempDir& dir, unsigned workers,
     return run;
 }
 
+// Whether this kernel lets the small files be prepared together (io_uring); where it does not,
+// the runs below take the ordinary calls alone.
+bool KernelBatches() {
+    TempDir dir;
+    WriteFile(dir / "a", "a");
+    platform::NativeFileSystem native;
+    ScratchJob job;
+    const std::string source = dir / "a";
+    job.source = &source;
+    job.temporary = dir / "a.~tmp";
+    native.PrepareScratchJobs(&job, 1, 100, EncodeBytes,
+                              [](std::uint64_t n) { return EncodedSize(n) + 2; });
+    return job.state == ScratchJob::State::Done;
+}
+
 TEST(ParallelCompile, ManyFilesGiveTheBytesAndEventsOfOneWorker) {
     TempDir dir;
     MakeProject(dir, 600);
@@ -141,17 +157,25 @@ TEST(ParallelCompile, ManyFilesGiveTheBytesAndEventsOfOneWorker) {
     // the installer, which is removed.
     const RunResult one = Compile(native, dir, 1);
     ASSERT_EQ(one.result.outcome, CompileOutcome::Written) << one.result.message;
+    EXPECT_EQ(native.BatchedFiles(), 0u);
     fsys::remove(one.result.outputPath);
     const auto tree = TreeOf(dir.str());
-    for (unsigned workers : {8u, 3u}) {
-        SCOPED_TRACE(workers);
-        const RunResult many = Compile(native, dir, workers);
-        ASSERT_EQ(many.result.outcome, CompileOutcome::Written) << many.result.message;
-        EXPECT_EQ(many.script, one.script);
-        EXPECT_EQ(many.recording.calls, one.recording.calls);
-        EXPECT_FALSE(many.recording.otherThread);
-        fsys::remove(many.result.outputPath);
-        EXPECT_EQ(TreeOf(dir.str()), tree);  // no temporary file stays
+    const bool batches = KernelBatches();
+    // Small files prepared together, and one at a time where the kernel refuses that.
+    for (const bool refused : {false, true}) {
+        for (unsigned workers : {8u, 3u}) {
+            SCOPED_TRACE(std::to_string(workers) + (refused ? " workers, refused" : " workers"));
+            platform::NativeFileSystem fs;
+            fs.RefuseBatches(refused);
+            const RunResult many = Compile(fs, dir, workers);
+            ASSERT_EQ(many.result.outcome, CompileOutcome::Written) << many.result.message;
+            EXPECT_EQ(many.script, one.script);
+            EXPECT_EQ(many.recording.calls, one.recording.calls);
+            EXPECT_FALSE(many.recording.otherThread);
+            EXPECT_EQ(fs.BatchedFiles() > 100, batches && !refused) << fs.BatchedFiles();
+            fsys::remove(many.result.outputPath);
+            EXPECT_EQ(TreeOf(dir.str()), tree);  // no temporary file stays
+        }
     }
     EXPECT_EQ(one.script.find(".~tmp"), std::string::npos);
     EXPECT_NE(one.script.find("$files['d1/f7.php'] = '"), std::string::npos);
@@ -199,6 +223,31 @@ class FailingFileSystem : public test::ForwardingFileSystem {
             throw FileError(FileError::Kind::CannotRead, path);
         return inner_.ReadAll(path);
     }
+    // Batches go to the system below, with the failures it would meet: a source or a
+    // temporary refused is left to the calls above; a read back fails with the file made.
+    bool PrepareScratchJobs(ScratchJob* jobs, std::size_t count, std::size_t largest,
+                            SmallEncoder encode,
+                            std::uint64_t (*textRoom)(std::uint64_t)) override {
+        std::vector<std::size_t> passed;
+        std::vector<ScratchJob> inner;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (failOpen.count(*jobs[i].source) || failCreate.count(jobs[i].temporary))
+                continue;
+            passed.push_back(i);
+            inner.push_back(std::move(jobs[i]));
+        }
+        if (!inner_.PrepareScratchJobs(inner.data(), inner.size(), largest, encode, textRoom))
+            return false;
+        for (std::size_t k = 0; k < passed.size(); ++k) {
+            ScratchJob& job = jobs[passed[k]] = std::move(inner[k]);
+            if (job.state == ScratchJob::State::Done && failReadBack.count(job.temporary)) {
+                job.state = ScratchJob::State::Failed;
+                job.failure = FileError::Kind::CannotRead;
+                job.failedReadingBack = true;
+            }
+        }
+        return true;
+    }
 };
 
 TEST(ParallelCompile, AFailureInTheMiddleEndsTheRunAtItsFileAndRemovesEveryTemporary) {
@@ -228,14 +277,22 @@ TEST(ParallelCompile, AFailureInTheMiddleEndsTheRunAtItsFileAndRemovesEveryTempo
              fs.failReadBack = {middle + ".~tmp", later + ".~tmp"};
          },
          "Cannot read file " + middle + ".~tmp.", "Loading file: d30/f211.php"},
+        // A failure of the kernel's own: the process's memory read from its start.
+        {"source read fails",
+         [&](FailingFileSystem&) { fsys::create_symlink("/proc/self/mem", dir / "d30/f211a"); },
+         "Cannot read file " + dir / "d30/f211a.", "Encoding file: d30/f211a"},
     };
-    platform::NativeFileSystem native;
     const auto tree = TreeOf(dir.str());
+    const bool batches = KernelBatches();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        platform::NativeFileSystem native;
         FailingFileSystem fs(native);
         c.arrange(fs);
         const RunResult run = Compile(fs, dir, 8);
+        fsys::remove(dir / "d30/f211a");
+        // The failure came in the middle of a batch, as far as the kernel takes them.
+        EXPECT_EQ(native.BatchedFiles() > 0, batches);
         EXPECT_EQ(run.result.outcome, CompileOutcome::Failed);
         EXPECT_EQ(run.recording.errors, std::vector<std::string>{c.message});
         const auto& calls = run.recording.calls;
