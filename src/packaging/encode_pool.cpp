@@ -13,8 +13,8 @@ namespace {
 // How many files a worker takes at once, and how far the workers may run ahead of the loop.
 // The files ahead are held in memory until they are appended, but each of them is part of
 // the script anyway.
-constexpr std::size_t kBatchFiles = 256;
-constexpr std::size_t kWindowFiles = 2048;
+constexpr std::size_t kBatchFiles = 64;
+constexpr std::size_t kWindowFiles = 512;
 
 }  // namespace
 

@@ -140,6 +140,23 @@ class Ring {
     unsigned pending_ = 0;
 };
 
+// Room kept from pass to pass on each thread: buffers of a megabyte allocated and freed for
+// every batch measured tens of megabytes more at the peak, the allocator keeping them.
+class Room {
+  public:
+    char* Take(std::size_t size) {
+        if (size > size_) {
+            data_.reset(new char[size]);
+            size_ = size;
+        }
+        return data_.get();
+    }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
 FileStamp StampOf(const struct statx& st) {
     return FileStamp{st.stx_size,
                      std::int64_t{st.stx_mtime.tv_sec} * 1000000000 + st.stx_mtime.tv_nsec};
@@ -223,7 +240,9 @@ bool BatchPass::Run(ScratchJob* jobs, unsigned n, std::size_t largest, SmallEnco
         if (wanted[j])
             inputRoom += before[j].stx_size + 1;
     }
-    std::unique_ptr<unsigned char[]> input(new unsigned char[inputRoom + 1]);
+    thread_local Room inputs;
+    thread_local Room textRooms;
+    auto* input = reinterpret_cast<unsigned char*>(inputs.Take(inputRoom + 1));
     std::vector<std::size_t> inputAt(n, 0);
     std::size_t at = 0;
     for (unsigned j = 0; j < n; ++j) {
@@ -235,7 +254,7 @@ bool BatchPass::Run(ScratchJob* jobs, unsigned n, std::size_t largest, SmallEnco
             const auto size = static_cast<unsigned>(before[j].stx_size);
             // Hard links: each request runs whatever the one before gave.
             ring.Queue(j, kRead, IOSQE_IO_HARDLINK, [&](io_uring_sqe* sqe) {
-                io_uring_prep_read(sqe, fd, input.get() + at, size + 1, 0);
+                io_uring_prep_read(sqe, fd, input + at, size + 1, 0);
             });
             ring.Queue(j, kStatAfter, IOSQE_IO_HARDLINK, [&](io_uring_sqe* sqe) {
                 io_uring_prep_statx(sqe, fd, "", AT_EMPTY_PATH,
@@ -258,18 +277,17 @@ bool BatchPass::Run(ScratchJob* jobs, unsigned n, std::size_t largest, SmallEnco
         if (wanted[j])
             textRoomTotal += textRoom(before[j].stx_size);
     }
-    std::unique_ptr<char[]> texts(new char[textRoomTotal + 1]);
+    char* texts = textRooms.Take(textRoomTotal + 1);
     std::vector<std::size_t> textAt(n, 0);
     at = 0;
     for (unsigned j = 0; j < n; ++j) {
         if (!wanted[j])
             continue;
         textAt[j] = at;
-        jobs[j].length = encode(input.get() + inputAt[j], before[j].stx_size, texts.get() + at);
+        jobs[j].length = encode(input + inputAt[j], before[j].stx_size, texts + at);
         jobs[j].text = TextBlock::WithCapacity(jobs[j].length + 1);
         at += textRoom(before[j].stx_size);
     }
-    input.reset();
 
     // Each temporary made, written, read back and closed by one chain of requests through
     // the fixed descriptor of its job.
@@ -283,8 +301,8 @@ bool BatchPass::Run(ScratchJob* jobs, unsigned n, std::size_t largest, SmallEnco
                                         O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666, j);
         });
         ring.Queue(j, kWrite, IOSQE_IO_HARDLINK | IOSQE_FIXED_FILE, [&](io_uring_sqe* sqe) {
-            io_uring_prep_write(sqe, j, texts.get() + textAt[j],
-                                static_cast<unsigned>(jobs[j].length), 0);
+            io_uring_prep_write(sqe, j, texts + textAt[j], static_cast<unsigned>(jobs[j].length),
+                                0);
         });
         ring.Queue(j, kReadBack, IOSQE_IO_HARDLINK | IOSQE_FIXED_FILE, [&](io_uring_sqe* sqe) {
             io_uring_prep_read(sqe, j, jobs[j].text.data(),
