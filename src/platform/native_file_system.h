@@ -38,12 +38,14 @@ class NativeFileSystem final : public packaging::FileSystem {
     // held open without sharing its deletion, so that nobody renames or moves it meanwhile.
     bool AnchorAt(const std::string& folder) override;
 #ifndef _WIN32
-    // Through io_uring where the kernel offers it.
+    // How small files are prepared: one at a time (the default, measured as fast), or many
+    // at once through io_uring where the kernel offers it (QUILLPACK_IO_URING=1 asks for it).
+    // RefusedRing takes the kernel's refusal as given, as in a container that blocks io_uring.
+    enum class Batching{Off, Ring, RefusedRing};
+    void SetBatching(Batching batching);
     bool PrepareScratchJobs(packaging::ScratchJob* jobs, std::size_t count, std::size_t largest,
                             packaging::SmallEncoder encode,
                             std::uint64_t (*textRoom)(std::uint64_t n)) override;
-    // Takes the kernel's refusal as given: every job is left to the ordinary calls.
-    void RefuseBatches(bool refuse);
     // How many files PrepareScratchJobs() has prepared.
     std::size_t BatchedFiles() const;
 #endif
@@ -63,7 +65,8 @@ class NativeFileSystem final : public packaging::FileSystem {
     int anchorFd_ = -1;
     std::string anchorFolder_;  // as given
     std::string anchorPrefix_;  // with the separator behind it
-    bool refuseBatches_ = false;
+    Batching batching_ = DefaultBatching();
+    static Batching DefaultBatching();
     std::atomic<std::size_t> batchedFiles_{0};
 #else
     void* anchor_ = nullptr;  // the folder's handle

@@ -24,9 +24,8 @@ using namespace packaging;
 
 namespace {
 
-// Refused by the environment for comparisons, or by the kernel once: then for the whole run.
-std::atomic<bool> gRingRefused{std::getenv("QUILLPACK_IO_URING") != nullptr &&
-                               std::strcmp(std::getenv("QUILLPACK_IO_URING"), "0") == 0};
+// Refused by the kernel once: then for the whole run.
+std::atomic<bool> gRingRefused{false};
 
 }  // namespace
 
@@ -181,7 +180,8 @@ class BatchPass {
 bool NativeFileSystem::PrepareScratchJobs(ScratchJob* jobs, std::size_t count, std::size_t largest,
                                           SmallEncoder encode,
                                           std::uint64_t (*textRoom)(std::uint64_t n)) {
-    if (refuseBatches_)
+    // A refusal, real or taken as given, leaves every job to the ordinary calls.
+    if (batching_ != Batching::Ring)
         return false;
     Ring* ring = Ring::ForThisThread();
     if (ring == nullptr)
@@ -355,8 +355,13 @@ bool NativeFileSystem::PrepareScratchJobs(ScratchJob*, std::size_t, std::size_t,
 
 #endif
 
-void NativeFileSystem::RefuseBatches(bool refuse) {
-    refuseBatches_ = refuse;
+NativeFileSystem::Batching NativeFileSystem::DefaultBatching() {
+    const char* asked = std::getenv("QUILLPACK_IO_URING");
+    return asked != nullptr && std::strcmp(asked, "1") == 0 ? Batching::Ring : Batching::Off;
+}
+
+void NativeFileSystem::SetBatching(Batching batching) {
+    batching_ = batching;
 }
 
 std::size_t NativeFileSystem::BatchedFiles() const {

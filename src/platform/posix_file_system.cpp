@@ -176,9 +176,6 @@ class FdPlacer final : public PlacedWriting {
                            MAP_SHARED, fd, 0);
         if (map == MAP_FAILED)
             return nullptr;
-        // Every page is written whole before it is let go: reading ahead would only fill pages
-        // with zeros that are dropped unread, again and again.
-        ::madvise(map, static_cast<std::size_t>(size), MADV_RANDOM);
         InstallBusHandler();
         return std::unique_ptr<FdPlacer>(
             new FdPlacer(static_cast<char*>(map), static_cast<std::size_t>(size), path));

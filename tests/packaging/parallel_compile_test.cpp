@@ -140,6 +140,7 @@ bool KernelBatches() {
     TempDir dir;
     WriteFile(dir / "a", "a");
     platform::NativeFileSystem native;
+    native.SetBatching(platform::NativeFileSystem::Batching::Ring);
     ScratchJob job;
     const std::string source = dir / "a";
     job.source = &source;
@@ -162,11 +163,14 @@ TEST(ParallelCompile, ManyFilesGiveTheBytesAndEventsOfOneWorker) {
     const auto tree = TreeOf(dir.str());
     const bool batches = KernelBatches();
     // Small files prepared together, and one at a time where the kernel refuses that.
-    for (const bool refused : {false, true}) {
+    using Batching = platform::NativeFileSystem::Batching;
+    for (const Batching batching : {Batching::Ring, Batching::RefusedRing, Batching::Off}) {
+        const bool refused = batching != Batching::Ring;
         for (unsigned workers : {8u, 3u}) {
-            SCOPED_TRACE(std::to_string(workers) + (refused ? " workers, refused" : " workers"));
+            SCOPED_TRACE(std::to_string(workers) + " workers, batching " +
+                         std::to_string(static_cast<int>(batching)));
             platform::NativeFileSystem fs;
-            fs.RefuseBatches(refused);
+            fs.SetBatching(batching);
             const RunResult many = Compile(fs, dir, workers);
             ASSERT_EQ(many.result.outcome, CompileOutcome::Written) << many.result.message;
             EXPECT_EQ(many.script, one.script);
@@ -287,6 +291,7 @@ TEST(ParallelCompile, AFailureInTheMiddleEndsTheRunAtItsFileAndRemovesEveryTempo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::NativeFileSystem native;
+        native.SetBatching(platform::NativeFileSystem::Batching::Ring);
         FailingFileSystem fs(native);
         c.arrange(fs);
         const RunResult run = Compile(fs, dir, 8);
@@ -312,6 +317,7 @@ TEST(ParallelCompile, AStopInTheMiddleRemovesEveryTemporary) {
     MakeProject(dir, 400);
     WriteFile(dir / "site_qLp.php", "an earlier good script");
     platform::NativeFileSystem native;
+    native.SetBatching(platform::NativeFileSystem::Batching::Ring);  // stopped mid-batch too
     const auto tree = TreeOf(dir.str());
     for (int stopAt : {2, 150, 390}) {
         SCOPED_TRACE(stopAt);
@@ -337,6 +343,7 @@ TEST(ParallelCompile, AProjectFolderRenamedDuringTheRunLeavesNoTemporary) {
     fsys::remove(before.result.outputPath);
     const auto tree = TreeOf(dir.str());
     const std::string moved = dir.str() + "-moved";
+    native.SetBatching(platform::NativeFileSystem::Batching::Ring);
     for (const unsigned workers : {8u, 1u}) {
         for (const CompileStep renameAt : {CompileStep::Encoding, CompileStep::Deleting}) {
             SCOPED_TRACE(std::to_string(workers) + " workers, step " +
