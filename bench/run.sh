@@ -128,9 +128,9 @@ for name in $cases; do
     order=(qp qp1)
     cmd[qp]=$qp
     cmd[qp1]="QUILLPACK_WORKERS=1 $qp"
-    # The small files one at a time, as where the kernel refuses io_uring.
+    # The small files of a folder prepared together through io_uring.
     if [[ $name == files* || $name == cms ]]; then
-        cmd[qpu]="QUILLPACK_IO_URING=0 $qp"
+        cmd[qpu]="QUILLPACK_IO_URING=1 $qp"
         order+=(qpu)
     fi
     if [[ $name == file[0-9]* ]]; then
@@ -212,9 +212,9 @@ label() {
     case $1 in
         qp) echo "quillpack-cli" ;;
         qp1) echo "quillpack-cli, 1 worker" ;;
-        qpu) echo "quillpack-cli, io_uring refused" ;;
+        qpu) echo "quillpack-cli, QUILLPACK_IO_URING=1" ;;
         peer) echo "peer" ;;
-        base) echo "earlier build (one thread)" ;;
+        base) echo "earlier build" ;;
         qp@2) echo "quillpack-cli, taskset 2 cores" ;;
         base@2) echo "earlier build, taskset 2 cores" ;;
         verify-qp) echo "quillpack-cli --verify INSTALLER DIR" ;;
