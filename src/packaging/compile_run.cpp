@@ -145,11 +145,18 @@ void PrepareHere(FileSystem& fs, const std::string& path, PreparedFile& file,
 }
 
 // Writes the script beside the output and moves it into place once complete, so a failure
-// never leaves a truncated script where a good one stood.
+// never leaves a truncated script where a good one stood; a part that cannot be removed then
+// goes to `leftBehind`.
 void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& outputPath,
-                 unsigned workers, const std::function<void()>& checkStop) {
+                 unsigned workers, const std::function<void()>& checkStop,
+                 std::vector<std::string>& leftBehind) {
     std::string partName;
     std::unique_ptr<ByteSink> sink;
+    const auto dropPart = [&] {
+        sink.reset();
+        if (!fs.Remove(partName) && fs.IsFile(partName))
+            leftBehind.push_back(partName);
+    };
     try {
         sink = OnFreeName(fs, outputPath, [&](const std::string& name, int) {
             partName = name;
@@ -178,17 +185,15 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
             buffered.Close();
         }
     } catch (const FileError&) {
-        sink.reset();
-        fs.Remove(partName);
+        dropPart();
         throw FileError(FileError::Kind::CannotWrite, outputPath);
     } catch (...) {
-        sink.reset();
-        fs.Remove(partName);
+        dropPart();
         throw;
     }
     sink.reset();
     if (!fs.Rename(partName, outputPath)) {
-        fs.Remove(partName);
+        dropPart();
         throw FileError(FileError::Kind::CannotCreate, outputPath);
     }
 }
@@ -555,7 +560,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         layout.AppendEnd(stores.script, stores.fileList.size());
 
         checkStop();
-        WriteScript(fs, stores.script, result.outputPath, workers, checkStop);
+        WriteScript(fs, stores.script, result.outputPath, workers, checkStop, otherTemporaries);
     } catch (const FileError& error) {
         result.message =
             ErrorBoxText(FillIn(tr(error.messageTemplate()), observer.ToDisplay(error.path())));

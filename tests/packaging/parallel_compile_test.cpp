@@ -207,7 +207,7 @@ TEST(ParallelCompile, ALargeFileAndScriptGiveTheBytesOfOneThread) {
 class FailingFileSystem : public test::ForwardingFileSystem {
   public:
     using ForwardingFileSystem::ForwardingFileSystem;
-    std::set<std::string> failOpen, failCreate, failReadBack, failRemove;
+    std::set<std::string> failOpen, failCreate, failReadBack, failRemove, failWrite;
 
     bool Remove(const std::string& path) override {
         return failRemove.count(path) == 0 && inner_.Remove(path);
@@ -220,6 +220,21 @@ class FailingFileSystem : public test::ForwardingFileSystem {
     std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
         if (failCreate.count(path))
             throw FileError(FileError::Kind::CannotCreate, path);
+        if (failWrite.count(path)) {
+            // Made, then full at the first byte.
+            struct FullSink final : ByteSink {
+                std::unique_ptr<ByteSink> inner;
+                std::string path;
+                void Write(const void*, std::size_t) override {
+                    throw FileError(FileError::Kind::CannotWrite, path);
+                }
+                void Close() override { inner->Close(); }
+            };
+            auto sink = std::make_unique<FullSink>();
+            sink->inner = inner_.Create(path, mode);
+            sink->path = path;
+            return sink;
+        }
         return inner_.Create(path, mode);
     }
     TextBlock ReadAll(const std::string& path) override {
@@ -372,27 +387,38 @@ TEST(ParallelCompile, AProjectFolderRenamedDuringTheRunLeavesNoTemporary) {
 }
 
 // A temporary that cannot be deleted is told, with the count and the first names, instead of
-// the closing line; after a failure, as a second message.
+// the closing line; after a failure, as a second message, the script's part too.
 TEST(ParallelCompile, ATemporaryThatCannotBeDeletedIsReported) {
     TempDir dir;
     MakeProject(dir, 400);
     const std::string first = dir / "d10/f70.php.~tmp";
     const std::string second = dir / "d40/f283.php.~tmp";
+    const std::string part = dir / "site_qLp.php.~tmp";
     platform::NativeFileSystem native;
     const auto tree = TreeOf(dir.str());
-    for (const bool runFails : {false, true}) {
-        SCOPED_TRACE(runFails);
+    enum class Failing { Nothing, AFile, TheScript };
+    for (const Failing failing : {Failing::Nothing, Failing::AFile, Failing::TheScript}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        const bool runFails = failing == Failing::AFile;
         FailingFileSystem fs(native);
         fs.failRemove = {first, second};
         if (runFails)
             fs.failOpen = {dir / "d50/f352.php"};
+        if (failing == Failing::TheScript) {
+            fs.failWrite = {part};
+            fs.failRemove.insert(part);
+        }
         const RunResult run = Compile(fs, dir, 8);
         EXPECT_EQ(run.result.outcome, CompileOutcome::Failed);
-        const std::string left =
-            "Cannot delete 2 temporary file(s): " + first + ", " + second + ".";
+        std::string left = "Cannot delete 2 temporary file(s): " + first + ", " + second + ".";
+        if (failing == Failing::TheScript)
+            left =
+                "Cannot delete 3 temporary file(s): " + first + ", " + second + ", " + part + ".";
         std::vector<std::string> errors{left};
         if (runFails)
             errors.insert(errors.begin(), "Cannot open file " + dir / "d50/f352.php.");
+        if (failing == Failing::TheScript)
+            errors.insert(errors.begin(), "Cannot write file " + dir / "site_qLp.php.");
         EXPECT_EQ(run.recording.errors, errors);
         EXPECT_EQ(run.result.message, errors.front());
         const auto& calls = run.recording.calls;
@@ -400,14 +426,16 @@ TEST(ParallelCompile, ATemporaryThatCannotBeDeletedIsReported) {
             return call.rfind("event ", 0) == 0;
         });
         ASSERT_NE(lastEvent, calls.rend());
-        EXPECT_EQ(lastEvent->substr(lastEvent->find(" | ") + 3),
-                  runFails ? "Encoding file: d50/f352.php" : "Deleting temporary files...");
+        const std::string lastLine = failing == Failing::Nothing ? "Deleting temporary files..."
+                                     : runFails                  ? "Encoding file: d50/f352.php"
+                                                                 : "Adding application code...";
+        EXPECT_EQ(lastEvent->substr(lastEvent->find(" | ") + 3), lastLine);
         EXPECT_EQ(calls.back(), "available");
-        EXPECT_TRUE(fsys::exists(first));
-        EXPECT_TRUE(fsys::exists(second));
-        fsys::remove(first);
-        fsys::remove(second);
-        if (!runFails)
+        for (const std::string& stays : fs.failRemove) {
+            EXPECT_TRUE(fsys::exists(stays)) << stays;
+            fsys::remove(stays);
+        }
+        if (failing == Failing::Nothing)
             fsys::remove(run.result.outputPath);
         EXPECT_EQ(TreeOf(dir.str()), tree);
     }
