@@ -3,6 +3,7 @@
 # generated trees, warm, each command alternated with the others, and writes bench/RESULTS.md.
 #   bench/run.sh [BUILD_DIR] [RUNS]
 # CASES picks cases (default: all), TWO_CORE_CASES those also run under `taskset -c 0,1`;
+# a case named NAME@shm runs on a copy of NAME's tree on tmpfs (SHM_DIR, default /dev/shm);
 # BASELINE_CLI names an earlier build of quillpack-cli to compare with (default
 # bench/work/baseline-cli when it exists); PERF=0 skips the profiles; REPORT_ONLY=1 profiles
 # and rewrites the report from the last run's figures.
@@ -18,12 +19,22 @@ work=$here/work
 mkdir -p "$work"
 baseline=${BASELINE_CLI:-$work/baseline-cli}
 [[ -x $baseline ]] || baseline=
-cases=${CASES:-"file64m file256m file1g file4g files5k files50k files200k cms verify1g"}
+cases=${CASES:-"file64m file256m file1g file4g files5k files50k files200k files5k@shm files50k@shm files200k@shm cms verify1g"}
+shm=${SHM_DIR:-/dev/shm}/quillpack-bench
 two_core_cases=${TWO_CORE_CASES:-"file64m file1g files5k files50k cms"}
 have_two_cores=$(taskset -c 0,1 true 2>/dev/null && echo yes || echo no)
 
 tree_of() {
     local name=$1 dir=$work/$1
+    if [[ $name == *@shm ]]; then
+        tree_of "${name%@shm}"
+        dir=$shm/${name%@shm}
+        [[ -f $dir/.complete ]] && return
+        rm -rf "$dir"
+        mkdir -p "$shm"
+        cp -a "$work/${name%@shm}" "$dir"
+        return
+    fi
     [[ -f $dir/.complete ]] && return
     rm -rf "$dir"
     echo "Building $name in $dir ..." >&2
@@ -38,13 +49,32 @@ tree_of() {
     touch "$dir/.complete"
 }
 
-# One timed run: "seconds peak_kib". Written pages go to disk first, so that no run pays for
-# the one before; the caches stay warm.
+# The kernel's dirty and writeback pages now, in MiB.
+dirty_now() {
+    awk '/^Dirty:/ { d = $2 } /^Writeback:/ { w = $2 } END { printf "%d %d\n", d / 1024, w / 1024 }' /proc/meminfo
+}
+
+# One timed run: "seconds peak_kib dirty_mib writeback_mib", the last two the largest seen
+# while it ran. Written pages go to disk first, so that no run pays for the one before; the
+# caches stay warm.
 time_one() {
     rm -f "$work/out" "$dir/bench_qLp.php"
     sync
+    (
+        peak_d=0 peak_w=0
+        trap 'echo "$peak_d $peak_w" > "$work/dirty.txt"; exit 0' TERM
+        while :; do
+            read -r d w < <(dirty_now)
+            ((d > peak_d)) && peak_d=$d
+            ((w > peak_w)) && peak_w=$w
+            sleep 0.05
+        done
+    ) &
+    local sampler=$!
     /usr/bin/time -o "$work/time.txt" -f '%e %M' bash -c "$1" >/dev/null 2>&1
-    tail -n 1 "$work/time.txt"
+    kill -TERM "$sampler"
+    wait "$sampler" 2>/dev/null || true
+    echo "$(tail -n 1 "$work/time.txt") $(cat "$work/dirty.txt")"
 }
 
 stats() {  # median min max of the numbers on stdin
@@ -66,7 +96,7 @@ verify_case() {
     load_before=$(cut -d' ' -f1 /proc/loadavg)
     for ((r = 0; r < runs; r++)); do
         for key in qp peer; do
-            read -r t m < <(time_one "${cmd[$key]}")
+            read -r t m _ < <(time_one "${cmd[$key]}")
             times[$key]+="$t "
             rss[$key]=$(( ${rss[$key]:-0} > m ? ${rss[$key]:-0} : m ))
         done
@@ -88,17 +118,27 @@ for name in $cases; do
     fi
     tree_of "$name"
     dir=$work/$name
+    out=$work/out
+    if [[ $name == *@shm ]]; then
+        dir=$shm/${name%@shm}
+        out=$shm/out
+    fi
     qp="'$cli' '$dir' --name bench --first-file index.php"
     declare -A cmd=()
     order=(qp qp1)
     cmd[qp]=$qp
     cmd[qp1]="QUILLPACK_WORKERS=1 $qp"
+    # The small files of a folder prepared together through io_uring.
+    if [[ $name == files* || $name == cms ]]; then
+        cmd[qpu]="QUILLPACK_IO_URING=1 $qp"
+        order+=(qpu)
+    fi
     if [[ $name == file[0-9]* ]]; then
-        cmd[peer]="base64 -w 76 '$dir/random.bin' > '$work/out'"
+        cmd[peer]="base64 -w 76 '$dir/random.bin' > '$out'"
         size=$(stat -c %s "$dir/random.bin")
         unit=GiB; units=$(awk -v s="$size" 'BEGIN { print s / 1073741824 }')
     else
-        cmd[peer]="tar cf - -C '$dir' . | base64 -w 76 > '$work/out'"
+        cmd[peer]="tar cf - -C '$dir' . | base64 -w 76 > '$out'"
         unit=file; units=$(find "$dir" -type f -name '*.*' ! -name .complete | wc -l)
     fi
     order+=(peer)
@@ -117,41 +157,45 @@ for name in $cases; do
         order+=(base@2)
     fi
     n=$runs
-    [[ $name == file4g || $name == files200k ]] && n=$(( runs < 3 ? runs : 3 ))
+    [[ $name == file4g || $name == files200k* ]] && n=$(( runs < 3 ? runs : 3 ))
     load_before=$(cut -d' ' -f1 /proc/loadavg)
-    declare -A times=() rss=()
+    declare -A times=() rss=() dirty=() wb=()
     for ((r = 0; r < n; r++)); do
         for key in "${order[@]}"; do
-            read -r t m < <(time_one "${cmd[$key]}")
+            read -r t m d w < <(time_one "${cmd[$key]}")
             times[$key]+="$t "
             rss[$key]=$(( ${rss[$key]:-0} > m ? ${rss[$key]:-0} : m ))
+            dirty[$key]=$(( ${dirty[$key]:-0} > d ? ${dirty[$key]:-0} : d ))
+            wb[$key]=$(( ${wb[$key]:-0} > w ? ${wb[$key]:-0} : w ))
         done
     done
     time_one "$qp" > /dev/null
     script_mib=$(( $(stat -c %s "$dir/bench_qLp.php") / 1048576 ))
-    rm -f "$dir/bench_qLp.php" "$work/out"
+    rm -f "$dir/bench_qLp.php" "$out"
     load=$load_before-$(cut -d' ' -f1 /proc/loadavg)
     read -r peer_med _ < <(tr ' ' '\n' <<< "${times[peer]}" | grep . | stats)
     for key in "${order[@]}"; do
         read -r med lo hi < <(tr ' ' '\n' <<< "${times[$key]}" | grep . | stats)
-        echo "$name $key $med $lo $hi $(awk -v a="$med" -v b="$peer_med" 'BEGIN { printf "%.2f", a / b }') $(( ${rss[$key]} / 1024 )) $script_mib $unit $units $n $load" >> "$results"
+        echo "$name $key $med $lo $hi $(awk -v a="$med" -v b="$peer_med" 'BEGIN { printf "%.2f", a / b }') $(( ${rss[$key]} / 1024 )) $script_mib $unit $units $n $load ${dirty[$key]}/${wb[$key]}" >> "$results"
     done
-    unset cmd times rss
+    unset cmd times rss dirty wb
 done
 
-# perf profiles of the 1 GiB and the 50,000-file runs.
+# perf profiles of the 1 GiB and the 50,000-file runs; the 50,000 files also with the earlier
+# build, where there is one.
 profile=$work/profile.txt
 : > "$profile"
 if [[ ${PERF:-1} == 1 ]] && command -v perf >/dev/null; then
-    for name in file1g files50k; do
-        [[ " $cases " == *" $name "* ]] || continue
+    for run in "file1g $cli" "files50k $cli" "files50k ${baseline:-}"; do
+        read -r name program <<< "$run"
+        [[ -n $program && " $cases " == *" $name "* ]] || continue
         dir=$work/$name
         rm -f "$dir/bench_qLp.php"
         sync
-        if perf record -q -g -o "$work/perf.data" -- "$cli" "$dir" --name bench \
+        if perf record -q -g -o "$work/perf.data" -- "$program" "$dir" --name bench \
             --first-file index.php >/dev/null 2>&1; then
             {
-                echo "### $name"
+                if [[ $program == "$cli" ]]; then echo "### $name"; else echo "### $name, earlier build"; fi
                 echo
                 echo '```'
                 perf report -i "$work/perf.data" --stdio --no-children --sort sym 2>/dev/null |
@@ -168,8 +212,9 @@ label() {
     case $1 in
         qp) echo "quillpack-cli" ;;
         qp1) echo "quillpack-cli, 1 worker" ;;
+        qpu) echo "quillpack-cli, QUILLPACK_IO_URING=1" ;;
         peer) echo "peer" ;;
-        base) echo "earlier build (one thread)" ;;
+        base) echo "earlier build" ;;
         qp@2) echo "quillpack-cli, taskset 2 cores" ;;
         base@2) echo "earlier build, taskset 2 cores" ;;
         verify-qp) echo "quillpack-cli --verify INSTALLER DIR" ;;
@@ -185,19 +230,21 @@ label() {
     echo "the installer removed. Times in seconds: median (min to max) of the runs; ratio: median"
     echo "against the peer's median (\`base64 -w 76 FILE > out\` for one file,"
     echo "\`tar cf - -C DIR . | base64 -w 76 > out\` for trees). Peak: largest resident set; load:"
-    echo "the 1-minute load average as the case began and ended."
+    echo "the 1-minute load average as the case began and ended; dirty/wb: the largest Dirty and"
+    echo "Writeback of /proc/meminfo, in MiB, seen during the runs (sampled every 50 ms). Cases"
+    echo "NAME@shm run on a copy of NAME's tree on tmpfs."
     echo
     echo "Machine: $(nproc) CPUs ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')),"
     echo "$(free -g | awk '/Mem:/ { print $2 }') GiB RAM, $(df -T "$work" | awk 'NR == 2 { print $2 }') for bench/work,"
     echo "Linux $(uname -r), $(g++ --version | head -n 1), $(base64 --version | head -n 1), $(tar --version | head -n 1)."
     echo "The machine is shared with other work: single runs vary."
     echo
-    echo "| case | command | runs | median s | min s | max s | vs peer | per unit | peak MiB | script MiB | load |"
-    echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|"
-    while read -r name key med lo hi ratio peak script unit units n load; do
+    echo "| case | command | runs | median s | min s | max s | vs peer | per unit | peak MiB | script MiB | load | dirty/wb MiB |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---|"
+    while read -r name key med lo hi ratio peak script unit units n load dw; do
         per=$(awk -v t="$med" -v u="$units" -v unit="$unit" 'BEGIN {
             if (unit == "file") printf "%.1f us/file", t / u * 1e6; else printf "%.2f s/GiB", t / u }')
-        echo "| $name | $(label "$key") | $n | $med | $lo | $hi | $ratio | $per | $peak | $script | ${load:-} |"
+        echo "| $name | $(label "$key") | $n | $med | $lo | $hi | $ratio | $per | $peak | $script | ${load:-} | ${dw:-} |"
     done < "$results"
     echo
     if [[ -s $profile ]]; then

@@ -154,6 +154,8 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kPathTooLong, ui, "error box; %s becomes a path");
     add(kBrokenLink, ui,
         "error box; the first %s becomes a link's path, the second what it points to");
+    add(kCannotDeleteTemporaries, ui,
+        "error box; the first %s becomes a count, the second a list of paths");
     add(kListIndexOutOfBounds, framework, "error box; %d becomes a number");
     add(kFailedToSetData, framework, "error box; %s becomes the name of a setting");
     add(kInvalidDataType, framework, "error box; %s becomes the name of a setting");

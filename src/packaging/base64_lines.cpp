@@ -150,6 +150,17 @@ std::uint64_t EncodeStreamToStream(ByteSource& source, ByteSink& target,
     return written + last;
 }
 
+std::size_t EncodeBytes(const unsigned char* in, std::size_t n, char* out) {
+    const std::size_t whole = n / kBlockBytes * kBlockBytes;
+    EncodeWholeLines(in, whole, out);
+    const std::size_t rest = n - whole;
+    char* tail = out + whole / kBlockBytes * kBlockOutput;
+    EncodeWholeLines(in + whole, rest, tail);
+    EncodeTail(in + whole + rest / kLineBytes * kLineBytes, rest % kLineBytes,
+               tail + rest / kLineBytes * kLineOutput);
+    return whole / kBlockBytes * kBlockOutput + EncodedTextLength(static_cast<std::uint32_t>(rest));
+}
+
 namespace {
 
 // Counts what passes, so the encoder can tell whether it read the whole file.
@@ -176,8 +187,7 @@ class CountingSource final : public ByteSource {
 
 // A chunk of whole blocks, about 1 MiB of input: read straight into one buffer and encoded
 // straight into another, with no copy between.
-constexpr std::size_t kChunkBlocks = 383;
-constexpr std::size_t kChunkBytes = kChunkBlocks * kBlockBytes;
+constexpr std::size_t kChunkBlocks = kChunkBytes / kBlockBytes;
 constexpr std::size_t kChunkOutput = kChunkBlocks * kBlockOutput;
 
 // Kept from file to file, one set for each thread: fresh large buffers for each of many small
@@ -193,17 +203,6 @@ IoBuffers& ThreadBuffers() {
     return buffers;
 }
 
-// The text of n bytes, the last line ended only when it ends a block; returns its length.
-std::size_t EncodeBytes(const unsigned char* in, std::size_t n, char* out) {
-    const std::size_t whole = n / kBlockBytes * kBlockBytes;
-    EncodeWholeLines(in, whole, out);
-    const std::size_t rest = n - whole;
-    char* tail = out + whole / kBlockBytes * kBlockOutput;
-    EncodeWholeLines(in + whole, rest, tail);
-    EncodeTail(in + whole + rest / kLineBytes * kLineBytes, rest % kLineBytes,
-               tail + rest / kLineBytes * kLineOutput);
-    return whole / kBlockBytes * kBlockOutput + EncodedTextLength(static_cast<std::uint32_t>(rest));
-}
 
 // Encodes one chunk read from the source; returns the length of its text, and whether it
 // was the last.

@@ -40,6 +40,13 @@ void EncodeWholeLines(const unsigned char* input, std::size_t n, char* output);
 // Base64 of n bytes with pads and no line end.
 void EncodeTail(const unsigned char* input, std::size_t n, char* output);
 
+// The input the encoder takes at once, about 1 MiB of whole blocks.
+inline constexpr std::size_t kChunkBytes = 383 * kBlockBytes;
+// The text of n bytes, the last line ended only when it ends a block: what the encoding of a
+// file of up to kChunkBytes writes. `out` has room for EncodedSize(n) + 2 characters.
+// Returns the length of the text.
+std::size_t EncodeBytes(const unsigned char* in, std::size_t n, char* out);
+
 // Called every few hundred kilobytes of input, so that a long encoding can let events through
 // or be stopped (by throwing).
 using EncodeProgress = std::function<void()>;

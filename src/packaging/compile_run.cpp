@@ -41,9 +41,9 @@ std::string CandidateName(const FileSystem& fs, const std::string& base, int att
     return folder + "~qp" + std::to_string(attempt) + std::string(kTemporarySuffix);
 }
 
-// Runs `attempt` on the names beside `base` until one is free. A name that is taken, by a
-// project file or by anything else, is never replaced: `attempt` creates exclusively, and a
-// refusal where something stands moves on to the next name.
+// Runs `attempt(name, try)` on the names beside `base` until one is free. A name that is
+// taken, by a project file or by anything else, is never replaced: `attempt` creates
+// exclusively, and a refusal where something stands moves on to the next name.
 template <class Attempt>
 auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
     for (int tries = 0; tries < kMaxNameTries; ++tries) {
@@ -51,7 +51,7 @@ auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
         if (name.size() > fs.MaxPathLength())
             throw FileError(FileError::Kind::PathTooLong, name);
         try {
-            return attempt(name);
+            return attempt(name, tries);
         } catch (const FileError& error) {
             if (error.kind() != FileError::Kind::CannotCreate || !fs.Exists(name))
                 throw;
@@ -61,18 +61,18 @@ auto OnFreeName(FileSystem& fs, const std::string& base, Attempt attempt) {
 }
 
 // Encodes one project file into a temporary file of its own and reads the text back;
-// `file.temporaries` learns the name as soon as the file exists.
+// `file.temporaryTry` learns which name it took as soon as the file exists.
 void PrepareFile(FileSystem& fs, const std::string& path, PreparedFile& file,
                  const EncodeProgress& progress, unsigned threads) {
-    EncodedScratch encoded = OnFreeName(fs, path, [&](const std::string& name) {
-        file.temporaries.push_back(name);
+    EncodedScratch encoded = OnFreeName(fs, path, [&](const std::string& name, int tries) {
+        file.temporaryTry = tries;
         try {
             return EncodeFileToScratch(fs, path, name, CreateMode::Exclusive, progress, threads);
         } catch (const FileError& error) {
             // Neither an unopenable source nor a refused creation leaves a file of ours.
             if (error.kind() == FileError::Kind::CannotOpen ||
                 error.kind() == FileError::Kind::CannotCreate) {
-                file.temporaries.pop_back();
+                file.temporaryTry = -1;
             }
             throw;
         }
@@ -82,6 +82,43 @@ void PrepareFile(FileSystem& fs, const std::string& path, PreparedFile& file,
     file.failedReadingBack = true;
     file.text = encoded.file->ReadBack();
     file.failedReadingBack = false;
+}
+
+// Files up to this size are prepared many at once where the system can: a batch holds them
+// and their texts whole.
+constexpr std::size_t kBatchedFile = 32 << 10;
+
+std::uint64_t TextRoom(std::uint64_t n) {
+    return EncodedSize(n) + 2;
+}
+
+// The small files of a run of one folder, prepared together where the system can; what a
+// file's preparation alone would leave, a failure or a temporary, it leaves the same way.
+void PrepareMany(FileSystem& fs, const std::vector<std::string>& list, std::size_t begin,
+                 std::size_t count, PreparedFile* const* files, char* done) {
+    std::vector<ScratchJob> jobs(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        jobs[i].source = &list[begin + i];
+        jobs[i].temporary = CandidateName(fs, list[begin + i], 0);
+    }
+    if (!fs.PrepareScratchJobs(jobs.data(), count, kBatchedFile, EncodeBytes, TextRoom))
+        return;
+    for (std::size_t i = 0; i < count; ++i) {
+        ScratchJob& job = jobs[i];
+        PreparedFile& file = *files[i];
+        if (job.state == ScratchJob::State::NotDone)
+            continue;
+        file.temporaryTry = 0;
+        file.sourceStamp = job.sourceStamp;
+        file.length = job.length;
+        if (job.state == ScratchJob::State::Done) {
+            file.text = std::move(job.text);
+        } else {
+            file.failure = std::make_exception_ptr(FileError(job.failure, job.temporary));
+            file.failedReadingBack = job.failedReadingBack;
+        }
+        done[i] = 1;
+    }
 }
 
 // The same on the calling thread, with its failure kept as a worker keeps it.
@@ -97,13 +134,20 @@ void PrepareHere(FileSystem& fs, const std::string& path, PreparedFile& file,
 }
 
 // Writes the script beside the output and moves it into place once complete, so a failure
-// never leaves a truncated script where a good one stood.
+// never leaves a truncated script where a good one stood; a part that cannot be removed then
+// goes to `leftBehind`.
 void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& outputPath,
-                 unsigned workers, const std::function<void()>& checkStop) {
+                 unsigned workers, const std::function<void()>& checkStop,
+                 std::vector<std::string>& leftBehind) {
     std::string partName;
     std::unique_ptr<ByteSink> sink;
+    const auto dropPart = [&] {
+        sink.reset();
+        if (!fs.Remove(partName) && fs.IsFile(partName))
+            leftBehind.push_back(partName);
+    };
     try {
-        sink = OnFreeName(fs, outputPath, [&](const std::string& name) {
+        sink = OnFreeName(fs, outputPath, [&](const std::string& name, int) {
             partName = name;
             return fs.Create(name, CreateMode::Exclusive);
         });
@@ -130,17 +174,15 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
             buffered.Close();
         }
     } catch (const FileError&) {
-        sink.reset();
-        fs.Remove(partName);
+        dropPart();
         throw FileError(FileError::Kind::CannotWrite, outputPath);
     } catch (...) {
-        sink.reset();
-        fs.Remove(partName);
+        dropPart();
         throw;
     }
     sink.reset();
     if (!fs.Rename(partName, outputPath)) {
-        fs.Remove(partName);
+        dropPart();
         throw FileError(FileError::Kind::CannotCreate, outputPath);
     }
 }
@@ -240,6 +282,45 @@ class OrdinaryLayout final : public ScriptLayout {
 // Thrown through the encoder when the caller asks the run to stop.
 struct StopRequest {};
 
+// Keeps the project folder's paths leading to the folder the run started in, should it be
+// renamed or moved meanwhile.
+class ScopedAnchor {
+  public:
+    ScopedAnchor(FileSystem& fs, const std::string& folder) : fs_(fs) {
+        anchored_ = fs_.AnchorAt(folder);
+    }
+    ~ScopedAnchor() {
+        if (anchored_)
+            fs_.AnchorAt(std::string());
+    }
+    ScopedAnchor(const ScopedAnchor&) = delete;
+    ScopedAnchor& operator=(const ScopedAnchor&) = delete;
+
+  private:
+    FileSystem& fs_;
+    bool anchored_ = false;
+};
+
+// The error text for the temporaries that stay, naming the first few; empty when none does.
+std::string LeftTemporariesText(CompileObserver& observer,
+                                const std::function<std::string(std::size_t)>& pathOf,
+                                const std::vector<std::size_t>& left) {
+    if (left.empty())
+        return std::string();
+    constexpr std::size_t kNamed = 3;
+    std::string names;
+    for (std::size_t i = 0; i < left.size() && i < kNamed; ++i) {
+        if (i > 0)
+            names += ", ";
+        names += observer.ToDisplay(pathOf(left[i]));
+    }
+    if (left.size() > kNamed)
+        names += ", ...";
+    return ErrorBoxText(FillIn(
+        FillIn(observer.Translate(texts::kCannotDeleteTemporaries), std::to_string(left.size())),
+        names));
+}
+
 }  // namespace
 
 std::string OutputPath(const CompileInputs& inputs, char separator) {
@@ -294,37 +375,60 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         JoinPath(outputFolder, inputs.projectName + std::string(kScriptSuffix), separator);
     const unsigned workers = inputs.workers == 0 ? EncodePool::DefaultWorkers()
                                                  : std::min(inputs.workers, kMaxWorkThreads);
-    std::vector<std::string> temporaries;
+    // Each file's temporary as the try of its name, -1 for none: a name is made again only to
+    // delete it. A rare other (one not deleted when its file was read again) by name.
+    std::vector<std::int16_t> temporaryTry;
+    std::vector<std::string> otherTemporaries;
     std::vector<std::string> sideFiles;  // written before the script
     bool stopped = false;
+    // Before the pool: the workers have ended when the anchor goes.
+    const ScopedAnchor anchor(fs, inputs.projectDir);
     std::optional<EncodePool> pool;
-    // The file prepared on this thread, and the temporaries of every file prepared here.
+    constexpr std::chrono::milliseconds kDeletingInterval(10);
+    const auto noteTemporary = [&](std::size_t index, const PreparedFile& file) {
+        if (file.temporaryTry >= 0)
+            temporaryTry[index] = static_cast<std::int16_t>(file.temporaryTry);
+    };
+    // The file prepared on this thread.
     PreparedFile here;
-    std::vector<std::string> madeHere;
-    const auto prepareHere = [&](const std::string& path) -> PreparedFile& {
+    const auto prepareHere = [&](std::size_t index) -> PreparedFile& {
         here = PreparedFile{};
         // A stop in the middle leaves a temporary too.
         struct Note {
-            PreparedFile& file;
-            std::vector<std::string>& made;
-            ~Note() { made.insert(made.end(), file.temporaries.begin(), file.temporaries.end()); }
-        } note{here, madeHere};
-        PrepareHere(fs, path, here, progress, workers);
+            const std::function<void()> note;
+            ~Note() { note(); }
+        } note{[&] { noteTemporary(index, here); }};
+        PrepareHere(fs, stores.fileList[index], here, progress, workers);
         return here;
     };
     // Gathers what is not gathered yet: a failure after the first gathering comes here again.
     const auto gatherTemporaries = [&] {
         if (pool) {
             pool->Finish();
-            for (std::string& name : pool->TakeTemporaries())
-                temporaries.push_back(std::move(name));
+            pool->ForEachUntaken(noteTemporary);
         }
-        for (std::string& name : madeHere)
-            temporaries.push_back(std::move(name));
-        madeHere.clear();
     };
-
-    constexpr std::chrono::milliseconds kDeletingInterval(10);
+    const auto temporaryOf = [&](std::size_t index) {
+        return CandidateName(fs, stores.fileList[index], temporaryTry[index]);
+    };
+    // Deletes every temporary; the error text for those that stay, or empty.
+    const auto removeTemporaries = [&](const std::function<void()>& whileWaiting) {
+        std::vector<std::uint32_t> which;
+        for (std::size_t i = 0; i < temporaryTry.size(); ++i) {
+            if (temporaryTry[i] >= 0)
+                which.push_back(static_cast<std::uint32_t>(i));
+        }
+        const std::vector<std::size_t> folderOf = FolderIndices(stores.fileList, separator);
+        const std::size_t own = which.size();
+        const auto pathOf = [&](std::size_t i) {
+            return i < own ? temporaryOf(which[i]) : otherTemporaries[i - own];
+        };
+        const std::vector<std::size_t> left = RemoveFiles(
+            fs, own + otherTemporaries.size(), pathOf,
+            [&](std::size_t i) { return i < own ? folderOf[which[i]] : folderOf.size() + i; },
+            workers, whileWaiting, kDeletingInterval);
+        return LeftTemporariesText(observer, pathOf, left);
+    };
 
     observer.SetCompileAvailable(false);
     try {
@@ -342,6 +446,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         }
         report(CompileStep::Found,
                FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
+        temporaryTry.assign(stores.fileList.size(), -1);
         if (collected.excluding) {
             report(CompileStep::LeftOut,
                    FillIn(FillIn(tr(texts::kLogExcluded), std::to_string(collected.filesLeftOut)),
@@ -357,12 +462,17 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             lastOpening = std::chrono::steady_clock::now();
             // The workers start after the first opening: no file of the run exists before it.
             if (usePool && !pool) {
-                pool.emplace(FolderIndices(stores.fileList, separator), workers,
-                             [&fs, &list = stores.fileList](std::size_t at, PreparedFile& file,
-                                                            const std::function<void()>& check) {
-                                 // Each worker keeps to its own thread: the others are busy.
-                                 PrepareFile(fs, list[at], file, check, 1);
-                             });
+                pool.emplace(
+                    FolderIndices(stores.fileList, separator), workers,
+                    [&fs, &list = stores.fileList](std::size_t at, PreparedFile& file,
+                                                   const std::function<void()>& check) {
+                        // Each worker keeps to its own thread: the others are busy.
+                        PrepareFile(fs, list[at], file, check, 1);
+                    },
+                    [&fs, &list = stores.fileList](std::size_t begin, std::size_t count,
+                                                   PreparedFile* const* files, char* done) {
+                        PrepareMany(fs, list, begin, count, files, done);
+                    });
             }
             const std::string relative = RelativeName(path, inputs.projectDir, separator);
             if (separator == '/' && TroublesWindows(relative)) {
@@ -374,17 +484,21 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                    relative, index);
             PreparedFile* file = nullptr;
             if (!pool) {
-                file = &prepareHere(path);
+                file = &prepareHere(index);
             } else {
                 file = &pool->Take(index, opening, lastOpening, kOpeningInterval);
+                noteTemporary(index, *file);
                 // A worker may have read the file before the last opening, where it could
                 // change: what changed since is read again here, as a run without workers would.
                 if (!file->failure && file->sourceStamp && fs.StampOf(path) != file->sourceStamp) {
-                    for (const std::string& temporary : file->temporaries)
-                        fs.Remove(temporary);
-                    file->temporaries.clear();
+                    if (temporaryTry[index] >= 0) {
+                        const std::string temporary = temporaryOf(index);
+                        if (!fs.Remove(temporary) && fs.IsFile(temporary))
+                            otherTemporaries.push_back(temporary);
+                        temporaryTry[index] = -1;
+                    }
                     file->text.clear();
-                    file = &prepareHere(path);
+                    file = &prepareHere(index);
                 }
             }
             if (file->failure && !file->failedReadingBack)
@@ -397,7 +511,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             // Whatever changed the temporary file meanwhile, only a whole encoding is packed.
             if (stores.content.size() != file->length) {
                 stores.content.clear();
-                throw FileError(FileError::Kind::CannotRead, file->temporaries.back());
+                throw FileError(FileError::Kind::CannotRead, temporaryOf(index));
             }
             layout.AppendEntry(stores.script, relative, path, std::move(stores.content));
             stores.content.clear();
@@ -410,10 +524,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         checkStop();
         // The data files first: a program without them is of no use.
         for (const ScriptLayout::SideFile& side : layout.SideFiles(result.outputPath)) {
-            WriteScript(fs, *side.text, side.path, workers, checkStop);
+            WriteScript(fs, *side.text, side.path, workers, checkStop, otherTemporaries);
             sideFiles.push_back(side.path);
         }
-        WriteScript(fs, stores.script, result.outputPath, workers, checkStop);
+        WriteScript(fs, stores.script, result.outputPath, workers, checkStop, otherTemporaries);
     } catch (const FileError& error) {
         result.message =
             ErrorBoxText(FillInBoth(tr(error.messageTemplate()), observer.ToDisplay(error.path()),
@@ -427,19 +541,30 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     if (stopped || !result.message.empty()) {
         result.outcome = stopped ? CompileOutcome::Stopped : CompileOutcome::Failed;
         gatherTemporaries();
-        temporaries.insert(temporaries.end(), sideFiles.begin(), sideFiles.end());
+        otherTemporaries.insert(otherTemporaries.end(), sideFiles.begin(), sideFiles.end());
         if (!stopped)
             observer.ShowError(result.message);
-        RemoveFiles(
-            fs, temporaries, workers, [] {}, kDeletingInterval);
+        const std::string left = removeTemporaries([] {});
+        // A temporary that stays holds a file's text in the open: never passed over.
+        if (!left.empty()) {
+            observer.ShowError(left);
+            if (result.message.empty())
+                result.message = left;
+        }
         observer.SetCompileAvailable(true);
         return result;
     }
 
     // The script is in place: the temporary files go whatever is asked meanwhile.
     report(CompileStep::Deleting, tr(texts::kLogDeleting));
-    RemoveFiles(
-        fs, temporaries, workers, [&] { observer.LetEventsThrough(); }, kDeletingInterval);
+    const std::string left = removeTemporaries([&] { observer.LetEventsThrough(); });
+    if (!left.empty()) {
+        result.outcome = CompileOutcome::Failed;
+        result.message = left;
+        observer.ShowError(left);
+        observer.SetCompileAvailable(true);
+        return result;
+    }
     report(CompileStep::Done, tr(texts::kLogDone));
     observer.SetCompileAvailable(true);
     result.outcome = CompileOutcome::Written;

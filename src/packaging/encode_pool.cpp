@@ -22,13 +22,15 @@ unsigned EncodePool::DefaultWorkers() {
     return std::min(UsableCpus(), kMaxWorkThreads);
 }
 
-EncodePool::EncodePool(std::vector<std::size_t> folderOf, unsigned workers, Prepare prepare)
+EncodePool::EncodePool(std::vector<std::size_t> folderOf, unsigned workers, Prepare prepare,
+                       PrepareMany prepareMany)
     : folderOf_(std::move(folderOf)),
       prepare_(std::move(prepare)),
-      files_(folderOf_.size()),
-      ready_(new std::atomic<bool>[folderOf_.size()]) {
-    for (std::size_t i = 0; i < files_.size(); ++i)
-        ready_[i].store(false, std::memory_order_relaxed);
+      prepareMany_(std::move(prepareMany)),
+      slots_(std::max<std::size_t>(std::min(kWindowFiles, folderOf_.size()), 1)),
+      readyIndex_(new std::atomic<std::size_t>[slots_.size()]) {
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        readyIndex_[i].store(0, std::memory_order_relaxed);
     const std::size_t count = std::min<std::size_t>(std::max(workers, 1u), folderOf_.size());
     workers_.reserve(count);
     try {
@@ -56,7 +58,7 @@ void EncodePool::Work() {
             std::unique_lock lock(mutex_);
             const auto mayTake = [&] {
                 // Room for a whole batch, so that a moving window wakes the workers seldom.
-                return cancelled_ || next_ >= files_.size() ||
+                return cancelled_ || next_ >= folderOf_.size() ||
                        next_ + kBatchFiles <= taken_ + kWindowFiles;
             };
             // Counted before looking, so that the loop, which moves the window before it
@@ -64,36 +66,55 @@ void EncodePool::Work() {
             ++windowWaiters_;
             windowMoved_.wait(lock, mayTake);
             --windowWaiters_;
-            if (cancelled_ || next_ >= files_.size())
+            if (cancelled_ || next_ >= folderOf_.size())
                 return;
             begin = next_;
             end = begin + 1;
-            while (end < files_.size() && end - begin < kBatchFiles &&
+            while (end < folderOf_.size() && end - begin < kBatchFiles &&
                    folderOf_[end] == folderOf_[begin])
                 ++end;
             next_ = end;
         }
+        // The files that had these slots have been taken: the window keeps workers behind.
+        std::vector<PreparedFile*> files;
+        files.reserve(end - begin);
         for (std::size_t index = begin; index < end; ++index) {
-            PreparedFile& file = files_[index];
-            bool cancelled = false;
+            SlotOf(index) = PreparedFile{};
+            files.push_back(&SlotOf(index));
+        }
+        std::vector<char> done(end - begin, 0);
+        if (prepareMany_ && end - begin > 1 && !cancelled_.load(std::memory_order_relaxed)) {
             try {
-                check();
-                prepare_(index, file, check);
-            } catch (const Cancelled&) {
-                cancelled = true;
+                prepareMany_(begin, end - begin, files.data(), done.data());
             } catch (...) {
-                file.failure = std::current_exception();
+                // What it left undone is prepared one file at a time.
+            }
+        }
+        // Once cancelled, the files left are still handed over, so that what the batch made
+        // for them is seen.
+        bool cancelled = false;
+        for (std::size_t index = begin; index < end; ++index) {
+            PreparedFile& file = SlotOf(index);
+            if (!done[index - begin] && !cancelled) {
+                try {
+                    check();
+                    prepare_(index, file, check);
+                } catch (const Cancelled&) {
+                    cancelled = true;
+                } catch (...) {
+                    file.failure = std::current_exception();
+                }
             }
             // The loop either sees the flag, or has said it waits for this file before
             // looking: then it is woken under the lock it waits with.
-            ready_[index].store(true);
+            readyIndex_[index % slots_.size()].store(index + 1);
             if (waitingFor_.load() == index) {
                 std::lock_guard lock(mutex_);
                 readyChanged_.notify_one();
             }
-            if (cancelled)
-                break;
         }
+        if (cancelled)
+            return;
     }
 }
 
@@ -105,21 +126,22 @@ PreparedFile& EncodePool::Take(std::size_t index, const std::function<void()>& w
         std::lock_guard lock(mutex_);
         windowMoved_.notify_all();
     }
-    if (ready_[index].load(std::memory_order_acquire))
-        return files_[index];
-    waitingFor_.store(index);
-    std::unique_lock lock(mutex_);
-    while (!ready_[index].load()) {
-        const auto due = lastCall + interval;
-        if (!readyChanged_.wait_until(lock, due, [&] { return ready_[index].load(); })) {
-            lock.unlock();
-            lastCall = std::chrono::steady_clock::now();
-            whileWaiting();
-            lock.lock();
+    if (!Ready(index)) {
+        waitingFor_.store(index);
+        std::unique_lock lock(mutex_);
+        while (!Ready(index)) {
+            const auto due = lastCall + interval;
+            if (!readyChanged_.wait_until(lock, due, [&] { return Ready(index); })) {
+                lock.unlock();
+                lastCall = std::chrono::steady_clock::now();
+                whileWaiting();
+                lock.lock();
+            }
         }
+        waitingFor_.store(kNobody);
     }
-    waitingFor_.store(kNobody);
-    return files_[index];
+    handedOut_ = index + 1;
+    return SlotOf(index);
 }
 
 void EncodePool::Finish() {
@@ -134,50 +156,78 @@ void EncodePool::Finish() {
     }
 }
 
-void RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths, unsigned workers,
-                 const std::function<void()>& whileWaiting, std::chrono::milliseconds interval) {
-    const std::size_t count = std::min<std::size_t>(workers, paths.size() / kBatchFiles);
-    if (count <= 1) {
-        for (const std::string& path : paths) {
+std::vector<std::size_t> RemoveFiles(FileSystem& fs, std::size_t count,
+                                     const std::function<std::string(std::size_t)>& pathOf,
+                                     const std::function<std::size_t(std::size_t)>& folderOf,
+                                     unsigned workers, const std::function<void()>& whileWaiting,
+                                     std::chrono::milliseconds interval) {
+    // One flag a file: each is written by the one thread that removes that file.
+    std::vector<char> stays(count, 0);
+    const auto remove = [&](std::size_t i) {
+        const std::string path = pathOf(i);
+        if (!fs.Remove(path) && fs.IsFile(path))
+            stays[i] = 1;
+    };
+    const std::size_t threads = std::min<std::size_t>(workers, count / kBatchFiles);
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
             whileWaiting();
-            fs.Remove(path);
+            remove(i);
         }
-        return;
-    }
-    const std::vector<std::size_t> folderOf = FolderIndices(paths, fs.Separator());
-    std::mutex mutex;
-    std::size_t next = 0;
-    RunOnThreads(
-        static_cast<unsigned>(count),
-        [&](unsigned, const std::atomic<bool>&) {
-            for (;;) {
-                std::size_t begin = 0;
-                std::size_t end = 0;
-                {
-                    std::lock_guard lock(mutex);
-                    begin = end = next;
-                    while (end < paths.size() && (end == begin || folderOf[end] == folderOf[begin]))
-                        ++end;
-                    next = end;
+    } else {
+        std::mutex mutex;
+        std::size_t next = 0;
+        RunOnThreads(
+            static_cast<unsigned>(threads),
+            [&](unsigned, const std::atomic<bool>&) {
+                for (;;) {
+                    std::size_t begin = 0;
+                    std::size_t end = 0;
+                    {
+                        std::lock_guard lock(mutex);
+                        begin = end = next;
+                        while (end < count && (end == begin || folderOf(end) == folderOf(begin)))
+                            ++end;
+                        next = end;
+                    }
+                    if (begin == end)
+                        return;
+                    for (std::size_t i = begin; i < end; ++i)
+                        remove(i);
                 }
-                if (begin == end)
-                    return;
-                for (std::size_t i = begin; i < end; ++i)
-                    fs.Remove(paths[i]);
-            }
-        },
-        whileWaiting, interval);
+            },
+            whileWaiting, interval);
+    }
+    std::vector<std::size_t> left;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (stays[i])
+            left.push_back(i);
+    }
+    return left;
 }
 
-std::vector<std::string> EncodePool::TakeTemporaries() {
-    std::vector<std::string> names;
-    for (PreparedFile& file : files_) {
-        for (std::string& name : file.temporaries)
-            names.push_back(std::move(name));
-        file.temporaries.clear();
-        file.temporaries.shrink_to_fit();
+std::vector<std::size_t> RemoveFiles(FileSystem& fs, const std::vector<std::string>& paths,
+                                     unsigned workers, const std::function<void()>& whileWaiting,
+                                     std::chrono::milliseconds interval) {
+    const std::vector<std::size_t> folders = paths.size() / kBatchFiles > 1
+                                                 ? FolderIndices(paths, fs.Separator())
+                                                 : std::vector<std::size_t>(paths.size());
+    return RemoveFiles(
+        fs, paths.size(), [&](std::size_t i) { return paths[i]; },
+        [&](std::size_t i) { return folders[i]; }, workers, whileWaiting, interval);
+}
+
+void EncodePool::ForEachUntaken(
+    const std::function<void(std::size_t index, PreparedFile& file)>& visit) {
+    std::vector<std::size_t> untaken;
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+        const std::size_t ready = readyIndex_[slot].load();
+        if (ready > handedOut_)
+            untaken.push_back(ready - 1);
     }
-    return names;
+    std::sort(untaken.begin(), untaken.end());
+    for (std::size_t index : untaken)
+        visit(index, SlotOf(index));
 }
 
 std::vector<std::size_t> FolderIndices(const std::vector<std::string>& paths, char separator) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "packaging/file_error.h"
 #include "packaging/text_block.h"
 
 namespace quillpack::packaging {
@@ -90,6 +91,27 @@ class ScratchFile : public ByteSink {
     virtual TextBlock ReadBack() = 0;
 };
 
+// A small file to encode into a temporary file of its own and read back, one of many handed
+// to the system together.
+struct ScratchJob {
+    const std::string* source = nullptr;
+    std::string temporary;  // created exclusively
+    enum class State {
+        NotDone,  // nothing made: the caller prepares the file alone
+        Done,     // the temporary exists; text, length and sourceStamp are set
+        Failed    // the temporary exists; failure names what failed on it, with its path
+    } state = State::NotDone;
+    std::uint64_t length = 0;  // of the text as written
+    TextBlock text;            // read back, up to one byte more than written
+    std::optional<FileStamp> sourceStamp;
+    FileError::Kind failure = FileError::Kind::CannotWrite;
+    bool failedReadingBack = false;
+};
+
+// Writes the text of `n` source bytes into `out`, which has room for the size the caller
+// gave, and returns its length.
+using SmallEncoder = std::size_t (*)(const unsigned char* in, std::size_t n, char* out);
+
 enum class CreateMode {
     Replace,   // a new empty file, replacing any file of that name
     Exclusive  // fails when anything already stands at the name
@@ -137,6 +159,31 @@ class FileSystem {
     // The stamp of the regular file at the path now; nullopt when it cannot be opened or
     // cannot tell. The default opens the file.
     virtual std::optional<FileStamp> StampOf(const std::string& path);
+
+    // Prepares what it can of the jobs with the system's calls for all of them handed over at
+    // once: each source opened, read whole while it is small (at most `largest` bytes) and
+    // unchanged, encoded with `encode` into room for `textRoom(n)` characters, its temporary
+    // created, written and read back. Anything out of the ordinary leaves its job NotDone,
+    // with nothing made. From any thread. False, with every job NotDone, where the system
+    // offers no such way.
+    virtual bool PrepareScratchJobs(ScratchJob* jobs, std::size_t count, std::size_t largest,
+                                    SmallEncoder encode,
+                                    std::uint64_t (*textRoom)(std::uint64_t n)) {
+        (void)jobs;
+        (void)count;
+        (void)largest;
+        (void)encode;
+        (void)textRoom;
+        return false;
+    }
+
+    // From now on, the paths below `folder` (and the folder itself) lead to the folder as it
+    // is now, wherever it is renamed or moved meanwhile; an empty text ends that. Called only
+    // while no other thread uses the system. False where the system cannot: paths stay whole.
+    virtual bool AnchorAt(const std::string& folder) {
+        (void)folder;
+        return false;
+    }
 
     virtual bool Remove(const std::string& path) = 0;
     // Moves a file over another, replacing it. False on failure.

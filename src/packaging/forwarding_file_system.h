@@ -36,6 +36,7 @@ class ForwardingFileSystem : public FileSystem {
         return inner_.Create(path, mode);
     }
     TextBlock ReadAll(const std::string& path) override { return inner_.ReadAll(path); }
+    bool AnchorAt(const std::string& folder) override { return inner_.AnchorAt(folder); }
     bool Remove(const std::string& path) override { return inner_.Remove(path); }
     bool Rename(const std::string& from, const std::string& to) override {
         return inner_.Rename(from, to);

@@ -66,5 +66,8 @@ inline constexpr char kFileChanged[] = "File changed while it was read: %s";
 inline constexpr char kPathTooLong[] = "Path too long for this system: %s";
 // The link, then the text it holds.
 inline constexpr char kBrokenLink[] = "Link to something that does not exist: %s -> %s";
+// The first "%s" counts the temporary files that could not be deleted, the second names the
+// first of them.
+inline constexpr char kCannotDeleteTemporaries[] = "Cannot delete %s temporary file(s): %s";
 
 }  // namespace quillpack::packaging::texts

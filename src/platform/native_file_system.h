@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "packaging/file_system.h"
 
 namespace quillpack::platform {
@@ -33,6 +35,47 @@ class NativeFileSystem final : public packaging::FileSystem {
 #endif
     bool Remove(const std::string& path) override;
     bool Rename(const std::string& from, const std::string& to) override;
+    NativeFileSystem() = default;
+    NativeFileSystem(const NativeFileSystem&) = delete;
+    NativeFileSystem& operator=(const NativeFileSystem&) = delete;
+    ~NativeFileSystem() override;
+    // POSIX: the paths below the folder go through its open descriptor. Windows: the folder is
+    // held open without sharing its deletion, so that nobody renames or moves it meanwhile.
+    bool AnchorAt(const std::string& folder) override;
+#ifndef _WIN32
+    // How small files are prepared: one at a time (the default, measured as fast), or many
+    // at once through io_uring where the kernel offers it (QUILLPACK_IO_URING=1 asks for it).
+    // RefusedRing takes the kernel's refusal as given, as in a container that blocks io_uring.
+    enum class Batching{Off, Ring, RefusedRing};
+    void SetBatching(Batching batching);
+    bool PrepareScratchJobs(packaging::ScratchJob* jobs, std::size_t count, std::size_t largest,
+                            packaging::SmallEncoder encode,
+                            std::uint64_t (*textRoom)(std::uint64_t n)) override;
+    // How many files PrepareScratchJobs() has prepared.
+    std::size_t BatchedFiles() const;
+#endif
+
+  private:
+#ifndef _WIN32
+    friend class BatchPass;
+
+    // What the *at calls take for a path: the anchored folder's descriptor and the rest of
+    // the path, or the whole path.
+    struct At {
+        int fd;
+        const char* name;
+    };
+    At Locate(const std::string& path) const;
+
+    int anchorFd_ = -1;
+    std::string anchorFolder_;  // as given
+    std::string anchorPrefix_;  // with the separator behind it
+    Batching batching_ = DefaultBatching();
+    static Batching DefaultBatching();
+    std::atomic<std::size_t> batchedFiles_{0};
+#else
+    void* anchor_ = nullptr;  // the folder's handle
+#endif
 };
 
 }  // namespace quillpack::platform

@@ -33,8 +33,9 @@ std::uint32_t AttributeWord(const struct stat& st) {
 
 // Opens a regular file for reading. O_NONBLOCK keeps a FIFO that took a file's place from
 // blocking the open; anything but a regular file is refused before a byte is read.
-int OpenRegularForRead(const std::string& path, std::size_t* size = nullptr) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+int OpenRegularForRead(int dirFd, const char* name, const std::string& path,
+                       std::size_t* size = nullptr) {
+    int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         throw FileError(FileError::Kind::CannotOpen, path);
     struct stat st;
@@ -324,10 +325,15 @@ std::size_t NativeFileSystem::MaxNameLength() const {
 }
 
 bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    const At at = Locate(folder);
+    const int fd = ::openat(at.fd, at.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const int dirFd = ::dirfd(dir);
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return false;
+    }
     // readdir() reports a failure only through errno; a listing cut short is no listing.
     errno = 0;
     while (const struct dirent* entry = ::readdir(dir)) {
@@ -343,9 +349,9 @@ bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderE
             struct stat st;
             item.link = entry->d_type == DT_LNK ||
                         (entry->d_type == DT_UNKNOWN &&
-                         ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                          S_ISLNK(st.st_mode));
-            if (::fstatat(dirFd, entry->d_name, &st, 0) == 0)
+            if (::fstatat(fd, entry->d_name, &st, 0) == 0)
                 item.attributes = AttributeWord(st);
         }
         entries.push_back(std::move(item));
@@ -360,24 +366,61 @@ void NativeFileSystem::SetAttributes(const std::string&, std::uint32_t) {
     // POSIX has no archive bit: there is nothing to set.
 }
 
+NativeFileSystem::~NativeFileSystem() {
+    if (anchorFd_ >= 0)
+        ::close(anchorFd_);
+}
+
+bool NativeFileSystem::AnchorAt(const std::string& folder) {
+    if (anchorFd_ >= 0)
+        ::close(anchorFd_);
+    anchorFd_ = -1;
+    anchorFolder_.clear();
+    anchorPrefix_.clear();
+    if (folder.empty())
+        return true;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    anchorFd_ = fd;
+    anchorFolder_ = folder;
+    anchorPrefix_ = folder.back() == '/' ? folder : folder + '/';
+    return true;
+}
+
+NativeFileSystem::At NativeFileSystem::Locate(const std::string& path) const {
+    if (anchorFd_ >= 0) {
+        if (path.size() > anchorPrefix_.size() &&
+            path.compare(0, anchorPrefix_.size(), anchorPrefix_) == 0)
+            return {anchorFd_, path.c_str() + anchorPrefix_.size()};
+        if (path == anchorFolder_)
+            return {anchorFd_, "."};
+    }
+    return {AT_FDCWD, path.c_str()};
+}
+
 bool NativeFileSystem::IsFile(const std::string& path) {
+    const At at = Locate(path);
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(at.fd, at.name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 bool NativeFileSystem::IsFolder(const std::string& path) {
+    const At at = Locate(path);
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::fstatat(at.fd, at.name, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool NativeFileSystem::Exists(const std::string& path) {
+    const At at = Locate(path);
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    return ::fstatat(at.fd, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::optional<std::string> NativeFileSystem::FolderIdentity(const std::string& path) {
+    const At at = Locate(path);
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
+    if (::fstatat(at.fd, at.name, &st, 0) != 0)
         return std::nullopt;
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
@@ -407,51 +450,52 @@ std::optional<std::string> NativeFileSystem::RealPath(const std::string& path) {
 }
 
 std::unique_ptr<ByteSource> NativeFileSystem::OpenRead(const std::string& path) {
-    return std::make_unique<FdSource>(OpenRegularForRead(path), path);
+    const At at = Locate(path);
+    return std::make_unique<FdSource>(OpenRegularForRead(at.fd, at.name, path), path);
 }
 
-std::unique_ptr<ByteSink> NativeFileSystem::Create(const std::string& path, CreateMode mode) {
+namespace {
+
+int CreateAt(int dirFd, const char* name, const std::string& path, CreateMode mode) {
     int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY;
     flags |= mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
-    int fd = ::open(path.c_str(), flags, 0666);
+    const int fd = ::openat(dirFd, name, flags, 0666);
     if (fd < 0)
         throw FileError(FileError::Kind::CannotCreate, path);
     // O_EXCL made a new regular file; an existing name may be anything else.
-    if (mode == CreateMode::Exclusive)
-        return std::make_unique<FdSink>(fd, path);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw FileError(FileError::Kind::CannotCreate, path);
-    }
-    return std::make_unique<FdSink>(fd, path);
-}
-
-std::unique_ptr<ScratchFile> NativeFileSystem::CreateScratch(const std::string& path,
-                                                             CreateMode mode) {
-    int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY;
-    flags |= mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0)
-        throw FileError(FileError::Kind::CannotCreate, path);
     struct stat st;
     if (mode == CreateMode::Replace && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
         throw FileError(FileError::Kind::CannotCreate, path);
     }
-    return std::make_unique<FdScratch>(fd, path);
+    return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSink> NativeFileSystem::Create(const std::string& path, CreateMode mode) {
+    const At at = Locate(path);
+    return std::make_unique<FdSink>(CreateAt(at.fd, at.name, path, mode), path);
+}
+
+std::unique_ptr<ScratchFile> NativeFileSystem::CreateScratch(const std::string& path,
+                                                             CreateMode mode) {
+    const At at = Locate(path);
+    return std::make_unique<FdScratch>(CreateAt(at.fd, at.name, path, mode), path);
 }
 
 std::optional<FileStamp> NativeFileSystem::StampOf(const std::string& path) {
+    const At at = Locate(path);
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstatat(at.fd, at.name, &st, 0) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return StampFrom(st);
 }
 
 TextBlock NativeFileSystem::ReadAll(const std::string& path) {
     std::size_t expected = 0;
-    int fd = OpenRegularForRead(path, &expected);
+    const At where = Locate(path);
+    int fd = OpenRegularForRead(where.fd, where.name, path, &expected);
     TextBlock text;
     try {
         text = TextFor(fd, expected + 1);
@@ -475,11 +519,14 @@ TextBlock NativeFileSystem::ReadAll(const std::string& path) {
 }
 
 bool NativeFileSystem::Remove(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+    const At at = Locate(path);
+    return ::unlinkat(at.fd, at.name, 0) == 0;
 }
 
 bool NativeFileSystem::Rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    const At source = Locate(from);
+    const At target = Locate(to);
+    return ::renameat(source.fd, source.name, target.fd, target.name) == 0;
 }
 
 }  // namespace quillpack::platform

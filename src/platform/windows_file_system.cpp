@@ -256,4 +256,23 @@ bool NativeFileSystem::Rename(const std::string& from, const std::string& to) {
                          MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+NativeFileSystem::~NativeFileSystem() {
+    AnchorAt(std::string());
+}
+
+bool NativeFileSystem::AnchorAt(const std::string& folder) {
+    if (anchor_ != nullptr)
+        ::CloseHandle(static_cast<HANDLE>(anchor_));
+    anchor_ = nullptr;
+    if (folder.empty())
+        return true;
+    Handle held(::CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!held.valid())
+        return false;
+    anchor_ = held.Release();
+    return true;
+}
+
 }  // namespace quillpack::platform

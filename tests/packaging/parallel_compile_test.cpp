@@ -12,6 +12,7 @@
 #include <sched.h>
 #endif
 
+#include "packaging/base64_lines.h"
 #include "packaging/code_block.h"
 #include "packaging/collection.h"
 #include "packaging/compile_run.h"
@@ -44,8 +45,11 @@ class RecordingObserver final : public CompileObserver {
     explicit RecordingObserver(Recording& recording) : recording_(recording) {}
     std::function<void(int opening)> onOpening;
     std::function<bool(int opening)> stopAt;
+    std::function<void(const CompileEvent&)> onEvent;
 
     void OnEvent(const CompileEvent& event) override {
+        if (onEvent)
+            onEvent(event);
         Note("event " + std::to_string(static_cast<int>(event.step)) + " " +
              std::to_string(event.fileIndex) + "/" + std::to_string(event.fileCount) + " " +
              std::string(event.file) + " | " + event.logLine);
@@ -130,6 +134,22 @@ RunResult Compile(FileSystem& fs, const TempDir& dir, unsigned workers,
     return run;
 }
 
+// Whether this kernel lets the small files be prepared together (io_uring); where it does not,
+// the runs below take the ordinary calls alone.
+bool KernelBatches() {
+    TempDir dir;
+    WriteFile(dir / "a", "a");
+    platform::NativeFileSystem native;
+    native.SetBatching(platform::NativeFileSystem::Batching::Ring);
+    ScratchJob job;
+    const std::string source = dir / "a";
+    job.source = &source;
+    job.temporary = dir / "a.~tmp";
+    native.PrepareScratchJobs(&job, 1, 100, EncodeBytes,
+                              [](std::uint64_t n) { return EncodedSize(n) + 2; });
+    return job.state == ScratchJob::State::Done;
+}
+
 TEST(ParallelCompile, ManyFilesGiveTheBytesAndEventsOfOneWorker) {
     TempDir dir;
     MakeProject(dir, 600);
@@ -138,17 +158,28 @@ TEST(ParallelCompile, ManyFilesGiveTheBytesAndEventsOfOneWorker) {
     // the installer, which is removed.
     const RunResult one = Compile(native, dir, 1);
     ASSERT_EQ(one.result.outcome, CompileOutcome::Written) << one.result.message;
+    EXPECT_EQ(native.BatchedFiles(), 0u);
     fsys::remove(one.result.outputPath);
     const auto tree = TreeOf(dir.str());
-    for (unsigned workers : {8u, 3u}) {
-        SCOPED_TRACE(workers);
-        const RunResult many = Compile(native, dir, workers);
-        ASSERT_EQ(many.result.outcome, CompileOutcome::Written) << many.result.message;
-        EXPECT_EQ(many.script, one.script);
-        EXPECT_EQ(many.recording.calls, one.recording.calls);
-        EXPECT_FALSE(many.recording.otherThread);
-        fsys::remove(many.result.outputPath);
-        EXPECT_EQ(TreeOf(dir.str()), tree);  // no temporary file stays
+    const bool batches = KernelBatches();
+    // Small files prepared together, and one at a time where the kernel refuses that.
+    using Batching = platform::NativeFileSystem::Batching;
+    for (const Batching batching : {Batching::Ring, Batching::RefusedRing, Batching::Off}) {
+        const bool refused = batching != Batching::Ring;
+        for (unsigned workers : {8u, 3u}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, batching " +
+                         std::to_string(static_cast<int>(batching)));
+            platform::NativeFileSystem fs;
+            fs.SetBatching(batching);
+            const RunResult many = Compile(fs, dir, workers);
+            ASSERT_EQ(many.result.outcome, CompileOutcome::Written) << many.result.message;
+            EXPECT_EQ(many.script, one.script);
+            EXPECT_EQ(many.recording.calls, one.recording.calls);
+            EXPECT_FALSE(many.recording.otherThread);
+            EXPECT_EQ(fs.BatchedFiles() > 100, batches && !refused) << fs.BatchedFiles();
+            fsys::remove(many.result.outputPath);
+            EXPECT_EQ(TreeOf(dir.str()), tree);  // no temporary file stays
+        }
     }
     // No temporary file was packed (the program names its own temporaries, never as entries).
     EXPECT_EQ(one.script.find(".~tmp'] = '"), std::string::npos);
@@ -177,8 +208,11 @@ TEST(ParallelCompile, ALargeFileAndScriptGiveTheBytesOfOneThread) {
 class FailingFileSystem : public test::ForwardingFileSystem {
   public:
     using ForwardingFileSystem::ForwardingFileSystem;
-    std::set<std::string> failOpen, failCreate, failReadBack;
+    std::set<std::string> failOpen, failCreate, failReadBack, failRemove, failWrite;
 
+    bool Remove(const std::string& path) override {
+        return failRemove.count(path) == 0 && inner_.Remove(path);
+    }
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
         if (failOpen.count(path))
             throw FileError(FileError::Kind::CannotOpen, path);
@@ -187,12 +221,52 @@ class FailingFileSystem : public test::ForwardingFileSystem {
     std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
         if (failCreate.count(path))
             throw FileError(FileError::Kind::CannotCreate, path);
+        if (failWrite.count(path)) {
+            // Made, then full at the first byte.
+            struct FullSink final : ByteSink {
+                std::unique_ptr<ByteSink> inner;
+                std::string path;
+                void Write(const void*, std::size_t) override {
+                    throw FileError(FileError::Kind::CannotWrite, path);
+                }
+                void Close() override { inner->Close(); }
+            };
+            auto sink = std::make_unique<FullSink>();
+            sink->inner = inner_.Create(path, mode);
+            sink->path = path;
+            return sink;
+        }
         return inner_.Create(path, mode);
     }
     TextBlock ReadAll(const std::string& path) override {
         if (failReadBack.count(path))
             throw FileError(FileError::Kind::CannotRead, path);
         return inner_.ReadAll(path);
+    }
+    // Batches go to the system below, with the failures it would meet: a source or a
+    // temporary refused is left to the calls above; a read back fails with the file made.
+    bool PrepareScratchJobs(ScratchJob* jobs, std::size_t count, std::size_t largest,
+                            SmallEncoder encode,
+                            std::uint64_t (*textRoom)(std::uint64_t)) override {
+        std::vector<std::size_t> passed;
+        std::vector<ScratchJob> inner;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (failOpen.count(*jobs[i].source) || failCreate.count(jobs[i].temporary))
+                continue;
+            passed.push_back(i);
+            inner.push_back(std::move(jobs[i]));
+        }
+        if (!inner_.PrepareScratchJobs(inner.data(), inner.size(), largest, encode, textRoom))
+            return false;
+        for (std::size_t k = 0; k < passed.size(); ++k) {
+            ScratchJob& job = jobs[passed[k]] = std::move(inner[k]);
+            if (job.state == ScratchJob::State::Done && failReadBack.count(job.temporary)) {
+                job.state = ScratchJob::State::Failed;
+                job.failure = FileError::Kind::CannotRead;
+                job.failedReadingBack = true;
+            }
+        }
+        return true;
     }
 };
 
@@ -223,14 +297,23 @@ TEST(ParallelCompile, AFailureInTheMiddleEndsTheRunAtItsFileAndRemovesEveryTempo
              fs.failReadBack = {middle + ".~tmp", later + ".~tmp"};
          },
          "Cannot read file " + middle + ".~tmp.", "Loading file: d30/f211.php"},
+        // A failure of the kernel's own: the process's memory read from its start.
+        {"source read fails",
+         [&](FailingFileSystem&) { fsys::create_symlink("/proc/self/mem", dir / "d30/f211a"); },
+         "Cannot read file " + dir / "d30/f211a.", "Encoding file: d30/f211a"},
     };
-    platform::NativeFileSystem native;
     const auto tree = TreeOf(dir.str());
+    const bool batches = KernelBatches();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        platform::NativeFileSystem native;
+        native.SetBatching(platform::NativeFileSystem::Batching::Ring);
         FailingFileSystem fs(native);
         c.arrange(fs);
         const RunResult run = Compile(fs, dir, 8);
+        fsys::remove(dir / "d30/f211a");
+        // The failure came in the middle of a batch, as far as the kernel takes them.
+        EXPECT_EQ(native.BatchedFiles() > 0, batches);
         EXPECT_EQ(run.result.outcome, CompileOutcome::Failed);
         EXPECT_EQ(run.recording.errors, std::vector<std::string>{c.message});
         const auto& calls = run.recording.calls;
@@ -250,6 +333,7 @@ TEST(ParallelCompile, AStopInTheMiddleRemovesEveryTemporary) {
     MakeProject(dir, 400);
     WriteFile(dir / "site_qLp.php", "an earlier good script");
     platform::NativeFileSystem native;
+    native.SetBatching(platform::NativeFileSystem::Batching::Ring);  // stopped mid-batch too
     const auto tree = TreeOf(dir.str());
     for (int stopAt : {2, 150, 390}) {
         SCOPED_TRACE(stopAt);
@@ -260,6 +344,101 @@ TEST(ParallelCompile, AStopInTheMiddleRemovesEveryTemporary) {
         EXPECT_TRUE(run.recording.errors.empty());
         EXPECT_EQ(TreeOf(dir.str()), tree);
         EXPECT_EQ(ReadFile(dir / "site_qLp.php"), "an earlier good script");
+    }
+}
+
+// The project folder renamed while the workers encode, or while the temporaries are deleted:
+// the run goes on in the folder where it now is, writes the same script there and leaves no
+// temporary.
+TEST(ParallelCompile, AProjectFolderRenamedDuringTheRunLeavesNoTemporary) {
+    TempDir dir;
+    MakeProject(dir, 400);
+    platform::NativeFileSystem native;
+    const RunResult before = Compile(native, dir, 1);
+    ASSERT_EQ(before.result.outcome, CompileOutcome::Written) << before.result.message;
+    fsys::remove(before.result.outputPath);
+    const auto tree = TreeOf(dir.str());
+    const std::string moved = dir.str() + "-moved";
+    native.SetBatching(platform::NativeFileSystem::Batching::Ring);
+    for (const unsigned workers : {8u, 1u}) {
+        for (const CompileStep renameAt : {CompileStep::Encoding, CompileStep::Deleting}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, step " +
+                         std::to_string(static_cast<int>(renameAt)));
+            bool renamed = false;
+            const RunResult run = Compile(native, dir, workers, [&](RecordingObserver& observer) {
+                observer.onEvent = [&](const CompileEvent& event) {
+                    const bool due = event.step == renameAt &&
+                                     (renameAt != CompileStep::Encoding || event.fileIndex == 150);
+                    if (due && !renamed) {
+                        fsys::rename(dir.str(), moved);
+                        renamed = true;
+                    }
+                };
+            });
+            ASSERT_TRUE(renamed);
+            EXPECT_EQ(run.result.outcome, CompileOutcome::Written) << run.result.message;
+            EXPECT_EQ(run.recording.calls, before.recording.calls);
+            EXPECT_FALSE(fsys::exists(dir.str()));
+            EXPECT_TRUE(ReadFile(moved + "/site_qLp.php") == before.script);
+            fsys::remove(moved + "/site_qLp.php");
+            EXPECT_EQ(TreeOf(moved), tree);  // no temporary file stays
+            fsys::rename(moved, dir.str());
+        }
+    }
+}
+
+// A temporary that cannot be deleted is told, with the count and the first names, instead of
+// the closing line; after a failure, as a second message, the script's part too.
+TEST(ParallelCompile, ATemporaryThatCannotBeDeletedIsReported) {
+    TempDir dir;
+    MakeProject(dir, 400);
+    const std::string first = dir / "d10/f70.php.~tmp";
+    const std::string second = dir / "d40/f283.php.~tmp";
+    const std::string part = dir / "site_qLp.php.~tmp";
+    platform::NativeFileSystem native;
+    const auto tree = TreeOf(dir.str());
+    enum class Failing { Nothing, AFile, TheScript };
+    for (const Failing failing : {Failing::Nothing, Failing::AFile, Failing::TheScript}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        const bool runFails = failing == Failing::AFile;
+        FailingFileSystem fs(native);
+        fs.failRemove = {first, second};
+        if (runFails)
+            fs.failOpen = {dir / "d50/f352.php"};
+        if (failing == Failing::TheScript) {
+            fs.failWrite = {part};
+            fs.failRemove.insert(part);
+        }
+        const RunResult run = Compile(fs, dir, 8);
+        EXPECT_EQ(run.result.outcome, CompileOutcome::Failed);
+        std::string left = "Cannot delete 2 temporary file(s): " + first + ", " + second + ".";
+        if (failing == Failing::TheScript)
+            left =
+                "Cannot delete 3 temporary file(s): " + first + ", " + second + ", " + part + ".";
+        std::vector<std::string> errors{left};
+        if (runFails)
+            errors.insert(errors.begin(), "Cannot open file " + dir / "d50/f352.php.");
+        if (failing == Failing::TheScript)
+            errors.insert(errors.begin(), "Cannot write file " + dir / "site_qLp.php.");
+        EXPECT_EQ(run.recording.errors, errors);
+        EXPECT_EQ(run.result.message, errors.front());
+        const auto& calls = run.recording.calls;
+        const auto lastEvent = std::find_if(calls.rbegin(), calls.rend(), [](const auto& call) {
+            return call.rfind("event ", 0) == 0;
+        });
+        ASSERT_NE(lastEvent, calls.rend());
+        const std::string lastLine = failing == Failing::Nothing ? "Deleting temporary files..."
+                                     : runFails                  ? "Encoding file: d50/f352.php"
+                                                                 : "Adding application code...";
+        EXPECT_EQ(lastEvent->substr(lastEvent->find(" | ") + 3), lastLine);
+        EXPECT_EQ(calls.back(), "available");
+        for (const std::string& stays : fs.failRemove) {
+            EXPECT_TRUE(fsys::exists(stays)) << stays;
+            fsys::remove(stays);
+        }
+        if (failing == Failing::Nothing)
+            fsys::remove(run.result.outputPath);
+        EXPECT_EQ(TreeOf(dir.str()), tree);
     }
 }
 

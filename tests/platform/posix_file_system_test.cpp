@@ -44,6 +44,32 @@ TEST(PosixFileSystem, NeverOpensAFifoOrAFolderForReading) {
     }
 }
 
+// Anchored, the paths below a folder lead to it after it is renamed; released, they do not.
+TEST(PosixFileSystem, AnchoredPathsFollowTheFolderWhenItIsRenamed) {
+    TempDir dir;
+    const std::string project = dir / "project";
+    WriteFile(project + "/sub/a.txt", "text");
+    NativeFileSystem fs;
+    ASSERT_TRUE(fs.AnchorAt(project));
+    std::filesystem::rename(project, dir / "moved");
+    std::vector<FolderEntry> entries;
+    EXPECT_TRUE(fs.ListFolder(project + "/sub", entries));
+    EXPECT_TRUE(fs.IsFolder(project));
+    EXPECT_TRUE(fs.IsFile(project + "/sub/a.txt"));
+    EXPECT_EQ(fs.ReadAll(project + "/sub/a.txt").view(), "text");
+    EXPECT_EQ(fs.StampOf(project + "/sub/a.txt").value_or(FileStamp{}).size, 4u);
+    auto sink = fs.Create(project + "/b.tmp", CreateMode::Exclusive);
+    sink->Write("b", 1);
+    sink->Close();
+    EXPECT_TRUE(fs.Rename(project + "/b.tmp", project + "/b.txt"));
+    EXPECT_EQ(ReadFile(dir / "moved/b.txt"), "b");
+    EXPECT_TRUE(fs.Remove(project + "/b.txt"));
+    EXPECT_FALSE(fs.Exists(project + "/b.txt"));
+    EXPECT_TRUE(fs.AnchorAt(""));
+    EXPECT_FALSE(fs.IsFolder(project));
+    EXPECT_FALSE(fs.ListFolder(project + "/sub", entries));
+}
+
 TEST(PosixFileSystem, ExclusiveCreationLeavesWhatStandsThere) {
     TempDir dir;
     WriteFile(dir / "taken", "keep me");
