@@ -21,6 +21,11 @@ void WatchInterrupts() {
 #ifdef SIGHUP
     std::signal(SIGHUP, NoteInterrupt);
 #endif
+#ifdef SIGPIPE
+    // A reader of the log that went away (`| head`) stops the run as an interrupt does, with
+    // its temporaries removed, rather than killing it with them left behind.
+    std::signal(SIGPIPE, NoteInterrupt);
+#endif
 }
 
 int PendingInterrupt() {

@@ -307,7 +307,7 @@ TEST_F(CliTest, ASignalRemovesTemporaryFilesAndThePartWrittenScript) {
     // Sparse: cheap to make, and on one thread long enough to encode that the signal always
     // comes first, however loaded the machine.
     fsys::resize_file(dir / "index.php", std::uintmax_t{4} << 30);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(signal);
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
