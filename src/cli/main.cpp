@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "platform/allocator.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -11,6 +12,7 @@
 #endif
 
 int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+    quillpack::platform::ReturnLargeBlocksWhenFreed();
 #ifdef _WIN32
     // The 8-bit argv spells only what the ANSI code page holds; the wide command line has every
     // name. The log and the messages are UTF-8, shown on a console as text.
