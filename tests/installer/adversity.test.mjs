@@ -191,10 +191,11 @@ test('ordinary: what a run that died left is removed by the next', async (t) => 
 test('stepped: a stopped installation shows no source over HTTP and leaves nothing once run again',
      async (t) => {
     const secret = "<?php $password = 'hunter2';\n";
-    const config = Buffer.concat([bytes(secret), crypto.randomBytes(80 * 1024 * 1024)]);
+    // Large enough that no step of a third of a second finishes it, however fast the machine.
+    const config = Buffer.concat([bytes(secret), crypto.randomBytes(240 * 1024 * 1024)]);
     const files = { 'config.php': config, 'index.php': 'home' };
     const root = site(t, pack(t, files, ['--large']));
-    const { base } = await startPhpServer(t, root, { ini: ['memory_limit=512M', 'max_execution_time=1'] });
+    const { base } = await startPhpServer(t, root, { ini: ['memory_limit=1024M', 'max_execution_time=1'] });
 
     const temp = path.join(root, 'config.php.~tmp.php');
     const first = await steppedRun(base, { stopAfter: 1 });
