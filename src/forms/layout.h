@@ -23,6 +23,7 @@ enum class ControlKind {
     ListBox,
     Menu,       // an entry of the menu bar, which drops a menu down
     MenuEntry,  // an entry of the menu named by `parent`
+    SubMenu,    // an entry of the menu named by `parent` that opens a menu of its own
 };
 
 struct Rect {
@@ -48,6 +49,8 @@ enum ControlFlag : unsigned {
     kNotDefault = 1u << 2,     // never the default button, Enter in the dialog presses nothing
     kRightAligned = 1u << 3,   // a label whose text keeps to its right edge
     kGrowsWithText = 1u << 4,  // a label that widens to fit its text (FitCaption)
+    // A menu entry with a check mark, one of the entries of its menu of which one is checked.
+    kRadioEntry = 1u << 5,
 };
 
 // One row of a layout table. Places are pixels of the client area; texts are English keys
@@ -65,7 +68,7 @@ struct ControlLayout {
     // For a label, the control it names (screen readers, FitCaption); for a button whose
     // caption says nothing by itself ("..."), the label of the field it serves.
     ControlId buddy = kWindow;
-    ControlId parent = kWindow;      // a menu entry's menu
+    ControlId parent = kWindow;      // a menu entry's or submenu's menu
     const char* font = nullptr;      // a face of its own; nullptr takes the window's
     const char* shortcut = nullptr;  // a menu entry's key, in the form "F1"
     // What screen readers call the control, where its caption says too little or it has none.

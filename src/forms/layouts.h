@@ -30,6 +30,10 @@ enum Control : ControlId {
     Program1,
     Compile1,
     Settings1,
+    InstallerLayout1,  // its three entries, one of them checked
+    LayoutOrdinary1,
+    LayoutStepped1,
+    LayoutDataFile1,
     Help1,
     OnlineHelp1,
     About1,

@@ -11,7 +11,9 @@
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
 #include "packaging/installer_format.h"
+#include "packaging/large_layout.h"
 #include "packaging/memory_estimate.h"
+#include "packaging/run_texts.h"
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
 
@@ -19,8 +21,56 @@ namespace quillpack::forms {
 
 namespace texts = localisation::texts;
 using namespace form1;
+using packaging::ScriptLayoutKind;
 
 namespace {
+
+// The entries of Program, Installer layout, and the value each stores.
+struct LayoutEntry {
+    ControlId entry;
+    const char* stored;
+    ScriptLayoutKind layout;
+};
+constexpr LayoutEntry kLayoutEntries[] = {
+    {LayoutOrdinary1, "ordinary", ScriptLayoutKind::Ordinary},
+    {LayoutStepped1, "stepped", ScriptLayoutKind::Large},
+    {LayoutDataFile1, "data-file", ScriptLayoutKind::DataFile},
+};
+
+// The layout stored last; the ordinary one when none is, or one not known, or no text.
+ScriptLayoutKind StoredLayout(platform::SettingsStore& store) {
+    ScriptLayoutKind layout = ScriptLayoutKind::Ordinary;
+    if (!store.KeyExists() || !store.Open(false))
+        return layout;
+    try {
+        const std::optional<std::string> value =
+            store.ReadText(platform::kInstallerLayoutValueName);
+        for (const LayoutEntry& entry : kLayoutEntries) {
+            if (value == entry.stored)
+                layout = entry.layout;
+        }
+    } catch (const platform::SettingsError&) {
+    }
+    store.Close();
+    return layout;
+}
+
+// Nothing when the value is stored; else what failed, as the language's failure reads.
+std::optional<platform::SettingsError> StoreLayout(platform::SettingsStore& store,
+                                                   const char* value) {
+    if (!store.Open(true)) {
+        return platform::SettingsError(platform::SettingsError::Kind::CannotSet,
+                                       platform::kInstallerLayoutValueName);
+    }
+    std::optional<platform::SettingsError> failure;
+    try {
+        store.WriteText(platform::kInstallerLayoutValueName, value);
+    } catch (const platform::SettingsError& error) {
+        failure = error;
+    }
+    store.Close();
+    return failure;
+}
 
 std::size_t RandomDraw(std::size_t count) {
     std::random_device seed;
@@ -78,6 +128,8 @@ std::string MainWindow::FormCreate() {
         localisation::RunLanguageStep(services_.translator, services_.settings);
     TranslateTexts();
     ApplyVersionStep();
+    layout_ = StoredLayout(services_.settings);
+    ShowInstallerLayout();
     return step.message;
 }
 
@@ -179,28 +231,68 @@ void MainWindow::SetProjectFolder(const std::string& folder) {
                   FirstFileAfterFolderChange(view_.Text(IndexFile), folder, Separator()));
 }
 
+void MainWindow::ShowInstallerLayout() {
+    for (const LayoutEntry& entry : kLayoutEntries)
+        view_.SetChecked(entry.entry, entry.layout == layout_);
+}
+
+void MainWindow::InstallerLayoutClick(ControlId entry) {
+    for (const LayoutEntry& known : kLayoutEntries) {
+        if (known.entry != entry)
+            continue;
+        layout_ = known.layout;
+        ShowInstallerLayout();
+        // The window keeps the choice for this session whatever the store does.
+        if (const std::optional<platform::SettingsError> failure =
+                StoreLayout(services_.settings, known.stored))
+            view_.ShowError(packaging::ErrorBoxText(
+                localisation::TranslatedMessage(*failure, services_.translator)));
+        return;
+    }
+}
+
 void MainWindow::TntButton3Click() {
     // Events let through during a run may bring a queued click or the menu's entry here.
     if (compileRunning_)
         return;
+    localisation::Translator& translator = services_.translator;
+    const ScriptLayoutKind layout = layout_;
+    // The program names its data file on a line of its own.
+    if (layout == ScriptLayoutKind::DataFile &&
+        view_.Text(ProjectName).find_first_of("\r\n") != std::string::npos) {
+        view_.ShowMessage(translator.Translate(packaging::texts::kNameNotAFileName));
+        return;
+    }
     {
         RunningScope running(compileRunning_, view_);
         packaging::CompileInputs inputs;
         inputs.projectDir = view_.Text(ProjectDir);
         inputs.projectName = view_.Text(ProjectName);
         inputs.indexFile = view_.Text(IndexFile);
-        packaging::CompileStores stores{scriptBuffer_, fileList_, content_, scriptHeader_,
-                                        codeBlock_};
-        CompileLog log(view_, TntMemo1, TntButton3, services_.translator, services_.clock);
         platform::NativeFileSystem fs;
-        const packaging::CompileResult result = packaging::RunCompile(inputs, stores, log, fs);
+        // The stepped layouts, as the command line's --large and --data-file write them: the
+        // program after the header, and a file system that learns each file's checksum.
+        std::optional<packaging::SteppedRun> stepped;
+        std::string steppedStart;
+        if (layout != ScriptLayoutKind::Ordinary) {
+            stepped.emplace(fs, inputs.projectName, layout == ScriptLayoutKind::DataFile);
+            steppedStart = packaging::SteppedRun::ScriptStart(
+                inputs, fs.Separator(), scriptHeader_,
+                localisation::TranslatedLines(packaging::LargeProgramLines(), translator),
+                packaging::AfterInstall::DeleteInstaller);
+        }
+        packaging::CompileStores stores{scriptBuffer_, fileList_,
+                                        content_,      stepped ? steppedStart : scriptHeader_,
+                                        codeBlock_,    stepped ? &stepped->Layout() : nullptr};
+        CompileLog log(view_, TntMemo1, TntButton3, translator, services_.clock);
+        const packaging::CompileResult result = packaging::RunCompile(
+            inputs, stores, log,
+            stepped ? stepped->Files() : static_cast<packaging::FileSystem&>(fs));
         // PHP would stop on loading the script: the log says so, as the command line does.
         if (result.outcome == packaging::CompileOutcome::Written) {
             const std::string warning = packaging::MemoryLimitWarning(
-                scriptBuffer_.Size(), fileList_.size(), packaging::ScriptLayoutKind::Ordinary,
-                [this](std::string_view english) {
-                    return services_.translator.Translate(english);
-                });
+                scriptBuffer_.Size(), fileList_.size(), layout,
+                [&translator](std::string_view english) { return translator.Translate(english); });
             if (!warning.empty())
                 log.OnEvent({packaging::CompileStep::MemoryWarning, warning, {}, 0, 0});
         }

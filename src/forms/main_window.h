@@ -10,6 +10,7 @@
 #include "forms/services.h"
 #include "forms/view.h"
 #include "forms/window_texts.h"
+#include "packaging/memory_estimate.h"
 #include "packaging/script_buffer.h"
 #include "packaging/text_block.h"
 
@@ -68,6 +69,10 @@ class MainWindow {
     void OnlineHelpClick();  // the menu entry and F1
     void About1Click();
     void acURLLabel1Click();  // opens the address that the link shows
+    // An entry of Program, Installer layout (LayoutOrdinary1, LayoutStepped1, LayoutDataFile1):
+    // the layout of the next Compile, checked and stored beside the language. Any other
+    // control does nothing. A Compile that runs keeps the layout it began with.
+    void InstallerLayoutClick(ControlId entry);
     // The close box, and Exit: whether the window may close now. During a Compile it may
     // not; it closes once the run has ended.
     bool CloseQuery();
@@ -77,6 +82,9 @@ class MainWindow {
     void SetProjectFolder(const std::string& folder);
 
     bool IsCompileRunning() const { return compileRunning_; }
+    // The layout a Compile writes: the stored one from window creation on, ordinary when
+    // none or an unknown one is stored.
+    packaging::ScriptLayoutKind InstallerLayout() const { return layout_; }
     const std::string& SponsoredAddress() const { return sponsoredAddress_; }
     // What the file-open dialog opens with next time.
     FileDialogSettings FirstFileDialogSettings() const;
@@ -92,6 +100,7 @@ class MainWindow {
     void TranslateTexts();
     void SetScriptHeader(std::string header);
     void SetCodeBlock(std::string code);
+    void ShowInstallerLayout();
 
     FormView& view_;
     Services services_;
@@ -115,6 +124,7 @@ class MainWindow {
     std::optional<std::string> pendingHeader_;
     std::optional<std::string> pendingCode_;
 
+    packaging::ScriptLayoutKind layout_ = packaging::ScriptLayoutKind::Ordinary;
     bool compileRunning_ = false;
     bool exitRequested_ = false;
 };

@@ -64,6 +64,8 @@ class FormView {
     virtual void SetFontFace(ControlId id, const std::string& face) = 0;
     virtual void SetEnabled(ControlId id, bool enabled) = 0;
     virtual void SetReadOnly(ControlId id, bool readOnly) = 0;
+    // A menu entry's check mark. Checking an entry of kRadioEntry clears the others of its menu.
+    virtual void SetChecked(ControlId id, bool checked) = 0;
     // Lines added at the end of a memo, in one go.
     virtual void AppendLines(ControlId id, const std::vector<std::string>& lines) = 0;
 

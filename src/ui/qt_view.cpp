@@ -1,6 +1,7 @@
 #include "ui/qt_view.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -59,13 +60,25 @@ QtFormView::QtFormView(QWidget& window, const forms::WindowLayout& layout, Deskt
 QtFormView::~QtFormView() = default;
 
 void QtFormView::BuildControls(QWidget& client, QMenuBar* bar) {
+    // The radio entries of each menu, one of them checked.
+    std::map<ControlId, QActionGroup*> radioGroups;
     for (const forms::ControlLayout& row : layout_.controls) {
         QObject* made = nullptr;
         if (row.kind == ControlKind::Menu && bar != nullptr) {
             made = bar->addMenu(Utf8(row.caption));
+        } else if (row.kind == ControlKind::SubMenu) {
+            if (auto* menu = Control<QMenu>(row.parent))
+                made = menu->addMenu(Utf8(row.caption));
         } else if (row.kind == ControlKind::MenuEntry) {
             if (auto* menu = Control<QMenu>(row.parent)) {
                 QAction* action = menu->addAction(Utf8(row.caption));
+                if (row.flags & forms::kRadioEntry) {
+                    QActionGroup*& group = radioGroups[row.parent];
+                    if (group == nullptr)
+                        group = new QActionGroup(menu);
+                    action->setCheckable(true);
+                    group->addAction(action);
+                }
                 if (row.shortcut != nullptr) {
                     action->setShortcut(QKeySequence(Utf8(row.shortcut)));
                     // The key works wherever the focus is in the window, the menu closed.
@@ -207,6 +220,11 @@ void QtFormView::SetEnabled(ControlId id, bool enabled) {
 void QtFormView::SetReadOnly(ControlId id, bool readOnly) {
     if (auto* edit = Control<QLineEdit>(id))
         edit->setReadOnly(readOnly);
+}
+
+void QtFormView::SetChecked(ControlId id, bool checked) {
+    if (auto* action = Control<QAction>(id))
+        action->setChecked(checked);
 }
 
 void QtFormView::AppendLines(ControlId id, const std::vector<std::string>& lines) {

@@ -51,6 +51,7 @@ class QtFormView final : public forms::FormView {
     void SetFontFace(forms::ControlId id, const std::string& face) override;
     void SetEnabled(forms::ControlId id, bool enabled) override;
     void SetReadOnly(forms::ControlId id, bool readOnly) override;
+    void SetChecked(forms::ControlId id, bool checked) override;
     void AppendLines(forms::ControlId id, const std::vector<std::string>& lines) override;
     void SetRows(forms::ControlId id, const std::vector<forms::ListRow>& rows,
                  int current) override;

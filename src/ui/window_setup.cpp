@@ -113,6 +113,7 @@ QWidget* MakeWidget(const forms::ControlLayout& row, QWidget& client) {
         }
         case ControlKind::Menu:
         case ControlKind::MenuEntry:
+        case ControlKind::SubMenu:
             break;
     }
     return nullptr;

@@ -30,34 +30,34 @@ class SettingsSandbox {
     SettingsSandbox(const SettingsSandbox&) = delete;
     SettingsSandbox& operator=(const SettingsSandbox&) = delete;
 
-    void Store(const std::string& code) {
+    void Store(const std::string& code, const char* name = platform::kLanguageValueName) {
         platform::SettingsStore store;
         ASSERT_TRUE(store.Open(true));
-        store.WriteText(platform::kLanguageValueName, code);
+        store.WriteText(name, code);
         store.Close();
     }
-    // A stored language of another type than text.
-    void StoreNonText() {
+    // A stored value of another type than text.
+    void StoreNonText(const char* name = platform::kLanguageValueName) {
 #ifdef _WIN32
         HKEY key = nullptr;
         ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tallowmere\\Quillpack", 0,
                                     nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         const DWORD number = 7;
-        ::RegSetValueExA(key, platform::kLanguageValueName, 0, REG_DWORD,
-                         reinterpret_cast<const BYTE*>(&number), sizeof number);
+        ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                         sizeof number);
         ::RegCloseKey(key);
 #else
         // A quoted value that does not decode.
         quillpack::test::WriteFile((folder_.path() / "Tallowmere" / "Quillpack.conf").string(),
-                                   "[General]\nLanguage=\"\\q\"\n");
+                                   std::string("[General]\n") + name + "=\"\\q\"\n");
 #endif
     }
-    std::optional<std::string> Stored() {
+    std::optional<std::string> Stored(const char* name = platform::kLanguageValueName) {
         platform::SettingsStore store;
         if (!store.Open(false))
             return std::nullopt;
-        return store.ReadText(platform::kLanguageValueName);
+        return store.ReadText(name);
     }
     const std::filesystem::path& Folder() const {
         return folder_.path();

@@ -22,7 +22,8 @@ TEST(Layouts, EveryControlHasItsOwnNumberAndLiesInTheClientArea) {
             if (control.tabOrder > 0) {
                 EXPECT_TRUE(tabs.insert(control.tabOrder).second) << control.name;
             }
-            if (control.kind == ControlKind::Menu || control.kind == ControlKind::MenuEntry)
+            if (control.kind == ControlKind::Menu || control.kind == ControlKind::MenuEntry ||
+                control.kind == ControlKind::SubMenu)
                 continue;
             EXPECT_GE(control.place.left, 0) << control.name;
             EXPECT_LE(control.place.Right(), window->client.width) << control.name;

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "forms/first_file.h"
 #include "forms/layouts.h"
 #include "forms_support.h"
 #include "localisation/interface_texts.h"
+#include "packaging/large_layout.h"
+#include "packaging/run_texts.h"
 #include "recording_view.h"
 
 namespace quillpack::forms {
@@ -19,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace texts = localisation::texts;
 using namespace form1;
+using packaging::ScriptLayoutKind;
 using test::Path;
 using test::RecordingView;
 
@@ -46,6 +50,13 @@ class MainWindowTest : public ::testing::Test {
         return site;
     }
     std::string Installer(const std::string& site) const { return Path({site, "site_qLp.php"}); }
+    std::string DataFile(const std::string& site) const {
+        return Path({site, "site_qLp-data.php"});
+    }
+    std::string LastLogLine() {
+        const std::string log = view.Text(TntMemo1);
+        return log.substr(log.rfind('\n') + 1);
+    }
 
     test::SettingsSandbox sandbox;
     test::TestCatalogs catalogs;
@@ -392,6 +403,166 @@ TEST_F(MainWindowTest, ExitDuringARunClosesTheWindowOnceTheInstallerIsWritten) {
     EXPECT_TRUE(fs::is_regular_file(Installer(site)));
     EXPECT_EQ(view.closed, std::vector<DialogOutcome>{DialogOutcome::Accepted});
     EXPECT_TRUE(window->CloseQuery());
+}
+
+// Program, Installer layout: each entry checked alone, stored beside the language, written by
+// the next Compile, and taken again by the next start.
+TEST_F(MainWindowTest, EachInstallerLayoutIsCheckedStoredWrittenAndKeptForTheNextStart) {
+    Create();
+    EXPECT_EQ(view.checked, std::set<ControlId>{LayoutOrdinary1});
+    EXPECT_EQ(window->InstallerLayout(), ScriptLayoutKind::Ordinary);
+    const std::string site = FillInProject();
+    const struct {
+        ControlId entry;
+        const char* stored;
+        ScriptLayoutKind layout;
+        bool stepped;   // the data as entry lines after __halt_compiler();
+        bool dataFile;  // those lines in a file of their own
+    } cases[] = {
+        {LayoutStepped1, "stepped", ScriptLayoutKind::Large, true, false},
+        {LayoutDataFile1, "data-file", ScriptLayoutKind::DataFile, true, true},
+        {LayoutOrdinary1, "ordinary", ScriptLayoutKind::Ordinary, false, false},
+    };
+    // The first page's entry line: its name and size, then its checksum.
+    const std::string entryLine = "\r\n'index.php' 13 ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        window->InstallerLayoutClick(c.entry);
+        EXPECT_EQ(view.checked, std::set<ControlId>{c.entry});
+        EXPECT_EQ(window->InstallerLayout(), c.layout);
+        EXPECT_EQ(sandbox.Stored(platform::kInstallerLayoutValueName), c.stored);
+
+        view.texts[TntMemo1].clear();
+        window->Compile1Click();
+        EXPECT_EQ(LastLogLine(), "Done! Check out project folder for *_qLp.php file!");
+        const std::string script = quillpack::test::ReadFile(Installer(site));
+        EXPECT_EQ(script.find("__halt_compiler();\r\n") != std::string::npos, c.stepped);
+        EXPECT_EQ(script.find(entryLine) != std::string::npos, c.stepped && !c.dataFile);
+        EXPECT_EQ(fs::exists(DataFile(site)), c.dataFile);
+        if (c.dataFile) {
+            const std::string data = quillpack::test::ReadFile(DataFile(site));
+            EXPECT_EQ(data.rfind(packaging::kDataFileFirstLine, 0), 0u);
+            EXPECT_NE(data.find(entryLine), std::string::npos);
+            EXPECT_NE(script.find(" site_qLp-data.php\r\n"), std::string::npos);
+        }
+        fs::remove(Installer(site));
+        fs::remove(DataFile(site));
+
+        RecordingView again;
+        MainWindow restarted(again, Services{catalogs.translator, settings, desktop});
+        restarted.FormCreate();
+        EXPECT_EQ(again.checked, std::set<ControlId>{c.entry});
+        EXPECT_EQ(restarted.InstallerLayout(), c.layout);
+    }
+    // Anything else is no layout entry.
+    window->InstallerLayoutClick(Compile1);
+    EXPECT_EQ(view.checked, std::set<ControlId>{LayoutOrdinary1});
+    EXPECT_TRUE(view.errors.empty());
+}
+
+TEST_F(MainWindowTest, AStoredLayoutThatIsNotKnownIsTheOrdinaryOne) {
+    const struct {
+        const char* stored;  // nullptr: a value of another type than text
+        ControlId checked;
+    } cases[] = {
+        {"data-file", LayoutDataFile1}, {"large", LayoutOrdinary1}, {"Stepped", LayoutOrdinary1},
+        {"", LayoutOrdinary1},          {nullptr, LayoutOrdinary1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no text");
+        if (c.stored != nullptr)
+            sandbox.Store(c.stored, platform::kInstallerLayoutValueName);
+        else
+            sandbox.StoreNonText(platform::kInstallerLayoutValueName);
+        view = RecordingView();
+        Create();
+        EXPECT_EQ(view.checked, std::set<ControlId>{c.checked});
+        EXPECT_TRUE(startupMessage.empty());
+    }
+}
+
+// After Done, the warning of the layout written, when its installer needs more than PHP's
+// default memory_limit; none when it needs less.
+TEST_F(MainWindowTest, TheLogWarnsInTheTermsOfTheLayoutWritten) {
+    Create();
+    const std::string site = FillInProject();
+    const struct {
+        ControlId entry;
+        int mib;              // the size of a file of zeros in the project
+        const char* warning;  // a part of the warning line; nullptr: none
+    } cases[] = {
+        {LayoutOrdinary1, 50, "Warning: the installer script is 68 MiB; PHP needs about "},
+        {LayoutStepped1, 50, nullptr},
+        {LayoutStepped1, 96, "MiB; PHP 7.4 and later read a script whole before they run it"},
+        {LayoutDataFile1, 96, nullptr},
+    };
+    const std::string media = Path({site, "media.bin"});
+    quillpack::test::WriteFile(media, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entry) + " " + std::to_string(c.mib));
+        fs::resize_file(media, static_cast<std::uintmax_t>(c.mib) << 20);  // sparse
+        window->InstallerLayoutClick(c.entry);
+        view.texts[TntMemo1].clear();
+        window->Compile1Click();
+        const std::string log = view.Text(TntMemo1);
+        const std::string done = "Done! Check out project folder for *_qLp.php file!";
+        if (c.warning == nullptr) {
+            EXPECT_EQ(LastLogLine(), done);
+        } else {
+            EXPECT_NE(LastLogLine().find(c.warning), std::string::npos) << LastLogLine();
+            EXPECT_NE(log.find(done + "\n" + LastLogLine()), std::string::npos);
+        }
+        fs::remove(Installer(site));
+        fs::remove(DataFile(site));
+    }
+}
+
+TEST_F(MainWindowTest, ALayoutChosenDuringARunIsTheNextRunsOne) {
+    Create();
+    const std::string site = FillInProject();
+    view.onEvents = [&] {
+        view.onEvents = nullptr;
+        window->InstallerLayoutClick(LayoutDataFile1);
+    };
+    window->Compile1Click();
+    EXPECT_EQ(view.checked, std::set<ControlId>{LayoutDataFile1});
+    EXPECT_EQ(quillpack::test::ReadFile(Installer(site)).find("__halt_compiler();\r\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(DataFile(site)));
+    window->Compile1Click();
+    EXPECT_TRUE(fs::exists(DataFile(site)));
+}
+
+// The program names its data file on a line of its own.
+TEST_F(MainWindowTest, TheDataFileLayoutRefusesAProjectNameOfTwoLines) {
+    Create();
+    const std::string site = FillInProject();
+    view.SetText(ProjectName, "si\nte");
+    window->InstallerLayoutClick(LayoutDataFile1);
+    window->Compile1Click();
+    EXPECT_EQ(view.messages, std::vector<std::string>{packaging::texts::kNameNotAFileName});
+    EXPECT_EQ(view.Text(TntMemo1), "");
+    EXPECT_FALSE(window->IsCompileRunning());
+    EXPECT_EQ(std::distance(fs::directory_iterator(site), fs::directory_iterator()), 3);
+}
+
+TEST_F(MainWindowTest, ALayoutThatCannotBeStoredStaysForThisRun) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the registry of the current user can always be written under Wine";
+#else
+    // A file where the settings folder would be: the key cannot be created, even by root.
+    const std::string blocked = project / "not-a-folder";
+    quillpack::test::WriteFile(blocked, "");
+    testing::ScopedEnv config("XDG_CONFIG_HOME", blocked);
+    platform::SettingsStore blockedStore;
+    window =
+        std::make_unique<MainWindow>(view, Services{catalogs.translator, blockedStore, desktop});
+    window->FormCreate();
+    window->InstallerLayoutClick(LayoutStepped1);
+    EXPECT_EQ(view.errors, std::vector<std::string>{"Failed to set data for 'InstallerLayout'"});
+    EXPECT_EQ(view.checked, std::set<ControlId>{LayoutStepped1});
+    EXPECT_EQ(window->InstallerLayout(), ScriptLayoutKind::Large);
+#endif
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ class RecordingView final : public FormView {
         else
             readOnlyControls.erase(id);
     }
+    void SetChecked(ControlId id, bool on) override {
+        if (on)
+            checked.insert(id);
+        else
+            checked.erase(id);
+    }
     void AppendLines(ControlId id, const std::vector<std::string>& lines) override {
         appended.push_back(lines);
         std::string& text = texts[id];
@@ -96,6 +102,7 @@ class RecordingView final : public FormView {
     std::map<ControlId, std::string> faces;
     std::set<ControlId> disabled;
     std::set<ControlId> readOnlyControls;
+    std::set<ControlId> checked;  // menu entries with their check mark
     std::vector<std::vector<std::string>> appended;
     std::map<ControlId, std::vector<ListRow>> rows;
     std::map<ControlId, int> currentRows;

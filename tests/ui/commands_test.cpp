@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "localisation/qt/window_translation.h"
+#include "localisation/system_locale.h"
 #include "support/temp_dir.h"
 #include "ui/window_support.h"
 
@@ -156,6 +158,78 @@ TEST(MainWindowCommands, TheLogWarnsWhenPhpCannotLoadTheInstallerByDefault) {
         << lines.back().toStdString();
     EXPECT_TRUE(lines.back().contains(QStringLiteral("memory_limit")));
     EXPECT_TRUE(h.desktop.errors.isEmpty());
+}
+
+// Program, Installer layout: each entry writes the command line's files for its layout, byte
+// for byte, and the choice is stored beside the language for the next start.
+TEST(MainWindowCommands, EachInstallerLayoutWritesItsFilesAndTheChoiceIsRemembered) {
+    WindowHarness h;
+    Project p;
+    FillIn(*h.window, p);
+    EXPECT_TRUE(h.Find<QAction>("LayoutOrdinary1")->isChecked());
+    struct Case {
+        const char* entry;
+        const char* options;
+        std::vector<std::string> files;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"LayoutStepped1", " --large", {"site_qLp.php"}, "stepped"},
+        {"LayoutDataFile1", " --data-file", {"site_qLp.php", "site_qLp-data.php"}, "data-file"},
+        {"LayoutOrdinary1", "", {"site_qLp.php"}, "ordinary"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        h.Find<QAction>(c.entry)->trigger();
+        for (const char* other : {"LayoutOrdinary1", "LayoutStepped1", "LayoutDataFile1"})
+            EXPECT_EQ(h.Find<QAction>(other)->isChecked(), std::string(other) == c.entry);
+        h.Find<QAction>("Compile1")->trigger();
+        std::vector<std::string> fromWindow;
+        for (const std::string& name : c.files) {
+            fromWindow.push_back(ReadFile(p.dir / name));
+            fs::remove(p.dir / name);
+        }
+        int status = -1;
+        RunCommand(ShellQuote(QP_CLI_PATH) + " " + ShellQuote(p.dir.str()) +
+                       " --name site --first-file index.php --lang en_US" + c.options +
+                       " >/dev/null 2>&1",
+                   &status);
+        ASSERT_EQ(status, 0);
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            EXPECT_EQ(fromWindow[i], ReadFile(p.dir / c.files[i])) << c.files[i];
+            fs::remove(p.dir / c.files[i]);
+        }
+        EXPECT_NE(ReadFile(h.config.path() / "Tallowmere" / "Quillpack.conf")
+                      .find(std::string("InstallerLayout=") + c.stored + "\n"),
+                  std::string::npos);
+    }
+
+    // Restarted, the window takes the layout stored last.
+    h.Find<QAction>("LayoutDataFile1")->trigger();
+    TForm1 again(h.translator, h.settings, h.desktop);
+    EXPECT_TRUE(again.findChild<QAction*>(QStringLiteral("LayoutDataFile1"))->isChecked());
+    EXPECT_FALSE(again.findChild<QAction*>(QStringLiteral("LayoutOrdinary1"))->isChecked());
+
+    // In German, the submenu and its entries, the check kept; the log's warning translated.
+    h.translator.SetLocaleFolder(localisation::ExecutableFolder() + "/locale");
+    h.translator.SelectLanguage("de");
+    h.window->Presenter().Retranslate();
+    EXPECT_EQ(h.Find<QMenu>("InstallerLayout1")->title(), Q("Aufbau des Installationsskripts"));
+    QStringList entries;
+    for (QAction* action : h.Find<QMenu>("InstallerLayout1")->actions())
+        entries.append(action->text());
+    EXPECT_EQ(entries, QStringList({Q("Eine Datei"), Q("Eine Datei, in Schritten installiert"),
+                                    Q("Programm und Datendatei")}));
+    EXPECT_TRUE(h.Find<QAction>("LayoutDataFile1")->isChecked());
+    h.Find<QAction>("LayoutOrdinary1")->trigger();
+    WriteFile(p.dir / "media.bin", "");
+    fs::resize_file(p.dir / "media.bin", 50 << 20);  // sparse: cheap to make
+    auto* log = h.Find<QPlainTextEdit>("TntMemo1");
+    log->clear();
+    h.Find<QAction>("Compile1")->trigger();
+    const QString last = log->toPlainText().split(QLatin1Char('\n')).back();
+    EXPECT_TRUE(last.startsWith(Q("Warnung: Das Installationsskript ist 68 MiB groß; PHP braucht")))
+        << last.toStdString();
 }
 
 TEST(MainWindowCommands, NewEmptiesTheFieldsLogAndListAndKeepsTheRest) {

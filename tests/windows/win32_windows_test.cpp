@@ -303,6 +303,67 @@ void FillJob(const FormWindow& form, const std::string& folder, const std::strin
     Type(form.Control(form1::IndexFile), first);
 }
 
+// Program, Installer layout: a submenu of three radio entries, the bullet on the chosen one,
+// which Compile writes as the command line does and the next start takes again.
+TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntriesThatChooseWhatIsWritten) {
+    Start();
+    HMENU program = ::GetSubMenu(::GetMenu(Main()), 1);
+    ASSERT_EQ(::GetMenuItemCount(program), 3);
+    wchar_t caption[64] = {};
+    ::GetMenuStringW(program, 2, caption, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(caption), W(texts::kMenuInstallerLayout));
+    const forms::ControlId entries[] = {form1::LayoutOrdinary1, form1::LayoutStepped1,
+                                        form1::LayoutDataFile1};
+    const char* captions[] = {texts::kMenuLayoutOrdinary, texts::kMenuLayoutStepped,
+                              texts::kMenuLayoutDataFile};
+    // Which entry has the bullet, -1 for none; each must be a radio entry with its caption.
+    const auto bullet = [&] {
+        HMENU layouts = ::GetSubMenu(::GetSubMenu(::GetMenu(Main()), 1), 2);
+        EXPECT_EQ(::GetMenuItemCount(layouts), 3);
+        int checked = -1;
+        for (int at = 0; at < 3; ++at) {
+            wchar_t text[64] = {};
+            MENUITEMINFOW item{};
+            item.cbSize = sizeof item;
+            item.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+            item.dwTypeData = text;
+            item.cch = 64;
+            EXPECT_TRUE(::GetMenuItemInfoW(layouts, static_cast<UINT>(at), TRUE, &item));
+            EXPECT_EQ(item.wID, static_cast<UINT>(FormWindow::Win32Id(entries[at])));
+            EXPECT_EQ(std::wstring(text), W(captions[at]));
+            EXPECT_NE(item.fType & MFT_RADIOCHECK, 0u) << at;
+            if (item.fState & MFS_CHECKED)
+                checked = checked == -1 ? at : 9;
+        }
+        return checked;
+    };
+    EXPECT_EQ(bullet(), 0);
+    SendMenu(Main(), form1::LayoutStepped1);
+    EXPECT_EQ(bullet(), 1);
+    SendMenu(Main(), form1::LayoutDataFile1);
+    EXPECT_EQ(bullet(), 2);
+
+    TempFolder dir;
+    MakeSite(dir);
+    const std::string site = dir / "site";
+    FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+    const std::string program1 = FileBytes(site + "\\shop_qLp.php");
+    const std::string data1 = FileBytes(site + "\\shop_qLp-data.php");
+    ASSERT_FALSE(data1.empty());
+    ASSERT_TRUE(::DeleteFileA((site + "\\shop_qLp.php").c_str()));
+    ASSERT_TRUE(::DeleteFileA((site + "\\shop_qLp-data.php").c_str()));
+    std::ostringstream out, err;
+    ASSERT_EQ(
+        cli::Run({site, "--name", "shop", "--first-file", "index.php", "--data-file"}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(FileBytes(site + "\\shop_qLp.php"), program1);
+    EXPECT_EQ(FileBytes(site + "\\shop_qLp-data.php"), data1);
+
+    Start();
+    EXPECT_EQ(bullet(), 2);
+}
+
 TEST_F(Win32WindowsTest, CompileFromTheWindowWritesTheCommandLinesInstaller) {
     TempFolder dir;
     MakeSite(dir);

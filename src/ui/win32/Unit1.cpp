@@ -72,6 +72,11 @@ void TForm1::OnCommand(forms::ControlId id, int code) {
         case About1:
             presenter_.About1Click();
             break;
+        case LayoutOrdinary1:
+        case LayoutStepped1:
+        case LayoutDataFile1:
+            presenter_.InstallerLayoutClick(id);
+            break;
         default:
             break;
     }

@@ -127,6 +127,7 @@ ControlClass ClassFor(const forms::ControlLayout& row) {
                     WS_EX_CLIENTEDGE};
         case ControlKind::Menu:
         case ControlKind::MenuEntry:
+        case ControlKind::SubMenu:
             break;
     }
     return {WC_STATICW, 0, 0};
@@ -134,7 +135,7 @@ ControlClass ClassFor(const forms::ControlLayout& row) {
 
 MenuBar BuildMenuBar(const forms::WindowLayout& layout, forms::ControlId rightEdge, int idBase) {
     MenuBar bar;
-    std::map<forms::ControlId, HMENU> menus;
+    std::map<forms::ControlId, HMENU>& menus = bar.menus;
     std::vector<ACCEL> keys;
     for (const forms::ControlLayout& row : layout.controls) {
         if (row.kind == ControlKind::Menu) {
@@ -142,13 +143,28 @@ MenuBar BuildMenuBar(const forms::WindowLayout& layout, forms::ControlId rightEd
                 bar.menu = ::CreateMenu();
             HMENU drop = ::CreatePopupMenu();
             menus[row.id] = drop;
-            bar.positions[row.id] = static_cast<UINT>(::GetMenuItemCount(bar.menu));
+            bar.positions[row.id] = {bar.menu, static_cast<UINT>(::GetMenuItemCount(bar.menu))};
             // Help stands at the right edge, where the system puts a right-justified entry.
             const UINT edge = row.id == rightEdge ? MFT_RIGHTJUSTIFY : 0;
             ::AppendMenuW(bar.menu, MF_POPUP | edge, reinterpret_cast<UINT_PTR>(drop), L"");
+        } else if (row.kind == ControlKind::SubMenu && menus.count(row.parent)) {
+            HMENU owner = menus[row.parent];
+            HMENU drop = ::CreatePopupMenu();
+            menus[row.id] = drop;
+            bar.positions[row.id] = {owner, static_cast<UINT>(::GetMenuItemCount(owner))};
+            ::AppendMenuW(owner, MF_POPUP, reinterpret_cast<UINT_PTR>(drop), L"");
         } else if (row.kind == ControlKind::MenuEntry && menus.count(row.parent)) {
             const auto command = static_cast<WORD>(row.id + idBase);
-            ::AppendMenuW(menus[row.parent], MF_STRING, command, L"");
+            // A radio entry's check mark is the system's bullet.
+            MENUITEMINFOW item{};
+            item.cbSize = sizeof item;
+            item.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+            item.fType = MFT_STRING | ((row.flags & forms::kRadioEntry) ? MFT_RADIOCHECK : 0u);
+            item.wID = command;
+            wchar_t empty[] = L"";
+            item.dwTypeData = empty;
+            HMENU owner = menus[row.parent];
+            ::InsertMenuItemW(owner, static_cast<UINT>(::GetMenuItemCount(owner)), TRUE, &item);
             if (const UINT key = FunctionKey(row.shortcut))
                 keys.push_back({FVIRTKEY, static_cast<WORD>(key), command});
         }

@@ -21,15 +21,21 @@ ControlClass ClassFor(const forms::ControlLayout& row);
 
 // Whether a table row is an entry of the menu bar or of one of its menus.
 inline bool IsMenuRow(forms::ControlKind kind) {
-    return kind == forms::ControlKind::Menu || kind == forms::ControlKind::MenuEntry;
+    return kind == forms::ControlKind::Menu || kind == forms::ControlKind::MenuEntry ||
+           kind == forms::ControlKind::SubMenu;
 }
 
 // The menu bar of a table's menu rows, its entries numbered by their ids plus `idBase`, and
 // the keys of the entries that have one. The menu `rightEdge` stands at the bar's right end.
 struct MenuBar {
+    struct Place {
+        HMENU in = nullptr;  // the bar, or the menu that holds a submenu
+        UINT position = 0;
+    };
     HMENU menu = nullptr;  // none when the table has no menu
     HACCEL keys = nullptr;
-    std::map<forms::ControlId, UINT> positions;  // each menu's place in the bar
+    std::map<forms::ControlId, Place> positions;  // each menu's and submenu's entry
+    std::map<forms::ControlId, HMENU> menus;      // the menu each of them opens
 };
 MenuBar BuildMenuBar(const forms::WindowLayout& layout, forms::ControlId rightEdge, int idBase);
 

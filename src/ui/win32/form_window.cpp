@@ -4,6 +4,8 @@
 #include <initguid.h>
 #include <oleacc.h>
 
+#include <algorithm>
+
 #include "platform/text_encoding.h"
 #include "ui/win32/controls.h"
 #include "ui/win32/fonts.h"
@@ -77,6 +79,7 @@ void FormWindow::CreateMenuBar(forms::ControlId rightEdge) {
     menu_ = bar.menu;
     accelerators_ = bar.keys;
     menuPositions_ = std::move(bar.positions);
+    menus_ = std::move(bar.menus);
 }
 
 void FormWindow::CreateControl(const forms::ControlLayout& row) {
@@ -139,8 +142,8 @@ void FormWindow::SetText(forms::ControlId id, const std::string& text) {
         item.cbSize = sizeof item;
         item.fMask = MIIM_STRING;
         item.dwTypeData = caption.data();
-        if (row->kind == ControlKind::Menu)
-            ::SetMenuItemInfoW(menu_, menuPositions_[id], TRUE, &item);
+        if (const auto place = menuPositions_.find(id); place != menuPositions_.end())
+            ::SetMenuItemInfoW(place->second.in, place->second.position, TRUE, &item);
         else
             ::SetMenuItemInfoW(menu_, static_cast<UINT>(Win32Id(id)), FALSE, &item);
         ::DrawMenuBar(Handle());
@@ -166,8 +169,8 @@ std::string FormWindow::Text(forms::ControlId id) const {
         return {};
     if (IsMenuRow(row->kind)) {
         wchar_t caption[256] = {};
-        if (row->kind == ControlKind::Menu)
-            ::GetMenuStringW(menu_, menuPositions_.at(id), caption, 256, MF_BYPOSITION);
+        if (const auto place = menuPositions_.find(id); place != menuPositions_.end())
+            ::GetMenuStringW(place->second.in, place->second.position, caption, 256, MF_BYPOSITION);
         else
             ::GetMenuStringW(menu_, static_cast<UINT>(Win32Id(id)), caption, 256, MF_BYCOMMAND);
         std::wstring text = caption;
@@ -229,6 +232,29 @@ void FormWindow::SetEnabled(forms::ControlId id, bool enabled) {
 void FormWindow::SetReadOnly(forms::ControlId id, bool readOnly) {
     if (HWND control = Control(id))
         ::SendMessageW(control, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
+
+void FormWindow::SetChecked(forms::ControlId id, bool checked) {
+    const forms::ControlLayout* row = Row(id);
+    if (row == nullptr || row->kind != ControlKind::MenuEntry)
+        return;
+    const auto command = static_cast<UINT>(Win32Id(id));
+    const auto menu = menus_.find(row->parent);
+    if (!checked || !(row->flags & forms::kRadioEntry) || menu == menus_.end()) {
+        ::CheckMenuItem(menu_, command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+        return;
+    }
+    // The bullet moves to this entry from the others of its group, which stand together.
+    forms::ControlId first = id;
+    forms::ControlId last = id;
+    for (const forms::ControlLayout& other : layout_.controls) {
+        if (other.parent == row->parent && (other.flags & forms::kRadioEntry)) {
+            first = std::min(first, other.id);
+            last = std::max(last, other.id);
+        }
+    }
+    ::CheckMenuRadioItem(menu->second, static_cast<UINT>(Win32Id(first)),
+                         static_cast<UINT>(Win32Id(last)), command, MF_BYCOMMAND);
 }
 
 void FormWindow::AppendLines(forms::ControlId id, const std::vector<std::string>& lines) {

@@ -8,6 +8,7 @@
 
 #include "forms/layout.h"
 #include "forms/view.h"
+#include "ui/win32/controls.h"
 #include "ui/win32/message_pump.h"
 #include "ui/win32/system_dialogs.h"
 #include "ui/win32/window.h"
@@ -46,6 +47,7 @@ class FormWindow : public Window, public forms::FormView {
     void SetFontFace(forms::ControlId id, const std::string& face) override;
     void SetEnabled(forms::ControlId id, bool enabled) override;
     void SetReadOnly(forms::ControlId id, bool readOnly) override;
+    void SetChecked(forms::ControlId id, bool checked) override;
     void AppendLines(forms::ControlId id, const std::vector<std::string>& lines) override;
     void SetRows(forms::ControlId id, const std::vector<forms::ListRow>& rows,
                  int current) override;
@@ -91,7 +93,8 @@ class FormWindow : public Window, public forms::FormView {
     MessagePump& pump_;
     HMENU menu_ = nullptr;
     HACCEL accelerators_ = nullptr;
-    std::map<forms::ControlId, UINT> menuPositions_;  // a menu's place in the bar
+    std::map<forms::ControlId, MenuBar::Place> menuPositions_;  // a menu's or submenu's entry
+    std::map<forms::ControlId, HMENU> menus_;                   // the menu each opens
     std::map<forms::ControlId, forms::Rect> places_;
     std::map<forms::ControlId, std::string> faces_;  // a control's face of its own
     std::string windowFace_;
