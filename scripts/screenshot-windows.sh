@@ -25,21 +25,9 @@ if [[ ${SCREENSHOT_UNDER_DISPLAY:-} != 1 ]]; then
         "$0" ${language:+--lang "$language"} "$program" "$picture"
 fi
 
-wine=/usr/lib/wine/wine64
-[[ -x $wine ]] || wine=$(command -v wine64 || command -v wine)
-wineserver=/usr/lib/wine/wineserver64
-[[ -x $wineserver ]] || wineserver=$(command -v wineserver)
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/quillpack-shot.XXXXXX")
-cleanup() {
-    WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
-    rm -rf "$prefix"
-}
-trap cleanup EXIT
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-"$wine" wineboot -i >"$prefix/wineboot.log" 2>&1 || { cat "$prefix/wineboot.log" >&2; exit 1; }
-# Wine's Tahoma and MS Sans Serif, which this Wine reads from the prefix's font folder.
-cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
+. scripts/wine-prefix.sh
+wine_prefix quillpack-shot
+wine_boot
 if [[ -n $language ]]; then
     # As the language chooser stores it.
     "$wine" reg add 'HKCU\Software\Tallowmere\Quillpack' /v Language /t REG_SZ /d "$language" /f \

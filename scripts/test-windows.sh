@@ -23,35 +23,11 @@ if [[ ${1:-} != --under-display ]]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --under-display
 fi
 
-# Debian 12's wine64 package keeps its loader and server outside PATH.
-wine=/usr/lib/wine/wine64
-[[ -x $wine ]] || wine=$(command -v wine64 || command -v wine)
-wineserver=/usr/lib/wine/wineserver64
-[[ -x $wineserver ]] || wineserver=$(command -v wineserver)
-
-# A fresh prefix of our own: no offer to install Mono or Gecko, no menu entries on the host.
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/quillpack-wine.XXXXXX")
-cleanup() {
-    WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
-    rm -rf "$prefix"
-}
-trap cleanup EXIT
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset WAYLAND_DISPLAY
-# Under the C locale Wine's ANSI code page is 1252, and file names reach Linux as UTF-8.
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-
 # One server for the whole run, so each test starts in a fraction of a second.
+. scripts/wine-prefix.sh
+wine_prefix quillpack-wine
 "$wineserver" -p
-if ! "$wine" wineboot -i >"$prefix/wineboot.log" 2>&1; then
-    cat "$prefix/wineboot.log" >&2
-    echo "test-windows.sh: Wine could not set up its prefix" >&2
-    exit 1
-fi
-# The faces the windows are drawn for, Wine's Tahoma and MS Sans Serif (Debian's fonts-wine):
-# this Wine reads them from the prefix's font folder, not from its own data folder.
-cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
+wine_boot
 # The drive the tests map for themselves is there when the server starts again: it learns the
 # drive letters once, and only then does the folder chooser's drive box list it.
 sh tests/windows/map-drive.sh map q: "$PWD/build-win/tests/windows/drive-q"
