@@ -68,10 +68,10 @@ bisect() {
 
 echo "| layout | project | files | script MiB | estimate MiB | limit found MiB | estimate / found |"
 echo "|---|---|---:|---:|---:|---:|---:|"
-for spec in "ordinary file40 install" "ordinary files4000 install" "ordinary cms install" \
+for row in "ordinary file40 install" "ordinary files4000 install" "ordinary cms install" \
             "large file200 step" "large files20000 step" "large cms step" \
             "data-file file200 step" "data-file files20000 step"; do
-    read -r layout project action <<<"$spec"
+    read -r layout project action <<<"$row"
     tree_of "$project"
     dir=$work/$project
     options=()
