@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+// The property GUIDs of the accessibility annotations, defined here once.
+#include <initguid.h>
+#include <oleacc.h>
 
 #include <cstdlib>
 #include <vector>
@@ -188,6 +191,19 @@ void SetTooltip(HWND window, HWND control, const std::wstring& text) {
     TTTOOLINFOW tool = ToolFor(window, control, wide.data());
     ::SendMessageW(tip, exists ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0,
                    reinterpret_cast<LPARAM>(&tool));
+}
+
+void SetAccessibleNameOf(HWND control, const std::wstring& name) {
+    // Without COM or the annotation service the control keeps its caption as its name.
+    static const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    (void)com;
+    IAccPropServices* services = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IAccPropServices, reinterpret_cast<void**>(&services))))
+        return;
+    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                             PROPID_ACC_NAME, name.c_str());
+    services->Release();
 }
 
 // The shell's small folder icon, open or closed, made once each.

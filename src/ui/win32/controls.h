@@ -51,6 +51,9 @@ UINT FunctionKey(const char* shortcut);
 void LetTabLeave(HWND memo);
 // The hint of a control: one tooltip window per top-level window, a tip per control.
 void SetTooltip(HWND window, HWND control, const std::wstring& text);
+// What screen readers call the control in place of its caption (a "..." button's says
+// nothing), through the system's annotation service.
+void SetAccessibleNameOf(HWND control, const std::wstring& name);
 // The shell's small folder icon, open or closed, made once each.
 HICON FolderIcon(bool open);
 // One row of the folder list: indented by its level, its folder's icon, its name.

@@ -1,10 +1,5 @@
 #include "ui/win32/form_window.h"
 
-// The property GUIDs of the accessibility annotations, defined here once.
-#include <initguid.h>
-#include <oleacc.h>
-
-#include <algorithm>
 
 #include "platform/text_encoding.h"
 #include "ui/win32/controls.h"
@@ -74,14 +69,6 @@ bool FormWindow::Build(const wchar_t* className, HWND owner, HICON icon,
     return true;
 }
 
-void FormWindow::CreateMenuBar(forms::ControlId rightEdge) {
-    MenuBar bar = BuildMenuBar(layout_, rightEdge, kIdBase);
-    menu_ = bar.menu;
-    accelerators_ = bar.keys;
-    menuPositions_ = std::move(bar.positions);
-    menus_ = std::move(bar.menus);
-}
-
 void FormWindow::CreateControl(const forms::ControlLayout& row) {
     const ControlClass kind = ClassFor(row);
     HWND control = ::CreateWindowExW(kind.exStyle, kind.className, L"",
@@ -135,18 +122,7 @@ void FormWindow::SetText(forms::ControlId id, const std::string& text) {
     if (row == nullptr)
         return;
     if (IsMenuRow(row->kind)) {
-        std::wstring caption = W(text);
-        if (row->shortcut != nullptr)
-            caption += L"\t" + W(row->shortcut);
-        MENUITEMINFOW item{};
-        item.cbSize = sizeof item;
-        item.fMask = MIIM_STRING;
-        item.dwTypeData = caption.data();
-        if (const auto place = menuPositions_.find(id); place != menuPositions_.end())
-            ::SetMenuItemInfoW(place->second.in, place->second.position, TRUE, &item);
-        else
-            ::SetMenuItemInfoW(menu_, static_cast<UINT>(Win32Id(id)), FALSE, &item);
-        ::DrawMenuBar(Handle());
+        SetEntryText(*row, text);
         return;
     }
     HWND control = Control(id);
@@ -167,15 +143,8 @@ std::string FormWindow::Text(forms::ControlId id) const {
     const forms::ControlLayout* row = Row(id);
     if (row == nullptr)
         return {};
-    if (IsMenuRow(row->kind)) {
-        wchar_t caption[256] = {};
-        if (const auto place = menuPositions_.find(id); place != menuPositions_.end())
-            ::GetMenuStringW(place->second.in, place->second.position, caption, 256, MF_BYPOSITION);
-        else
-            ::GetMenuStringW(menu_, static_cast<UINT>(Win32Id(id)), caption, 256, MF_BYCOMMAND);
-        std::wstring text = caption;
-        return Utf8(text.substr(0, text.find(L'\t')));
-    }
+    if (IsMenuRow(row->kind))
+        return EntryText(id);
     const std::wstring shown = WindowText(Control(id));
     if (row->kind == ControlKind::Edit) {
         const auto given = editTexts_.find(id);
@@ -192,22 +161,8 @@ void FormWindow::SetHint(forms::ControlId id, const std::string& text) {
 }
 
 void FormWindow::SetAccessibleName(forms::ControlId id, const std::string& text) {
-    HWND control = Control(id);
-    if (control == nullptr)
-        return;
-    // Screen readers take a control's name from its caption, and a "..." button's caption
-    // says nothing; the annotation service names it in the caption's place. Without COM or
-    // the service the control keeps its caption as its name.
-    static const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    (void)com;
-    IAccPropServices* services = nullptr;
-    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IAccPropServices, reinterpret_cast<void**>(&services))))
-        return;
-    const std::wstring name = W(text);
-    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                             PROPID_ACC_NAME, name.c_str());
-    services->Release();
+    if (HWND control = Control(id))
+        SetAccessibleNameOf(control, W(text));
 }
 
 void FormWindow::SetFontFace(forms::ControlId id, const std::string& face) {
@@ -221,8 +176,7 @@ void FormWindow::SetFontFace(forms::ControlId id, const std::string& face) {
 void FormWindow::SetEnabled(forms::ControlId id, bool enabled) {
     const forms::ControlLayout* row = Row(id);
     if (row != nullptr && row->kind == ControlKind::MenuEntry) {
-        ::EnableMenuItem(menu_, static_cast<UINT>(Win32Id(id)),
-                         MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        SetEntryEnabled(id, enabled);
         return;
     }
     if (HWND control = Control(id))
@@ -236,25 +190,8 @@ void FormWindow::SetReadOnly(forms::ControlId id, bool readOnly) {
 
 void FormWindow::SetChecked(forms::ControlId id, bool checked) {
     const forms::ControlLayout* row = Row(id);
-    if (row == nullptr || row->kind != ControlKind::MenuEntry)
-        return;
-    const auto command = static_cast<UINT>(Win32Id(id));
-    const auto menu = menus_.find(row->parent);
-    if (!checked || !(row->flags & forms::kRadioEntry) || menu == menus_.end()) {
-        ::CheckMenuItem(menu_, command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
-        return;
-    }
-    // The bullet moves to this entry from the others of its group, which stand together.
-    forms::ControlId first = id;
-    forms::ControlId last = id;
-    for (const forms::ControlLayout& other : layout_.controls) {
-        if (other.parent == row->parent && (other.flags & forms::kRadioEntry)) {
-            first = std::min(first, other.id);
-            last = std::max(last, other.id);
-        }
-    }
-    ::CheckMenuRadioItem(menu->second, static_cast<UINT>(Win32Id(first)),
-                         static_cast<UINT>(Win32Id(last)), command, MF_BYCOMMAND);
+    if (row != nullptr && row->kind == ControlKind::MenuEntry)
+        SetEntryChecked(*row, checked);
 }
 
 void FormWindow::AppendLines(forms::ControlId id, const std::vector<std::string>& lines) {

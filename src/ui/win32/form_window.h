@@ -81,6 +81,18 @@ class FormWindow : public Window, public forms::FormView {
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
+    // Where a menu entry's caption is kept: by its place in its own menu (the menus and
+    // submenus), or by command in the bar's menus (the entries).
+    struct EntryPlace {
+        HMENU menu;
+        UINT item;
+        BOOL byPosition;
+    };
+    EntryPlace PlaceOfEntry(forms::ControlId id) const;
+    void SetEntryText(const forms::ControlLayout& row, const std::string& text);
+    std::string EntryText(forms::ControlId id) const;
+    void SetEntryEnabled(forms::ControlId id, bool enabled);
+    void SetEntryChecked(const forms::ControlLayout& entry, bool checked);
     const forms::ControlLayout* Row(forms::ControlId id) const;
     void CreateMenuBar(forms::ControlId rightEdge);
     void CreateControl(const forms::ControlLayout& row);
