@@ -449,8 +449,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         temporaryTry.assign(stores.fileList.size(), -1);
         if (collected.excluding) {
             report(CompileStep::LeftOut,
-                   FillIn(FillIn(tr(texts::kLogExcluded), std::to_string(collected.filesLeftOut)),
-                          std::to_string(collected.foldersLeftOut)));
+                   FillInBoth(tr(texts::kLogExcluded), std::to_string(collected.filesLeftOut),
+                              std::to_string(collected.foldersLeftOut)));
         }
 
         // A lone worker would only hand each file over to the thread that waits for it.
