@@ -203,7 +203,6 @@ IoBuffers& ThreadBuffers() {
     return buffers;
 }
 
-
 // Encodes one chunk read from the source; returns the length of its text, and whether it
 // was the last.
 std::size_t EncodeChunk(ByteSource& source, unsigned char* in, char* out, bool& last) {
@@ -397,6 +396,28 @@ EncodedScratch EncodeFileToScratch(FileSystem& fs, const std::string& source,
         },
         progress, encoded.sourceStamp, threads);
     return encoded;
+}
+
+std::optional<DataLineFault> DecodeDataLine(const char* line, std::size_t bytes, char* out) {
+    const std::size_t chars = (bytes + 2) / 3 * 4;
+    for (std::size_t group = 0; group < chars; group += 4) {
+        const std::size_t inGroup = bytes - group / 4 * 3 < 3 ? bytes - group / 4 * 3 : 3;
+        std::uint32_t bits = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const unsigned char value = kBase64Values[static_cast<unsigned char>(line[group + i])];
+            if (i > inGroup ? line[group + i] != '=' : value == kNotBase64)
+                return DataLineFault{DataLineFault::Kind::NotBase64, group + i};
+            bits = (bits << 6) | (i > inGroup ? 0 : value);
+        }
+        if (inGroup < 3 && (bits & (inGroup == 1 ? 0xFFFF : 0xFF)) != 0)
+            return DataLineFault{DataLineFault::Kind::BitsBeyondData, group};
+        *out++ = static_cast<char>(bits >> 16);
+        if (inGroup > 1)
+            *out++ = static_cast<char>(bits >> 8);
+        if (inGroup > 2)
+            *out++ = static_cast<char>(bits);
+    }
+    return std::nullopt;
 }
 
 }  // namespace quillpack::packaging

@@ -30,6 +30,15 @@ inline constexpr std::array<unsigned char, 256> kBase64Values = [] {
     return table;
 }();
 
+// One line of the stepped layouts' data: the (bytes + 2) / 3 * 4 characters that `bytes` bytes
+// (57 at most) take, pads in the last group alone, and no bit set beyond the data, exactly as
+// the packer writes it. Decodes it into `out` (room for `bytes`), or says where it is not so.
+struct DataLineFault {
+    enum class Kind { NotBase64, BitsBeyondData } kind;
+    std::size_t column;  // from 0: the character, or the start of its group
+};
+std::optional<DataLineFault> DecodeDataLine(const char* line, std::size_t bytes, char* out);
+
 // Characters of n bytes plus the CR LF between their lines, none after the last line.
 std::uint32_t EncodedTextLength(std::uint32_t n);
 // The same for any size: full blocks keep the CR LF of their last line.

@@ -369,23 +369,12 @@ std::string_view InstallerReader::ReadDataPiece() {
                  std::to_string(chars));
         }
         char* const lineStart = out;
-        for (std::size_t group = 0; group < chars; group += 4) {
-            const std::size_t inGroup = bytes - group / 4 * 3 < 3 ? bytes - group / 4 * 3 : 3;
-            std::uint32_t bits = 0;
-            for (std::size_t i = 0; i < 4; ++i) {
-                const unsigned char value = kDecode[static_cast<unsigned char>(p[group + i])];
-                if (i > inGroup ? p[group + i] != '=' : value == kNotBase64)
-                    Fail(Shown(p[group + i]) + " in the Base64 text of \"" + entryName_ + "\"");
-                bits = (bits << 6) | (i > inGroup ? 0 : value);
-            }
-            if ((inGroup < 3 && (bits & (inGroup == 1 ? 0xFFFF : 0xFF)) != 0))
-                Fail("Base64 that the packer does not write: bits set before the pads");
-            *out++ = static_cast<char>(bits >> 16);
-            if (inGroup > 1)
-                *out++ = static_cast<char>(bits >> 8);
-            if (inGroup > 2)
-                *out++ = static_cast<char>(bits);
+        if (const std::optional<DataLineFault> fault = DecodeDataLine(p, bytes, out)) {
+            if (fault->kind == DataLineFault::Kind::NotBase64)
+                Fail(Shown(p[fault->column]) + " in the Base64 text of \"" + entryName_ + "\"");
+            Fail("Base64 that the packer does not write: bits set before the pads");
         }
+        out += bytes;
         crcSoFar_ = Crc32(crcSoFar_, lineStart, static_cast<std::size_t>(out - lineStart));
         entrySize_ += bytes;
         begin_ += chars + 2;

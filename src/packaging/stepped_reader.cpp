@@ -1,6 +1,5 @@
 #include "packaging/stepped_reader.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -21,7 +20,6 @@ constexpr std::size_t kMaxLine = 1 << 20;
 // The program of the stepped layout is a few hundred lines; its end is looked for that far.
 constexpr std::uint64_t kMaxProgramLines = 100000;
 constexpr std::size_t kLinesPerPiece = 256;
-constexpr const std::array<unsigned char, 256>& kDecode = kBase64Values;
 
 bool AllDigits(std::string_view text) {
     if (text.empty() || text.size() > 19)
@@ -288,22 +286,14 @@ std::string_view SteppedReader::ReadPiece() {
             Fail("a Base64 line of " + std::to_string(line_.size()) + " characters, where " +
                  std::to_string(chars) + " belong");
         }
-        const std::size_t pads = (3 - bytes % 3) % 3;
-        for (std::size_t i = 0; i < chars; i += 4) {
-            std::uint32_t bits = 0;
-            for (std::size_t j = 0; j < 4; ++j) {
-                const unsigned char c = static_cast<unsigned char>(line_[i + j]);
-                const bool padHere = i + 4 == chars && j >= 4 - pads;
-                if (padHere ? c != '=' : kDecode[c] == kNotBase64)
-                    Fail("not Base64 as the packer writes it, at column " +
-                         std::to_string(i + j + 1));
-                bits = (bits << 6) | (padHere ? 0 : kDecode[c]);
-            }
-            const std::size_t out = i + 4 == chars ? 3 - pads : 3;
-            if (out < 3 && (bits & ((1u << 8 * (3 - out)) - 1)) != 0)
-                Fail("Base64 with bits set in its last character beyond the data");
-            for (std::size_t j = 0; j < out; ++j)
-                piece_ += static_cast<char>((bits >> (16 - 8 * j)) & 0xFF);
+        const std::size_t at = piece_.size();
+        piece_.resize(at + bytes);
+        if (const std::optional<DataLineFault> fault =
+                DecodeDataLine(line_.data(), bytes, piece_.data() + at)) {
+            if (fault->kind == DataLineFault::Kind::NotBase64)
+                Fail("not Base64 as the packer writes it, at column " +
+                     std::to_string(fault->column + 1));
+            Fail("Base64 with bits set in its last character beyond the data");
         }
     }
     if (piece_.empty()) {
