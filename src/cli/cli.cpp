@@ -312,7 +312,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 << FillIn(translate(texts::kCliFirstFileMissing), shown(inputs.indexFile)) << "\n";
         }
     }
-    if (options.dataFile && inputs.projectName.find_first_of("\r\n") != std::string::npos) {
+    if (options.dataFile && !DataFileLayout::TakesProjectName(inputs.projectName)) {
         err << "quillpack-cli: " << translate(texts::kCliNameOnOneLine) << "\n";
         return kExitBadInput;
     }

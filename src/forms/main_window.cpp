@@ -257,9 +257,8 @@ void MainWindow::TntButton3Click() {
         return;
     localisation::Translator& translator = services_.translator;
     const ScriptLayoutKind layout = layout_;
-    // The program names its data file on a line of its own.
     if (layout == ScriptLayoutKind::DataFile &&
-        view_.Text(ProjectName).find_first_of("\r\n") != std::string::npos) {
+        !packaging::DataFileLayout::TakesProjectName(view_.Text(ProjectName))) {
         view_.ShowMessage(translator.Translate(packaging::texts::kNameNotAFileName));
         return;
     }

@@ -76,6 +76,10 @@ class DataFileLayout final : public ScriptLayout {
   public:
     // The smallest volume size: room for the longest entry line.
     static constexpr std::uint64_t kMinVolumeSize = 64 * 1024;
+    // The program names its data files on lines of their own, after the project's name.
+    static bool TakesProjectName(std::string_view name) {
+        return name.find_first_of("\r\n") == std::string_view::npos;
+    }
 
     // volumeSize 0: one data file.
     DataFileLayout(const ChecksummingFileSystem& sums, std::string projectName,
