@@ -406,7 +406,7 @@ std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const 
 }
 
 EncodedText EncodeFileToText(FileSystem& fs, const std::string& source,
-                             const EncodeProgress& progress, unsigned threads, std::size_t spare) {
+                             const EncodeProgress& progress, unsigned threads) {
     // EncodeBytes() may write the line end behind a last whole line that the text leaves out.
     constexpr std::size_t kOverrun = 2;
     EncodedText encoded;
@@ -416,8 +416,7 @@ EncodedText EncodeFileToText(FileSystem& fs, const std::string& source,
     const std::optional<FileStamp>& before = encoded.sourceStamp;
     const std::uint64_t expected = before ? before->size : 0;
     TextBlock& text = encoded.text;
-    text = TextBlock::WithCapacity(static_cast<std::size_t>(EncodedSize(expected)) +
-                                   std::max(spare, kOverrun));
+    text = TextBlock::WithCapacity(static_cast<std::size_t>(EncodedSize(expected)) + kOverrun);
     if (const unsigned shared = SharingThreads(counted, expected, threads); shared >= 2) {
         EncodeStretches(counted, progress, expected, shared, text.data(), nullptr);
         text.resize(static_cast<std::size_t>(EncodedSize(expected)));
