@@ -128,11 +128,6 @@ for name in $cases; do
     order=(qp qp1)
     cmd[qp]=$qp
     cmd[qp1]="QUILLPACK_WORKERS=1 $qp"
-    # The small files of a folder prepared together through io_uring.
-    if [[ $name == files* || $name == cms ]]; then
-        cmd[qpu]="QUILLPACK_IO_URING=1 $qp"
-        order+=(qpu)
-    fi
     if [[ $name == file[0-9]* ]]; then
         cmd[peer]="base64 -w 76 '$dir/random.bin' > '$out'"
         size=$(stat -c %s "$dir/random.bin")
@@ -212,7 +207,6 @@ label() {
     case $1 in
         qp) echo "quillpack-cli" ;;
         qp1) echo "quillpack-cli, 1 worker" ;;
-        qpu) echo "quillpack-cli, QUILLPACK_IO_URING=1" ;;
         peer) echo "peer" ;;
         base) echo "earlier build" ;;
         qp@2) echo "quillpack-cli, taskset 2 cores" ;;

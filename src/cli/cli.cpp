@@ -288,6 +288,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     platform::NativeFileSystem fs;
 
     CompileInputs inputs;
+    // Each file's text goes straight into the script: the project folder is only read.
+    inputs.road = TextRoad::InMemory;
     inputs.projectName = *options.name;
     if (!options.projectDir.empty()) {
         inputs.projectDir = platform::FolderText(options.projectDir);

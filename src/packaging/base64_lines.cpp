@@ -276,22 +276,23 @@ class ChunkWriter {
     std::thread thread_;
 };
 
-// A large source that can be read at any offset, into a target that can be filled in any
-// order: threads each encode one stretch of the source straight into its place, which
-// measured several times faster than one thread writing. nullopt where either side cannot.
-std::optional<std::uint64_t> EncodeInParallel(ByteSource& source, ByteSink& target,
-                                              const EncodeProgress& progress, std::uint64_t size,
-                                              unsigned threads) {
+// The threads that share the encoding of a source of `size` bytes, where it can be read at
+// any offset; 0 or 1 where it is not shared.
+unsigned SharingThreads(ByteSource& source, std::uint64_t size, unsigned threads) {
     // A thread for every 16 MiB at most: on less, starting it costs more than it saves.
     threads = std::min({threads == 0 ? UsableCpus() : threads, kMaxWorkThreads,
                         static_cast<unsigned>(
                             std::min<std::uint64_t>(size / kOverlappedSource, kMaxWorkThreads))});
     unsigned char probe = 0;
     if (threads < 2 || !source.ReadAt(0, &probe, 0))
-        return std::nullopt;
-    PlacedWriting* placed = target.PlaceAll(EncodedSize(size));
-    if (placed == nullptr)
-        return std::nullopt;
+        return 0;
+    return threads;
+}
+
+// Threads each encode one stretch of the source, a chunk at a time: into `direct` at the
+// chunk's place where it is given (room for the text and 2 bytes more), else through `placed`.
+void EncodeStretches(ByteSource& source, const EncodeProgress& progress, std::uint64_t size,
+                     unsigned threads, char* direct, PlacedWriting* placed) {
     const std::uint64_t chunks = (size + kChunkBytes - 1) / kChunkBytes;
     const auto shares = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
     const std::uint64_t perShare = (chunks + shares - 1) / shares;
@@ -299,7 +300,7 @@ std::optional<std::uint64_t> EncodeInParallel(ByteSource& source, ByteSink& targ
         shares,
         [&](unsigned share, const std::atomic<bool>& stop) {
             const std::unique_ptr<unsigned char[]> in(new unsigned char[kChunkBytes]);
-            const std::unique_ptr<char[]> out(new char[kChunkOutput]);
+            const std::unique_ptr<char[]> out(direct ? nullptr : new char[kChunkOutput]);
             const std::uint64_t end = std::min(chunks, (share + 1) * perShare);
             for (std::uint64_t chunk = share * perShare; chunk < end && !stop; ++chunk) {
                 const std::uint64_t offset = chunk * kChunkBytes;
@@ -308,13 +309,33 @@ std::optional<std::uint64_t> EncodeInParallel(ByteSource& source, ByteSink& targ
                 // A file cut short meanwhile reads short: the count of bytes read tells.
                 if (source.ReadAt(offset, in.get(), want).value_or(0) < want)
                     return;
+                if (direct != nullptr) {
+                    EncodeBytes(in.get(), want, direct + chunk * kChunkOutput);
+                    continue;
+                }
                 const std::string_view text(out.get(), EncodeBytes(in.get(), want, out.get()));
                 placed->Place(chunk * kChunkOutput, &text, 1);
             }
         },
         progress ? progress : EncodeProgress([] {}));
     // A file grown meanwhile reads on past its size: that byte is counted too.
+    unsigned char probe = 0;
     source.ReadAt(size, &probe, 1);
+}
+
+// A large source that can be read at any offset, into a target that can be filled in any
+// order: threads each encode one stretch of the source straight into its place, which
+// measured several times faster than one thread writing. nullopt where either side cannot.
+std::optional<std::uint64_t> EncodeInParallel(ByteSource& source, ByteSink& target,
+                                              const EncodeProgress& progress, std::uint64_t size,
+                                              unsigned threads) {
+    threads = SharingThreads(source, size, threads);
+    if (threads < 2)
+        return std::nullopt;
+    PlacedWriting* placed = target.PlaceAll(EncodedSize(size));
+    if (placed == nullptr)
+        return std::nullopt;
+    EncodeStretches(source, progress, size, threads, nullptr, placed);
     return EncodedSize(size);
 }
 
@@ -382,6 +403,51 @@ std::uint64_t EncodeFileToFile(FileSystem& fs, const std::string& source, const 
             return *out;
         },
         progress, before);
+}
+
+EncodedText EncodeFileToText(FileSystem& fs, const std::string& source,
+                             const EncodeProgress& progress, unsigned threads) {
+    // EncodeBytes() may write the line end behind a last whole line that the text leaves out.
+    constexpr std::size_t kOverrun = 2;
+    EncodedText encoded;
+    std::unique_ptr<ByteSource> in = fs.OpenRead(source);
+    encoded.sourceStamp = in->Stamp();
+    CountingSource counted(*in);
+    const std::optional<FileStamp>& before = encoded.sourceStamp;
+    const std::uint64_t expected = before ? before->size : 0;
+    TextBlock& text = encoded.text;
+    text = TextBlock::WithCapacity(static_cast<std::size_t>(EncodedSize(expected)) + kOverrun);
+    if (const unsigned shared = SharingThreads(counted, expected, threads); shared >= 2) {
+        EncodeStretches(counted, progress, expected, shared, text.data(), nullptr);
+        text.resize(static_cast<std::size_t>(EncodedSize(expected)));
+    } else {
+        IoBuffers& buffers = ThreadBuffers();
+        for (bool last = false; !last;) {
+            // Never more than the size told at opening and one byte: a file grown meanwhile
+            // is told by that byte, and its text never outgrows the room.
+            std::size_t want = kChunkBytes;
+            if (before)
+                want = static_cast<std::size_t>(std::min<std::uint64_t>(
+                    want, expected - std::min(expected, counted.count()) + 1));
+            const std::size_t n = counted.Read(buffers.in.get(), want);
+            last = n < kChunkBytes;
+            if (before && counted.count() > expected)
+                break;
+            const std::size_t at = text.size();
+            if (!before) {
+                // Without a size told, the room grows with the text.
+                text.resize(at + static_cast<std::size_t>(EncodedSize(n)) + kOverrun);
+                text.resize(at);
+            }
+            text.resize(at + EncodeBytes(buffers.in.get(), n, text.data() + at));
+            if (progress && !last)
+                progress();
+        }
+    }
+    // A file cut short or grown while it was read would be packed half, or mixed.
+    if (before && (in->Stamp() != before || counted.count() != before->size))
+        throw FileError(FileError::Kind::Changed, source);
+    return encoded;
 }
 
 EncodedScratch EncodeFileToScratch(FileSystem& fs, const std::string& source,

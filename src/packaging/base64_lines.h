@@ -79,6 +79,18 @@ struct EncodedScratch {
     std::optional<FileStamp> sourceStamp;  // the source as it was opened
 };
 
+// A file's text made in memory, for a run that only reads the project.
+struct EncodedText {
+    TextBlock text;
+    std::optional<FileStamp> sourceStamp;  // the source as it was opened
+};
+
+// The text of a file straight into memory. Failures and a source that changed while it was
+// read as EncodeFileToFile(); a large file is shared out among threads as
+// EncodeFileToScratch().
+EncodedText EncodeFileToText(FileSystem& fs, const std::string& source,
+                             const EncodeProgress& progress = {}, unsigned threads = 0);
+
 // EncodeFileToFile() into a file created by CreateScratch(). A large file is shared out among
 // up to `threads` threads (0: as many as the CPUs the process may run on, at most 8; 1: this
 // thread alone).

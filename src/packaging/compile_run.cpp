@@ -121,11 +121,24 @@ void PrepareMany(FileSystem& fs, const std::vector<std::string>& list, std::size
     }
 }
 
-// The same on the calling thread, with its failure kept as a worker keeps it.
-void PrepareHere(FileSystem& fs, const std::string& path, PreparedFile& file,
+// Encodes one project file straight into memory: nothing is made beside it.
+void PrepareInMemory(FileSystem& fs, const std::string& path, PreparedFile& file,
+                     const EncodeProgress& progress, unsigned threads) {
+    EncodedText encoded = EncodeFileToText(fs, path, progress, threads);
+    file.sourceStamp = encoded.sourceStamp;
+    file.length = encoded.text.size();
+    file.text = std::move(encoded.text);
+}
+
+// Either on the calling thread, with its failure kept as a worker keeps it.
+void PrepareHere(FileSystem& fs, TextRoad road, const std::string& path, PreparedFile& file,
                  const EncodeProgress& progress, unsigned threads) {
     try {
-        PrepareFile(fs, path, file, progress, threads);
+        if (road == TextRoad::InMemory) {
+            PrepareInMemory(fs, path, file, progress, threads);
+        } else {
+            PrepareFile(fs, path, file, progress, threads);
+        }
     } catch (const FileError&) {
         file.failure = std::current_exception();
     } catch (const std::bad_alloc&) {
@@ -321,6 +334,65 @@ std::string LeftTemporariesText(CompileObserver& observer,
         names));
 }
 
+// The temporary files of the window's road, one beside each project file from its encoding
+// until the script is written, and the files a run removes whatever its road: the data files
+// of a run that failed, a part of the script that could not be removed.
+class Leftovers {
+  public:
+    Leftovers(FileSystem& fs, const std::vector<std::string>& fileList, unsigned workers)
+        : fs_(fs), fileList_(fileList), workers_(workers) {}
+
+    void Expect(std::size_t files) { tries_.assign(files, -1); }
+    // The temporary a file's preparation made, once it exists.
+    void Note(std::size_t index, const PreparedFile& file) {
+        if (file.temporaryTry >= 0)
+            tries_[index] = static_cast<std::int16_t>(file.temporaryTry);
+    }
+    std::string TemporaryOf(std::size_t index) const {
+        return CandidateName(fs_, fileList_[index], tries_[index]);
+    }
+    // Before a file is prepared again: its temporary goes now.
+    void Drop(std::size_t index) {
+        if (tries_[index] < 0)
+            return;
+        const std::string temporary = TemporaryOf(index);
+        if (!fs_.Remove(temporary) && fs_.IsFile(temporary))
+            named_.push_back(temporary);
+        tries_[index] = -1;
+    }
+    std::vector<std::string>& Named() { return named_; }
+
+    // Removes every one; the error text for those that stay, or empty.
+    std::string RemoveAll(CompileObserver& observer, const std::function<void()>& whileWaiting) {
+        constexpr std::chrono::milliseconds kDeletingInterval(10);
+        std::vector<std::uint32_t> which;
+        for (std::size_t i = 0; i < tries_.size(); ++i) {
+            if (tries_[i] >= 0)
+                which.push_back(static_cast<std::uint32_t>(i));
+        }
+        const std::vector<std::size_t> folderOf =
+            which.empty() ? std::vector<std::size_t>() : FolderIndices(fileList_, fs_.Separator());
+        const std::size_t own = which.size();
+        const auto pathOf = [&](std::size_t i) {
+            return i < own ? TemporaryOf(which[i]) : named_[i - own];
+        };
+        const std::vector<std::size_t> left = RemoveFiles(
+            fs_, own + named_.size(), pathOf,
+            [&](std::size_t i) { return i < own ? folderOf[which[i]] : folderOf.size() + i; },
+            workers_, whileWaiting, kDeletingInterval);
+        return LeftTemporariesText(observer, pathOf, left);
+    }
+
+  private:
+    FileSystem& fs_;
+    const std::vector<std::string>& fileList_;
+    unsigned workers_;
+    // Each file's temporary as the try of its name, -1 for none: a name is made again only to
+    // delete it.
+    std::vector<std::int16_t> tries_;
+    std::vector<std::string> named_;  // the others, by name
+};
+
 }  // namespace
 
 std::string OutputPath(const CompileInputs& inputs, char separator) {
@@ -375,19 +447,15 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         JoinPath(outputFolder, inputs.projectName + std::string(kScriptSuffix), separator);
     const unsigned workers = inputs.workers == 0 ? EncodePool::DefaultWorkers()
                                                  : std::min(inputs.workers, kMaxWorkThreads);
-    // Each file's temporary as the try of its name, -1 for none: a name is made again only to
-    // delete it. A rare other (one not deleted when its file was read again) by name.
-    std::vector<std::int16_t> temporaryTry;
-    std::vector<std::string> otherTemporaries;
+    const bool beside = inputs.road == TextRoad::TemporaryFiles;
+    Leftovers leftovers(fs, stores.fileList, workers);
     std::vector<std::string> sideFiles;  // written before the script
     bool stopped = false;
     // Before the pool: the workers have ended when the anchor goes.
     const ScopedAnchor anchor(fs, inputs.projectDir);
     std::optional<EncodePool> pool;
-    constexpr std::chrono::milliseconds kDeletingInterval(10);
     const auto noteTemporary = [&](std::size_t index, const PreparedFile& file) {
-        if (file.temporaryTry >= 0)
-            temporaryTry[index] = static_cast<std::int16_t>(file.temporaryTry);
+        leftovers.Note(index, file);
     };
     // The file prepared on this thread.
     PreparedFile here;
@@ -398,7 +466,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             const std::function<void()> note;
             ~Note() { note(); }
         } note{[&] { noteTemporary(index, here); }};
-        PrepareHere(fs, stores.fileList[index], here, progress, workers);
+        PrepareHere(fs, inputs.road, stores.fileList[index], here, progress, workers);
         return here;
     };
     // Gathers what is not gathered yet: a failure after the first gathering comes here again.
@@ -407,27 +475,6 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             pool->Finish();
             pool->ForEachUntaken(noteTemporary);
         }
-    };
-    const auto temporaryOf = [&](std::size_t index) {
-        return CandidateName(fs, stores.fileList[index], temporaryTry[index]);
-    };
-    // Deletes every temporary; the error text for those that stay, or empty.
-    const auto removeTemporaries = [&](const std::function<void()>& whileWaiting) {
-        std::vector<std::uint32_t> which;
-        for (std::size_t i = 0; i < temporaryTry.size(); ++i) {
-            if (temporaryTry[i] >= 0)
-                which.push_back(static_cast<std::uint32_t>(i));
-        }
-        const std::vector<std::size_t> folderOf = FolderIndices(stores.fileList, separator);
-        const std::size_t own = which.size();
-        const auto pathOf = [&](std::size_t i) {
-            return i < own ? temporaryOf(which[i]) : otherTemporaries[i - own];
-        };
-        const std::vector<std::size_t> left = RemoveFiles(
-            fs, own + otherTemporaries.size(), pathOf,
-            [&](std::size_t i) { return i < own ? folderOf[which[i]] : folderOf.size() + i; },
-            workers, whileWaiting, kDeletingInterval);
-        return LeftTemporariesText(observer, pathOf, left);
     };
 
     observer.SetCompileAvailable(false);
@@ -446,7 +493,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         }
         report(CompileStep::Found,
                FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
-        temporaryTry.assign(stores.fileList.size(), -1);
+        leftovers.Expect(stores.fileList.size());
         if (collected.excluding) {
             report(CompileStep::LeftOut,
                    FillInBoth(tr(texts::kLogExcluded), std::to_string(collected.filesLeftOut),
@@ -462,17 +509,25 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             lastOpening = std::chrono::steady_clock::now();
             // The workers start after the first opening: no file of the run exists before it.
             if (usePool && !pool) {
+                EncodePool::PrepareMany many;
+                if (beside) {
+                    many = [&fs, &list = stores.fileList](std::size_t begin, std::size_t count,
+                                                          PreparedFile* const* files, char* done) {
+                        PrepareMany(fs, list, begin, count, files, done);
+                    };
+                }
                 pool.emplace(
                     FolderIndices(stores.fileList, separator), workers,
-                    [&fs, &list = stores.fileList](std::size_t at, PreparedFile& file,
-                                                   const std::function<void()>& check) {
+                    [&fs, beside, &list = stores.fileList](std::size_t at, PreparedFile& file,
+                                                           const std::function<void()>& check) {
                         // Each worker keeps to its own thread: the others are busy.
-                        PrepareFile(fs, list[at], file, check, 1);
+                        if (beside) {
+                            PrepareFile(fs, list[at], file, check, 1);
+                        } else {
+                            PrepareInMemory(fs, list[at], file, check, 1);
+                        }
                     },
-                    [&fs, &list = stores.fileList](std::size_t begin, std::size_t count,
-                                                   PreparedFile* const* files, char* done) {
-                        PrepareMany(fs, list, begin, count, files, done);
-                    });
+                    std::move(many));
             }
             const std::string relative = RelativeName(path, inputs.projectDir, separator);
             if (separator == '/' && TroublesWindows(relative)) {
@@ -488,15 +543,13 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             } else {
                 file = &pool->Take(index, opening, lastOpening, kOpeningInterval);
                 noteTemporary(index, *file);
-                // A worker may have read the file before the last opening, where it could
-                // change: what changed since is read again here, as a run without workers would.
-                if (!file->failure && file->sourceStamp && fs.StampOf(path) != file->sourceStamp) {
-                    if (temporaryTry[index] >= 0) {
-                        const std::string temporary = temporaryOf(index);
-                        if (!fs.Remove(temporary) && fs.IsFile(temporary))
-                            otherTemporaries.push_back(temporary);
-                        temporaryTry[index] = -1;
-                    }
+                // A worker may have read the file before the last opening, where the window
+                // lets changes in: what changed since is read again here, as a run without
+                // workers would. The command line lets nothing in, and a file that changes
+                // while it is read is told either way.
+                if (beside && !file->failure && file->sourceStamp &&
+                    fs.StampOf(path) != file->sourceStamp) {
+                    leftovers.Drop(index);
                     file->text.clear();
                     file = &prepareHere(index);
                 }
@@ -511,7 +564,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             // Whatever changed the temporary file meanwhile, only a whole encoding is packed.
             if (stores.content.size() != file->length) {
                 stores.content.clear();
-                throw FileError(FileError::Kind::CannotRead, temporaryOf(index));
+                throw FileError(FileError::Kind::CannotRead, leftovers.TemporaryOf(index));
             }
             layout.AppendEntry(stores.script, relative, path, std::move(stores.content));
             stores.content.clear();
@@ -524,10 +577,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         checkStop();
         // The data files first: a program without them is of no use.
         for (const ScriptLayout::SideFile& side : layout.SideFiles(result.outputPath)) {
-            WriteScript(fs, *side.text, side.path, workers, checkStop, otherTemporaries);
+            WriteScript(fs, *side.text, side.path, workers, checkStop, leftovers.Named());
             sideFiles.push_back(side.path);
         }
-        WriteScript(fs, stores.script, result.outputPath, workers, checkStop, otherTemporaries);
+        WriteScript(fs, stores.script, result.outputPath, workers, checkStop, leftovers.Named());
     } catch (const FileError& error) {
         result.message =
             ErrorBoxText(FillInBoth(tr(error.messageTemplate()), observer.ToDisplay(error.path()),
@@ -541,10 +594,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     if (stopped || !result.message.empty()) {
         result.outcome = stopped ? CompileOutcome::Stopped : CompileOutcome::Failed;
         gatherTemporaries();
-        otherTemporaries.insert(otherTemporaries.end(), sideFiles.begin(), sideFiles.end());
+        leftovers.Named().insert(leftovers.Named().end(), sideFiles.begin(), sideFiles.end());
         if (!stopped)
             observer.ShowError(result.message);
-        const std::string left = removeTemporaries([] {});
+        const std::string left = leftovers.RemoveAll(observer, [] {});
         // A temporary that stays holds a file's text in the open: never passed over.
         if (!left.empty()) {
             observer.ShowError(left);
@@ -557,7 +610,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
 
     // The script is in place: the temporary files go whatever is asked meanwhile.
     report(CompileStep::Deleting, tr(texts::kLogDeleting));
-    const std::string left = removeTemporaries([&] { observer.LetEventsThrough(); });
+    const std::string left = leftovers.RemoveAll(observer, [&] { observer.LetEventsThrough(); });
     if (!left.empty()) {
         result.outcome = CompileOutcome::Failed;
         result.message = left;

@@ -20,6 +20,12 @@ enum class EntryOrder {
     ByName    // byte order of the names, the same on every machine
 };
 
+// Where a run makes each file's text.
+enum class TextRoad {
+    TemporaryFiles,  // a temporary file beside each project file, read back and deleted
+    InMemory         // straight into the script: the project folder is only read
+};
+
 struct CompileInputs {
     std::string projectDir;   // folder text: full path, no trailing separator but at the root
     std::string projectName;  // as typed
@@ -31,6 +37,7 @@ struct CompileInputs {
     // Threads that encode the files; 0: as many as the CPUs the process may run on, at most
     // 8. With one, or with a single file, the files are encoded on the calling thread.
     unsigned workers = 0;
+    TextRoad road = TextRoad::TemporaryFiles;
 };
 
 // The stores of the window that the run fills.
@@ -55,7 +62,7 @@ enum class CompileStep {
     Encoding,       // file fileIndex of fileCount is being encoded
     Loading,        // its text is read back and appended
     AddingCode,     // the project variables and the code block are appended
-    Deleting,       // the script is written; the temporary files go
+    Deleting,       // the script is written; the temporary files go, where there are any
     Done,           // the run ended and the script is in place
     MemoryWarning,  // after Done, from the front end: PHP cannot load the script by default
 };

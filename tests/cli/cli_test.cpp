@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 #include "cli/cli_fixture.h"
 
@@ -375,6 +378,77 @@ TEST_F(CliTest, ALinkThatMayNotBeFollowedStopsTheRunAsAFileThatCannotBeOpened) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Cannot open file " + (dir / "secret.php") + ".\n");
     EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
+}
+
+// Every entry below a folder: its size (0 for a folder), time of change and time of status
+// change, in nanoseconds.
+std::map<std::string, std::tuple<long long, long long, long long>> Stamps(const fsys::path& dir) {
+    std::map<std::string, std::tuple<long long, long long, long long>> stamps;
+    for (const auto& entry : fsys::recursive_directory_iterator(dir)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        const auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
+        stamps[fsys::relative(entry.path(), dir).string()] = {S_ISDIR(st.st_mode) ? 0 : st.st_size,
+                                                              ns(st.st_mtim), ns(st.st_ctim)};
+    }
+    return stamps;
+}
+
+// The command line only reads the project: a folder that its user may not write, packed into
+// a folder elsewhere, in every layout, stays as it was to the nanosecond.
+TEST_F(CliTest, AReadOnlyProjectPacksIntoAnOutputFolderAndStaysAsItWas) {
+    if (::geteuid() != 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    WriteFile(dir / "index.php", "<?php echo 1;");
+    WriteFile(dir / "css/site.css", "body {}");
+    // Large enough that several threads share its encoding.
+    WriteFile(dir / "media/clip.bin", test::RandomBytes(std::size_t{40} << 20, 7));
+    const fsys::path output = scratch.path() / "out";
+    fsys::create_directory(output);
+    fsys::permissions(output, fsys::perms::all);
+    fsys::permissions(scratch.path(), fsys::perms::all);
+    const auto setReadOnly = [&](bool readOnly) {
+        const fsys::perms folder = readOnly
+                                       ? fsys::perms::owner_read | fsys::perms::owner_exec |
+                                             fsys::perms::group_read | fsys::perms::group_exec |
+                                             fsys::perms::others_read | fsys::perms::others_exec
+                                       : fsys::perms::all;
+        for (const auto& entry : fsys::recursive_directory_iterator(dir.path())) {
+            fsys::permissions(entry.path(), entry.is_directory() ? folder
+                                                                 : fsys::perms::owner_read |
+                                                                       fsys::perms::group_read |
+                                                                       fsys::perms::others_read);
+        }
+        fsys::permissions(dir.path(), folder);
+    };
+    setReadOnly(true);
+    const auto before = Stamps(dir.path());
+    struct Case {
+        const char* options;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"", {"site_qLp.php"}},
+        {" --large", {"site_qLp.php"}},
+        {" --data-file", {"site_qLp.php", "site_qLp-data.php"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Outcome run = Cli(Dir() + " --name site --first-file index.php --output " +
+                                    ShellQuote(output.string()) + c.options,
+                                AsOtherUser());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Stamps(dir.path()), before);
+        for (const std::string& name : c.files)
+            EXPECT_TRUE(fsys::is_regular_file(output / name)) << name;
+        const Outcome verify =
+            Cli("--verify " + ShellQuote((output / "site_qLp.php").string()) + " " + Dir(),
+                AsOtherUser());
+        EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+        for (const std::string& name : c.files)
+            fsys::remove(output / name);
+    }
+    setReadOnly(false);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "packaging/encode_pool.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
+#include "packaging/large_layout.h"
+#include "packaging/memory_estimate.h"
 #include "packaging/script_buffer.h"
 #include "platform/native_file_system.h"
 #include "support/forwarding_file_system.h"
@@ -110,27 +112,54 @@ struct RunResult {
     std::string script;
 };
 
+// What a run may choose beside its workers: where the texts are made, the layout (the data
+// files in volumes of 1 MiB, so that texts are cut across them) and where the script goes.
+struct Road {
+    TextRoad road = TextRoad::TemporaryFiles;
+    ScriptLayoutKind layout = ScriptLayoutKind::Ordinary;
+    std::string outputFolder;
+};
+
 RunResult Compile(FileSystem& fs, const TempDir& dir, unsigned workers,
-                  const std::function<void(RecordingObserver&)>& arrange = {}) {
+                  const std::function<void(RecordingObserver&)>& arrange = {},
+                  const Road& road = {}) {
     RunResult run;
     ScriptBuffer script;
     std::vector<std::string> fileList;
     TextBlock content;
-    const std::string header = JoinLines(ScriptHeaderLines());
+    std::string header = JoinLines(ScriptHeaderLines());
     const std::string code = JoinLines(CodeBlockLines());
-    CompileStores stores{script, fileList, content, header, code};
     CompileInputs inputs;
     inputs.projectDir = dir.str();
     inputs.projectName = "site";
     inputs.indexFile = dir / "index.php";
     inputs.order = EntryOrder::ByName;
     inputs.workers = workers;
+    inputs.road = road.road;
+    inputs.outputFolder = road.outputFolder;
+    std::optional<SteppedRun> stepped;
+    if (road.layout != ScriptLayoutKind::Ordinary) {
+        const bool dataFile = road.layout == ScriptLayoutKind::DataFile;
+        stepped.emplace(fs, inputs.projectName, dataFile, dataFile ? 1 << 20 : 0);
+        header = SteppedRun::ScriptStart(inputs, '/', header, JoinLines(LargeProgramLines()),
+                                         AfterInstall::DeleteInstaller);
+    }
+    CompileStores stores{script, fileList, content,
+                         header, code,     stepped ? &stepped->Layout() : nullptr};
     RecordingObserver observer(run.recording);
     if (arrange)
         arrange(observer);
-    run.result = RunCompile(inputs, stores, observer, fs);
-    if (run.result.outcome == CompileOutcome::Written)
-        run.script = ReadFile(run.result.outputPath);
+    run.result = RunCompile(inputs, stores, observer, stepped ? stepped->Files() : fs);
+    if (run.result.outcome == CompileOutcome::Written) {
+        if (stepped) {
+            for (const ScriptLayout::SideFile& side :
+                 stepped->Layout().SideFiles(run.result.outputPath)) {
+                run.script += ReadFile(side.path) + "\n--\n";
+                fsys::remove(side.path);
+            }
+        }
+        run.script += ReadFile(run.result.outputPath);
+    }
     return run;
 }
 
@@ -202,6 +231,82 @@ TEST(ParallelCompile, ALargeFileAndScriptGiveTheBytesOfOneThread) {
     ASSERT_EQ(many.result.outcome, CompileOutcome::Written) << many.result.message;
     EXPECT_TRUE(many.script == one.script);
     EXPECT_GT(many.script.size(), std::size_t{54} << 20);
+}
+
+// A project folder that may be read but not written: whatever would make, change or remove a
+// name below it is refused, as the system refuses it to a user without write permission.
+class ReadOnlyProject final : public test::ForwardingFileSystem {
+  public:
+    ReadOnlyProject(FileSystem& inner, std::string dir)
+        : ForwardingFileSystem(inner), prefix_(std::move(dir) + "/") {}
+    std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
+        if (Below(path))
+            throw FileError(FileError::Kind::CannotCreate, path);
+        return inner_.Create(path, mode);
+    }
+    bool Remove(const std::string& path) override { return !Below(path) && inner_.Remove(path); }
+    bool Rename(const std::string& from, const std::string& to) override {
+        return !Below(from) && !Below(to) && inner_.Rename(from, to);
+    }
+    std::atomic<int> refused{0};
+
+  private:
+    bool Below(const std::string& path) {
+        if (path.compare(0, prefix_.size(), prefix_) != 0)
+            return false;
+        ++refused;
+        return true;
+    }
+    std::string prefix_;
+};
+
+std::vector<std::string> Events(const Recording& recording) {
+    std::vector<std::string> events;
+    for (const std::string& call : recording.calls) {
+        if (!call.empty())
+            events.push_back(call);
+    }
+    return events;
+}
+
+// The command line's road makes each text in memory: from a folder it may only read, with
+// the script elsewhere, it writes the bytes the window's road writes, with the same events,
+// in every layout: many small files that the workers take, and a project of nearly one file,
+// which several threads encode.
+TEST(ParallelCompile, TextsMadeInMemoryGiveTheBytesAndEventsOfTemporaryFiles) {
+    for (const int files : {300, 40}) {
+        TempDir dir;
+        TempDir output;
+        MakeProject(dir, files);
+        if (files < 64)
+            WriteFile(dir / "video.bin", test::RandomBytes(std::size_t{40} << 20, 5));
+        const auto tree = TreeOf(dir.str());
+        for (const ScriptLayoutKind layout :
+             {ScriptLayoutKind::Ordinary, ScriptLayoutKind::Large, ScriptLayoutKind::DataFile}) {
+            platform::NativeFileSystem native;
+            const RunResult beside =
+                Compile(native, dir, 1, {}, {TextRoad::TemporaryFiles, layout, output.str()});
+            ASSERT_EQ(beside.result.outcome, CompileOutcome::Written) << beside.result.message;
+            fsys::remove(beside.result.outputPath);
+            for (const unsigned workers : {8u, 1u}) {
+                SCOPED_TRACE(std::to_string(files) + " files, layout " +
+                             std::to_string(static_cast<int>(layout)) + ", " +
+                             std::to_string(workers) + " workers");
+                platform::NativeFileSystem inner;
+                ReadOnlyProject fs(inner, dir.str());
+                const RunResult inMemory =
+                    Compile(fs, dir, workers, {}, {TextRoad::InMemory, layout, output.str()});
+                ASSERT_EQ(inMemory.result.outcome, CompileOutcome::Written)
+                    << inMemory.result.message;
+                EXPECT_TRUE(inMemory.script == beside.script);
+                // The same events; the openings of the deletion stage, one a temporary, differ.
+                EXPECT_EQ(Events(inMemory.recording), Events(beside.recording));
+                EXPECT_EQ(fs.refused, 0);
+                EXPECT_EQ(TreeOf(dir.str()), tree);
+                fsys::remove(inMemory.result.outputPath);
+            }
+        }
+    }
 }
 
 // Failures that the file system raises for one file in the middle, and for a later one too.
