@@ -8,6 +8,7 @@
 #include "cli/inspect.h"
 #include "cli/interrupts.h"
 #include "cli/log_printer.h"
+#include "cli/read_counter.h"
 #include "localisation/interface_texts.h"
 #include "localisation/language_list.h"
 #include "localisation/language_step.h"
@@ -24,6 +25,7 @@
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
 #include "platform/settings_store.h"
+#include "platform/system_texts.h"
 #include "platform/text_encoding.h"
 
 namespace quillpack::cli {
@@ -355,7 +357,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     const LogForm form =
         output == Output::Terminal && !options.verbose ? LogForm::ProgressLine : LogForm::Lines;
-    LogPrinter printer(translator, out, err, form, fs, fileList);
+    ReadCounter reads(stepped ? stepped->Files() : static_cast<FileSystem&>(fs));
+    LogPrinter printer(translator, out, err, form, reads, fileList, &reads,
+                       [] { return platform::TerminalColumns(1); });
 
     WatchInterrupts();
     // QUILLPACK_WORKERS=N sets the encoding threads (1 to 8), for comparisons and slow disks.
@@ -364,12 +368,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (count >= 1 && count <= 8)
             inputs.workers = static_cast<unsigned>(count);
     }
-    const CompileResult result = RunCompile(
-        inputs, stores, printer, stepped ? stepped->Files() : static_cast<FileSystem&>(fs));
+    const CompileResult result = RunCompile(inputs, stores, printer, reads);
     out.flush();
     // The run has cleaned up; the process ends as the signal asked, with its status.
-    if (const int signal = PendingInterrupt())
+    if (const int signal = PendingInterrupt()) {
+        printer.EndStoppedProgress();
         return 128 + signal;
+    }
     switch (result.outcome) {
         case CompileOutcome::Rejected:
             return kExitBadInput;

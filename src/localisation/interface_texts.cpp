@@ -142,6 +142,15 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kCliProgress, ui,
         "command line: the progress line on a terminal; the %s are, in order, files done, "
         "all files, MiB done, all MiB, MiB a second, the time left");
+    add(kCliProgressSoFar, ui,
+        "command line: the progress line before its rate is known; the %s are, in order, files "
+        "done, all files, MiB done, all MiB");
+    add(kCliWritingProgress, ui,
+        "command line: the progress line while the installer is written; the %s are, in order, "
+        "MiB written, all MiB, MiB a second, the time left");
+    add(kCliWritingProgressSoFar, ui,
+        "command line: the progress line while the installer is written, before its rate is "
+        "known; the %s are MiB written and all MiB");
 
     const TextKind framework = TextKind::Framework;
     add(kOk, framework, "message box button");

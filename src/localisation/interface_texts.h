@@ -168,8 +168,13 @@ inline constexpr char kCliVolumeSize[] =
 inline constexpr char kCliNameOnOneLine[] =
     "a project name of more than one line cannot name data files";
 // The progress line on a terminal: files done and all files, MiB done and all MiB, MiB a
-// second, the time left.
+// second, the time left; before the rate can be known, the first four alone.
 inline constexpr char kCliProgress[] = "%s of %s files, %s of %s MiB, %s MiB/s, %s left";
+inline constexpr char kCliProgressSoFar[] = "%s of %s files, %s of %s MiB";
+// The same while the installer is written: MiB written and all MiB, MiB a second, time left.
+inline constexpr char kCliWritingProgress[] =
+    "Writing the installer: %s of %s MiB, %s MiB/s, %s left";
+inline constexpr char kCliWritingProgressSoFar[] = "Writing the installer: %s of %s MiB";
 
 // The framework's messages.
 inline constexpr char kOk[] = "OK";
