@@ -178,6 +178,9 @@ void LogPrinter::OnWriting(std::uint64_t written, std::uint64_t total) {
     }
     written_ = written;
     toWrite_ = total;
+    // A script written within the first update shows no line for it.
+    if (!drawn_ && (written == 0 || written == total))
+        return;
     DrawProgress(written != total);
 }
 
@@ -247,7 +250,8 @@ void LogPrinter::EndProgress() {
 }
 
 void LogPrinter::EndStoppedProgress() {
-    if (!drawn_)
+    // The terminal shows "^C" where the line stood; the shell's prompt goes below it.
+    if (form_ != LogForm::ProgressLine)
         return;
     out_ << '\n';
     out_.flush();

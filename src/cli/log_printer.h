@@ -59,7 +59,7 @@ class LogPrinter final : public packaging::CompileObserver {
     // Takes the progress line away, so what follows starts on a line of its own.
     void EndProgress();
     // After a stop by a signal: the progress line stays as it was last drawn, and the line
-    // is ended, so that the shell's prompt does not follow it on the same line.
+    // is ended, so that the shell's prompt does not follow it (or the "^C") on that line.
     void EndStoppedProgress();
 
     // The progress line's text. The rate and the time left appear once they can be known:

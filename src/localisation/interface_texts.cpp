@@ -134,10 +134,13 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kCliNoCatalog, ui,
         "command line: the first %s becomes a language code, the second a list of codes");
     add(kCliExcludeMatchesNothing, ui, "command line: %s becomes a pattern");
+    add(kCliExcludeEndsInEscape, ui, "command line: %s becomes a pattern");
     add(kCliInstaller, ui, "command line: the last line; %s becomes the installer's path");
     add(kCliDataFile, ui,
         "command line: after the installer's line, one for each data file; %s becomes its path");
     add(kCliVolumeSize, ui, "command line: usage error; %s becomes what was given");
+    add(kCliVolumeSizeTooLarge, ui, "command line: usage error; %s becomes what was given");
+    add(kCliTryHelp, ui, "command line: the line after a usage error");
     add(kCliNameOnOneLine, ui, "command line: usage error with --data-file");
     add(kCliProgress, ui,
         "command line: the progress line on a terminal; the %s are, in order, files done, "
