@@ -15,6 +15,26 @@ _quillpack_cli_languages() {
     done
 }
 
+# The project folder among the words: the first that is neither an option nor the value of
+# one, the word being completed left aside.
+_quillpack_cli_project() {
+    local i word takes=" --name --first-file --lang --volume-size --exclude --output --list --verify "
+    for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
+        ((i == COMP_CWORD)) && continue
+        word=${COMP_WORDS[i]}
+        if [[ $word == = ]]; then
+            ((i++))
+        elif [[ $word == -* ]]; then
+            if [[ $takes == *" $word "* && ${COMP_WORDS[i + 1]-} != = ]]; then
+                ((i++))
+            fi
+        else
+            printf '%s' "$word"
+            return
+        fi
+    done
+}
+
 _quillpack_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options="--name --first-file --lang --keep-installer --large --data-file
@@ -40,8 +60,22 @@ _quillpack_cli() {
         COMPREPLY=($(compgen -W "$(_quillpack_cli_languages)" -- "$value"))
         ;;
     --first-file)
-        compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -f -- "$value"))
+        # A relative first file lies inside PROJECT_DIR, as the program reads it.
+        local project
+        project=$(_quillpack_cli_project)
+        if [[ $value != /* && -n $project && -d $project ]]; then
+            local base=${project%/}/ reply
+            COMPREPLY=()
+            for reply in $(compgen -f -- "$base$value"); do
+                [[ -d $reply ]] && reply+=/
+                COMPREPLY+=("${reply#"$base"}")
+            done
+            # Into a folder without a blank behind it.
+            [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == */ ]] && compopt -o nospace 2>/dev/null
+        else
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$value"))
+        fi
         ;;
     --list | --verify)
         compopt -o filenames 2>/dev/null

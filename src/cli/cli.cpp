@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "cli/inspect.h"
 #include "cli/interrupts.h"
 #include "cli/log_printer.h"
+#include "cli/read_counter.h"
 #include "localisation/interface_texts.h"
 #include "localisation/language_list.h"
 #include "localisation/language_step.h"
@@ -24,6 +26,7 @@
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
 #include "platform/settings_store.h"
+#include "platform/system_texts.h"
 #include "platform/text_encoding.h"
 
 namespace quillpack::cli {
@@ -53,29 +56,35 @@ struct Options {
     bool version = false;
 };
 
-// "200M", "2G", "65536" in bytes (K, M, G as powers of 1024); 0 for anything else.
-std::uint64_t ByteCount(const std::string& text) {
+// The largest --volume-size taken: a volume as large as any disk holds.
+constexpr std::uint64_t kMaxVolumeSize = std::uint64_t{1} << 50;  // 1024T
+
+// "200M", "2G", "1T", "65536" in bytes (K, M, G, T as powers of 1024); nullopt for anything
+// else, and a value past kMaxVolumeSize as kMaxVolumeSize + 1.
+std::optional<std::uint64_t> ByteCount(const std::string& text) {
     std::size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
         ++digits;
-    if (digits == 0 || digits > 15 || text.size() > digits + 1)
-        return 0;
-    const std::uint64_t value = std::stoull(text.substr(0, digits));
-    if (text.size() == digits)
-        return value;
-    switch (text[digits]) {
-        case 'K':
-        case 'k':
-            return value << 10;
-        case 'M':
-        case 'm':
-            return value << 20;
-        case 'G':
-        case 'g':
-            return value << 30;
-        default:
-            return 0;
+    if (digits == 0 || text.size() > digits + 1)
+        return std::nullopt;
+    int shift = 0;
+    if (text.size() > digits) {
+        static constexpr std::string_view kUnits = "KMGT";
+        const std::size_t unit =
+            kUnits.find(static_cast<char>(std::toupper(static_cast<unsigned char>(text[digits]))));
+        if (unit == std::string_view::npos)
+            return std::nullopt;
+        shift = 10 * static_cast<int>(unit + 1);
     }
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (value > kMaxVolumeSize)
+            return kMaxVolumeSize + 1;
+    }
+    if (value > kMaxVolumeSize >> shift)
+        return kMaxVolumeSize + 1;
+    return value << shift;
 }
 
 // A usage problem: an English text, its "%s" standing for `value`.
@@ -123,9 +132,12 @@ std::optional<Problem> Parse(const std::vector<std::string>& args, Options& opti
             std::optional<std::string> size;
             if (auto error = takeValue("--volume-size", size))
                 return error;
-            options.volumeSize = ByteCount(*size);
-            if (options.volumeSize < DataFileLayout::kMinVolumeSize)
+            const std::optional<std::uint64_t> bytes = ByteCount(*size);
+            if (bytes && *bytes > kMaxVolumeSize)
+                return Problem{texts::kCliVolumeSizeTooLarge, *size};
+            if (!bytes || *bytes < DataFileLayout::kMinVolumeSize)
                 return Problem{texts::kCliVolumeSize, *size};
+            options.volumeSize = *bytes;
             options.dataFile = options.large = true;
         } else if (arg == "--keep-installer") {
             options.keepInstaller = true;
@@ -254,9 +266,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     SelectLanguage(options, translator, err);
     auto translate = [&](std::string_view english) { return translator.Translate(english); };
     auto shown = [](const std::string& native) { return platform::NativeToUtf8(native); };
+    // One line says what is wrong, the next where the whole usage is.
+    const auto pointToHelp = [&] { err << translate(texts::kCliTryHelp) << "\n"; };
     if (problem) {
-        err << "quillpack-cli: " << FillIn(translate(problem->text), problem->value) << "\n"
-            << translate(texts::kCliUsage);
+        err << "quillpack-cli: " << FillIn(translate(problem->text), problem->value) << "\n";
+        pointToHelp();
         return kExitBadInput;
     }
     if (options.help) {
@@ -268,9 +282,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return kExitSuccess;
     }
     for (const std::string& pattern : options.excludes) {
-        if (Exclusion::MatchesNothing(pattern) && !pattern.empty())
-            err << "quillpack-cli: " << FillIn(translate(texts::kCliExcludeMatchesNothing), pattern)
-                << "\n";
+        if (pattern.empty() || !Exclusion::MatchesNothing(pattern))
+            continue;
+        err << "quillpack-cli: "
+            << FillIn(translate(Exclusion::EndsInLoneEscape(pattern)
+                                    ? texts::kCliExcludeEndsInEscape
+                                    : texts::kCliExcludeMatchesNothing),
+                      pattern)
+            << "\n";
     }
     if (options.excludeVcs) {
         const std::vector<std::string>& vcs = VersionControlPatterns();
@@ -357,7 +376,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     const LogForm form =
         output == Output::Terminal && !options.verbose ? LogForm::ProgressLine : LogForm::Lines;
-    LogPrinter printer(translator, out, err, form, fs, fileList);
+    ReadCounter reads(stepped ? stepped->Files() : static_cast<FileSystem&>(fs));
+    LogPrinter printer(translator, out, err, form, reads, fileList, &reads,
+                       [] { return platform::TerminalColumns(1); });
 
     WatchInterrupts();
     // QUILLPACK_WORKERS=N sets the encoding threads (1 to 8), for comparisons and slow disks.
@@ -366,14 +387,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (count >= 1 && count <= 8)
             inputs.workers = static_cast<unsigned>(count);
     }
-    const CompileResult result = RunCompile(
-        inputs, stores, printer, stepped ? stepped->Files() : static_cast<FileSystem&>(fs));
+    const CompileResult result = RunCompile(inputs, stores, printer, reads);
     out.flush();
     // The run has cleaned up; the process ends as the signal asked, with its status.
-    if (const int signal = PendingInterrupt())
+    if (const int signal = PendingInterrupt()) {
+        printer.EndStoppedProgress();
         return 128 + signal;
+    }
     switch (result.outcome) {
         case CompileOutcome::Rejected:
+            pointToHelp();
             return kExitBadInput;
         case CompileOutcome::Failed:
         case CompileOutcome::Stopped:

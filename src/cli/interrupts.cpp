@@ -32,4 +32,8 @@ int PendingInterrupt() {
     return pending;
 }
 
+void ForgetInterrupt() {
+    pending = 0;
+}
+
 }  // namespace quillpack::cli

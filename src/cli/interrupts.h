@@ -7,5 +7,7 @@ namespace quillpack::cli {
 void WatchInterrupts();
 // The signal noted since, 0 when none.
 int PendingInterrupt();
+// Forgets the signal noted, for a process that goes on to another run.
+void ForgetInterrupt();
 
 }  // namespace quillpack::cli

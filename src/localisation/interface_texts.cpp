@@ -134,14 +134,26 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kCliNoCatalog, ui,
         "command line: the first %s becomes a language code, the second a list of codes");
     add(kCliExcludeMatchesNothing, ui, "command line: %s becomes a pattern");
+    add(kCliExcludeEndsInEscape, ui, "command line: %s becomes a pattern");
     add(kCliInstaller, ui, "command line: the last line; %s becomes the installer's path");
     add(kCliDataFile, ui,
         "command line: after the installer's line, one for each data file; %s becomes its path");
     add(kCliVolumeSize, ui, "command line: usage error; %s becomes what was given");
+    add(kCliVolumeSizeTooLarge, ui, "command line: usage error; %s becomes what was given");
+    add(kCliTryHelp, ui, "command line: the line after a usage error");
     add(kCliNameOnOneLine, ui, "command line: usage error with --data-file");
     add(kCliProgress, ui,
         "command line: the progress line on a terminal; the %s are, in order, files done, "
         "all files, MiB done, all MiB, MiB a second, the time left");
+    add(kCliProgressSoFar, ui,
+        "command line: the progress line before its rate is known; the %s are, in order, files "
+        "done, all files, MiB done, all MiB");
+    add(kCliWritingProgress, ui,
+        "command line: the progress line while the installer is written; the %s are, in order, "
+        "MiB written, all MiB, MiB a second, the time left");
+    add(kCliWritingProgressSoFar, ui,
+        "command line: the progress line while the installer is written, before its rate is "
+        "known; the %s are MiB written and all MiB");
 
     const TextKind framework = TextKind::Framework;
     add(kOk, framework, "message box button");

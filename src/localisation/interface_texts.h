@@ -107,7 +107,7 @@ inline constexpr char kCliHelp[] =
     "                      it, for projects larger than the server's memory_limit; upload\n"
     "                      both files\n"
     "  --volume-size SIZE  with --data-file, cut the data into NAME_qLp-data-1.php, -2.php...\n"
-    "                      of at most SIZE bytes each (K, M, G: 200M, 2G), for upload tools\n"
+    "                      of at most SIZE bytes each (K, M, G, T: 200M, 2G), for upload tools\n"
     "                      that limit the size of a file\n"
     "  --verbose           on a terminal too, print the whole log, two lines a file, instead\n"
     "                      of one progress line\n"
@@ -134,7 +134,9 @@ inline constexpr char kCliHelp[] =
     "\n"
     "Exit status: 0 the script was written (--verify: all agree), 1 a file could not be\n"
     "read or written (--verify: differences, listed), 2 bad input or usage (--list and\n"
-    "--verify: an installer that is damaged or not one of ours).\n";
+    "--verify: an installer that is damaged or not one of ours), 128+N stopped by the\n"
+    "signal N, with the temporary files removed: 129 SIGHUP, 130 SIGINT (Ctrl+C),\n"
+    "141 SIGPIPE (the reader of the output went away), 143 SIGTERM.\n";
 inline constexpr char kCliNeedsValue[] = "%s needs a value";
 inline constexpr char kCliUnknownOption[] = "unknown option %s";
 inline constexpr char kCliUnexpectedArgument[] = "unexpected argument %s";
@@ -161,15 +163,27 @@ inline constexpr char kCliNoCatalog[] =
     "the languages shipped: %s";
 inline constexpr char kCliExcludeMatchesNothing[] =
     "warning: --exclude %s matches nothing, as in tar: no name ends with \"/\"";
+inline constexpr char kCliExcludeEndsInEscape[] =
+    "warning: --exclude %s matches nothing, as in tar: a pattern with wildcards that ends in a "
+    "\"\\\" escaping nothing matches no name";
 inline constexpr char kCliInstaller[] = "Installer: %s";
 inline constexpr char kCliDataFile[] = "Data file: %s";
 inline constexpr char kCliVolumeSize[] =
     "--volume-size needs a size of 64K or more, such as 200M or 2G, not %s";
+inline constexpr char kCliVolumeSizeTooLarge[] =
+    "--volume-size %s is too large: a volume holds at most 1024T";
+// After a usage error, in place of the whole usage.
+inline constexpr char kCliTryHelp[] = "Try 'quillpack-cli --help' for more information.";
 inline constexpr char kCliNameOnOneLine[] =
     "a project name of more than one line cannot name data files";
 // The progress line on a terminal: files done and all files, MiB done and all MiB, MiB a
-// second, the time left.
+// second, the time left; before the rate can be known, the first four alone.
 inline constexpr char kCliProgress[] = "%s of %s files, %s of %s MiB, %s MiB/s, %s left";
+inline constexpr char kCliProgressSoFar[] = "%s of %s files, %s of %s MiB";
+// The same while the installer is written: MiB written and all MiB, MiB a second, time left.
+inline constexpr char kCliWritingProgress[] =
+    "Writing the installer: %s of %s MiB, %s MiB/s, %s left";
+inline constexpr char kCliWritingProgressSoFar[] = "Writing the installer: %s of %s MiB";
 
 // The framework's messages.
 inline constexpr char kOk[] = "OK";

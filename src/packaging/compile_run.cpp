@@ -1,6 +1,7 @@
 #include "packaging/compile_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <new>
@@ -114,7 +115,8 @@ void PrepareMany(FileSystem& fs, const std::vector<std::string>& list, std::size
         if (job.state == ScratchJob::State::Done) {
             file.text = std::move(job.text);
         } else {
-            file.failure = std::make_exception_ptr(FileError(job.failure, job.temporary));
+            file.failure = std::make_exception_ptr(
+                FileError::WithReason(job.failure, job.temporary, job.reason));
             file.failedReadingBack = job.failedReadingBack;
         }
         done[i] = 1;
@@ -146,12 +148,16 @@ void PrepareHere(FileSystem& fs, TextRoad road, const std::string& path, Prepare
     }
 }
 
+// Told the bytes stored since its last call, at least every few megabytes; throws to stop the
+// writing.
+using WriteStep = std::function<void(std::uint64_t stored)>;
+constexpr std::size_t kWriteSlice = std::size_t{4} << 20;
+
 // Writes the script beside the output and moves it into place once complete, so a failure
 // never leaves a truncated script where a good one stood; a part that cannot be removed then
 // goes to `leftBehind`.
 void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& outputPath,
-                 unsigned workers, const std::function<void()>& checkStop,
-                 std::vector<std::string>& leftBehind) {
+                 unsigned workers, const WriteStep& step, std::vector<std::string>& leftBehind) {
     std::string partName;
     std::unique_ptr<ByteSink> sink;
     const auto dropPart = [&] {
@@ -164,8 +170,8 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
             partName = name;
             return fs.Create(name, CreateMode::Exclusive);
         });
-    } catch (const FileError&) {
-        throw FileError(FileError::Kind::CannotCreate, outputPath);
+    } catch (const FileError& error) {
+        throw error.As(FileError::Kind::CannotCreate, outputPath);
     }
     try {
         PlacedWriting* placed = nullptr;
@@ -176,19 +182,33 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
             texts.reserve(script.Pieces().size());
             for (const TextBlock& piece : script.Pieces())
                 texts.push_back(piece.view());
-            PlaceInParallel(*placed, texts, workers, checkStop);
+            std::atomic<std::uint64_t> stored{0};
+            std::uint64_t told = 0;
+            const auto tell = [&] {
+                const std::uint64_t now = stored.load(std::memory_order_relaxed);
+                step(now - told);
+                told = now;
+            };
+            PlaceInParallel(*placed, texts, workers, tell, &stored);
+            tell();
             sink->Close();
         } else {
             BufferedSink buffered(*sink);
+            // A large file's text is one piece: it goes in slices, so that a stop is seen soon.
             for (const TextBlock& piece : script.Pieces()) {
-                checkStop();
-                buffered.Write(piece.data(), piece.size());
+                std::size_t at = 0;
+                do {
+                    const std::size_t n = std::min(kWriteSlice, piece.size() - at);
+                    buffered.Write(piece.data() + at, n);
+                    at += n;
+                    step(n);
+                } while (at < piece.size());
             }
             buffered.Close();
         }
-    } catch (const FileError&) {
+    } catch (const FileError& error) {
         dropPart();
-        throw FileError(FileError::Kind::CannotWrite, outputPath);
+        throw error.As(FileError::Kind::CannotWrite, outputPath);
     } catch (...) {
         dropPart();
         throw;
@@ -451,6 +471,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     Leftovers leftovers(fs, stores.fileList, workers);
     std::vector<std::string> sideFiles;  // written before the script
     bool stopped = false;
+    std::string failure;  // a file-system failure's message, and the system's reason for it
+    std::string reason;
     // Before the pool: the workers have ended when the anchor goes.
     const ScopedAnchor anchor(fs, inputs.projectDir);
     std::optional<EncodePool> pool;
@@ -575,16 +597,34 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         layout.AppendEnd(stores.script, stores.fileList.size());
 
         checkStop();
+        const std::vector<ScriptLayout::SideFile> sides = layout.SideFiles(result.outputPath);
+        std::uint64_t toWrite = stores.script.Size();
+        for (const ScriptLayout::SideFile& side : sides)
+            toWrite += side.text->Size();
+        std::uint64_t written = 0;
+        auto lastTold = std::chrono::steady_clock::now();
+        const WriteStep step = [&](std::uint64_t stored) {
+            written += stored;
+            checkStop();
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastTold >= kOpeningInterval) {
+                lastTold = now;
+                observer.OnWriting(written, toWrite);
+            }
+        };
+        observer.OnWriting(0, toWrite);
         // The data files first: a program without them is of no use.
-        for (const ScriptLayout::SideFile& side : layout.SideFiles(result.outputPath)) {
-            WriteScript(fs, *side.text, side.path, workers, checkStop, leftovers.Named());
+        for (const ScriptLayout::SideFile& side : sides) {
+            WriteScript(fs, *side.text, side.path, workers, step, leftovers.Named());
             sideFiles.push_back(side.path);
         }
-        WriteScript(fs, stores.script, result.outputPath, workers, checkStop, leftovers.Named());
+        WriteScript(fs, stores.script, result.outputPath, workers, step, leftovers.Named());
+        observer.OnWriting(toWrite, toWrite);
     } catch (const FileError& error) {
-        result.message =
-            ErrorBoxText(FillInBoth(tr(error.messageTemplate()), observer.ToDisplay(error.path()),
-                                    observer.ToDisplay(error.target())));
+        failure = FillInBoth(tr(error.messageTemplate()), observer.ToDisplay(error.path()),
+                             observer.ToDisplay(error.target()));
+        reason = error.reason();
+        result.message = ErrorBoxText(failure);
     } catch (const std::bad_alloc&) {
         result.message = ErrorBoxText(tr(texts::kNotEnoughMemory));
     } catch (const StopRequest&) {
@@ -595,7 +635,9 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         result.outcome = stopped ? CompileOutcome::Stopped : CompileOutcome::Failed;
         gatherTemporaries();
         leftovers.Named().insert(leftovers.Named().end(), sideFiles.begin(), sideFiles.end());
-        if (!stopped)
+        if (!failure.empty())
+            observer.ShowFileError(failure, reason);
+        else if (!stopped)
             observer.ShowError(result.message);
         const std::string left = leftovers.RemoveAll(observer, [] {});
         // A temporary that stays holds a file's text in the open: never passed over.

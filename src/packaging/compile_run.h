@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,9 +92,23 @@ class CompileObserver {
     // step in the encoding and the deletion loops, and about every 100 ms while one large
     // file is encoded.
     virtual void LetEventsThrough() {}
+    // While the data files and the script are written: the bytes stored so far of `total`
+    // (all of them together), about every 100 ms and once at the end. No event passes
+    // meanwhile; a stop asked for is seen within a few megabytes.
+    virtual void OnWriting(std::uint64_t written, std::uint64_t total) {
+        (void)written;
+        (void)total;
+    }
     // The plain message box for a rejected input, and the error box for a failure.
     virtual void ShowMessage(const std::string& text) { (void)text; }
     virtual void ShowError(const std::string& text) { (void)text; }
+    // The error box for a failure of the file system: its message, and the system's reason
+    // for it ("Permission denied"), empty where there is none. The box shows the message
+    // alone, with its full stop.
+    virtual void ShowFileError(const std::string& message, const std::string& reason) {
+        (void)reason;
+        ShowError(ErrorBoxText(message));
+    }
     virtual void SetCompileAvailable(bool available) { (void)available; }
     // Asked at every opening. True stops the run there as a failure does, without a
     // message: nothing is written, and the temporary files are removed.

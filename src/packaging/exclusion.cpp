@@ -149,8 +149,18 @@ const std::vector<std::string>& VersionControlPatterns() {
     return patterns;
 }
 
+bool Exclusion::EndsInLoneEscape(std::string_view pattern) {
+    // Without a wildcard tar compares the text itself, the "\\" at its end included.
+    if (pattern.find_first_of("*?[") == std::string_view::npos)
+        return false;
+    std::size_t at = 0;
+    while (at < pattern.size())
+        at += pattern[at] == '\\' ? 2 : 1;
+    return at > pattern.size();
+}
+
 bool Exclusion::MatchesNothing(std::string_view pattern) {
-    return pattern.empty() || pattern.back() == '/';
+    return pattern.empty() || pattern.back() == '/' || EndsInLoneEscape(pattern);
 }
 
 Exclusion::Exclusion(const std::vector<std::string>& patterns) {

@@ -34,8 +34,11 @@ class Exclusion {
     // Whether the name or any folder above it is left out.
     bool LeavesOutAnyPart(std::string_view relativeName) const;
 
-    // Whether a pattern can never match: no relative name ends with "/", as in tar.
+    // Whether a pattern can never match, as in tar: no relative name ends with "/", and a
+    // pattern with wildcards that ends in a "\\" escaping nothing matches no name.
     static bool MatchesNothing(std::string_view pattern);
+    // The second of those cases alone.
+    static bool EndsInLoneEscape(std::string_view pattern);
 
   private:
     std::vector<std::string> anywhere_;

@@ -11,6 +11,18 @@ FileError::FileError(Kind kind, std::string path, std::string target)
       path_(std::move(path)),
       target_(std::move(target)) {}
 
+FileError FileError::WithReason(Kind kind, std::string path, std::string reason) {
+    FileError error(kind, std::move(path));
+    error.reason_ = std::move(reason);
+    return error;
+}
+
+FileError FileError::As(Kind kind, std::string path) const {
+    FileError error(kind, std::move(path), target_);
+    error.reason_ = reason_;
+    return error;
+}
+
 const char* FileError::Template(Kind kind) {
     switch (kind) {
         case Kind::CannotOpen:

@@ -22,9 +22,17 @@ class FileError : public std::runtime_error {
 
     FileError(Kind kind, std::string path, std::string target = {});
 
+    // The same failure with the system's reason for it ("Permission denied"), which the
+    // command line shows beside the message; the window's boxes show the message alone.
+    static FileError WithReason(Kind kind, std::string path, std::string reason);
+    // This failure as another kind or path, keeping its reason.
+    FileError As(Kind kind, std::string path) const;
+
     Kind kind() const { return kind_; }
     const std::string& path() const { return path_; }
     const std::string& target() const { return target_; }
+    // Empty where the system gave none.
+    const std::string& reason() const { return reason_; }
     // "Cannot open file %s" and its siblings.
     const char* messageTemplate() const { return Template(kind_); }
 
@@ -34,6 +42,7 @@ class FileError : public std::runtime_error {
     Kind kind_;
     std::string path_;
     std::string target_;
+    std::string reason_;
 };
 
 // The error box's text: a full stop is added when the last character sorts after ".".

@@ -105,6 +105,7 @@ struct ScratchJob {
     TextBlock text;            // read back, up to one byte more than written
     std::optional<FileStamp> sourceStamp;
     FileError::Kind failure = FileError::Kind::CannotWrite;
+    std::string reason;  // the system's, for the failure; empty where it gave none
     bool failedReadingBack = false;
 };
 

@@ -73,7 +73,8 @@ void RunOnThreads(unsigned count, const ShareWork& work, const std::function<voi
 }
 
 void PlaceInParallel(PlacedWriting& target, const std::vector<std::string_view>& texts,
-                     unsigned threads, const std::function<void()>& whileWaiting) {
+                     unsigned threads, const std::function<void()>& whileWaiting,
+                     std::atomic<std::uint64_t>* placed) {
     std::uint64_t total = 0;
     for (std::string_view text : texts)
         total += text.size();
@@ -113,6 +114,8 @@ void PlaceInParallel(PlacedWriting& target, const std::vector<std::string_view>&
                 }
                 target.Place(offset, range.data(), range.size());
                 offset += filled;
+                if (placed != nullptr)
+                    placed->fetch_add(filled, std::memory_order_relaxed);
             }
         },
         whileWaiting);

@@ -20,9 +20,11 @@ void RunOnThreads(unsigned count, const ShareWork& work, const std::function<voi
                   std::chrono::milliseconds interval = std::chrono::milliseconds(10));
 
 // Places the texts one after another into `target` from its start, each of `threads` threads
-// filling one stretch of the file from its start to its end. Failures as RunOnThreads().
+// filling one stretch of the file from its start to its end, adding what each call stored to
+// `placed` where one is given. Failures as RunOnThreads().
 void PlaceInParallel(PlacedWriting& target, const std::vector<std::string_view>& texts,
-                     unsigned threads, const std::function<void()>& whileWaiting);
+                     unsigned threads, const std::function<void()>& whileWaiting,
+                     std::atomic<std::uint64_t>* placed = nullptr);
 
 // The least a thread of PlaceInParallel() fills: on less, starting it costs more than it saves.
 inline constexpr std::uint64_t kPlacedStretch = std::uint64_t{16} << 20;

@@ -17,6 +17,7 @@
 #endif
 
 #include "platform/native_file_system.h"
+#include "platform/system_texts.h"
 
 namespace quillpack::platform {
 
@@ -331,9 +332,13 @@ bool BatchPass::Run(ScratchJob* jobs, unsigned n, std::size_t largest, SmallEnco
         if (result(j, kWrite) != static_cast<int>(job.length)) {
             job.state = ScratchJob::State::Failed;
             job.failure = FileError::Kind::CannotWrite;
+            // A write stored short, without an error, on a disk without room.
+            job.reason = SystemReason(
+                static_cast<unsigned long>(result(j, kWrite) < 0 ? -result(j, kWrite) : ENOSPC));
         } else if (result(j, kReadBack) < 0) {
             job.state = ScratchJob::State::Failed;
             job.failure = FileError::Kind::CannotRead;
+            job.reason = SystemReason(static_cast<unsigned long>(-result(j, kReadBack)));
             job.failedReadingBack = true;
         } else {
             job.text.resize(static_cast<std::size_t>(result(j, kReadBack)));

@@ -16,6 +16,7 @@
 
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
+#include "platform/system_texts.h"
 
 namespace quillpack::platform {
 
@@ -37,9 +38,14 @@ int OpenRegularForRead(int dirFd, const char* name, const std::string& path,
                        std::size_t* size = nullptr) {
     int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        throw FileError(FileError::Kind::CannotOpen, path);
+        throw SystemFileError(FileError::Kind::CannotOpen, path);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const FileError error = SystemFileError(FileError::Kind::CannotOpen, path);
+        ::close(fd);
+        throw error;
+    }
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         throw FileError(FileError::Kind::CannotOpen, path);
     }
@@ -61,7 +67,7 @@ std::size_t ReadFully(int fd, char* buffer, std::size_t n, const std::string& pa
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileError(FileError::Kind::CannotRead, path);
+            throw SystemFileError(FileError::Kind::CannotRead, path);
         }
         if (got == 0)
             break;
@@ -81,8 +87,11 @@ void WriteFully(int fd, const char* bytes, std::size_t n, const std::string& pat
         const ssize_t put = ::write(fd, bytes, n);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
-            throw FileError(FileError::Kind::CannotWrite, path);
+        if (put < 0)
+            throw SystemFileError(FileError::Kind::CannotWrite, path);
+        // Nothing stored, and no error told: the disk has no room left.
+        if (put == 0)
+            throw FileError::WithReason(FileError::Kind::CannotWrite, path, SystemReason(ENOSPC));
         bytes += put;
         n -= static_cast<std::size_t>(put);
     }
@@ -241,7 +250,7 @@ class FdSink final : public ByteSink {
         int fd = fd_;
         fd_ = -1;
         if (fd >= 0 && ::close(fd) != 0)
-            throw FileError(FileError::Kind::CannotWrite, path_);
+            throw SystemFileError(FileError::Kind::CannotWrite, path_);
     }
 
   private:
@@ -444,7 +453,7 @@ std::optional<std::string> NativeFileSystem::RealPath(const std::string& path) {
     if (!real) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
             return std::nullopt;
-        throw FileError(FileError::Kind::CannotOpen, path);
+        throw SystemFileError(FileError::Kind::CannotOpen, path);
     }
     return std::string(real.get());
 }
@@ -461,7 +470,7 @@ int CreateAt(int dirFd, const char* name, const std::string& path, CreateMode mo
     flags |= mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
     const int fd = ::openat(dirFd, name, flags, 0666);
     if (fd < 0)
-        throw FileError(FileError::Kind::CannotCreate, path);
+        throw SystemFileError(FileError::Kind::CannotCreate, path);
     // O_EXCL made a new regular file; an existing name may be anything else.
     struct stat st;
     if (mode == CreateMode::Replace && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {

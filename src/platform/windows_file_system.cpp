@@ -5,6 +5,7 @@
 
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
+#include "platform/system_texts.h"
 #include "platform/text_encoding.h"
 
 namespace quillpack::platform {
@@ -54,9 +55,10 @@ DWORD Attributes(const std::string& path) {
 Handle OpenSharedForRead(const std::string& path) {
     Handle file(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    if (!file.valid())
+        throw SystemFileError(FileError::Kind::CannotOpen, path);
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         throw FileError(FileError::Kind::CannotOpen, path);
-    }
     return file;
 }
 
@@ -65,9 +67,8 @@ std::size_t ReadFully(HANDLE file, char* buffer, std::size_t n, const std::strin
     while (done < n) {
         const DWORD ask = static_cast<DWORD>(std::min(n - done, kMaxChunk));
         DWORD got = 0;
-        if (!::ReadFile(file, buffer + done, ask, &got, nullptr)) {
-            throw FileError(FileError::Kind::CannotRead, path);
-        }
+        if (!::ReadFile(file, buffer + done, ask, &got, nullptr))
+            throw SystemFileError(FileError::Kind::CannotRead, path);
         if (got == 0)
             break;
         done += got;
@@ -119,8 +120,11 @@ class HandleSink final : public ByteSink {
             const DWORD ask = static_cast<DWORD>(std::min(n, kMaxChunk));
             DWORD put = 0;
             // A disk file stores all it is given or fails; fewer bytes mean a full disk.
-            if (!::WriteFile(file_.get(), bytes, ask, &put, nullptr) || put != ask) {
-                throw FileError(FileError::Kind::CannotWrite, path_);
+            if (!::WriteFile(file_.get(), bytes, ask, &put, nullptr))
+                throw SystemFileError(FileError::Kind::CannotWrite, path_);
+            if (put != ask) {
+                throw FileError::WithReason(FileError::Kind::CannotWrite, path_,
+                                            SystemReason(ERROR_DISK_FULL));
             }
             bytes += put;
             n -= put;
@@ -128,7 +132,7 @@ class HandleSink final : public ByteSink {
     }
     void Close() override {
         if (!file_.Close())
-            throw FileError(FileError::Kind::CannotWrite, path_);
+            throw SystemFileError(FileError::Kind::CannotWrite, path_);
     }
 
   private:
@@ -218,9 +222,10 @@ std::unique_ptr<ByteSink> NativeFileSystem::Create(const std::string& path, Crea
     const DWORD disposition = mode == CreateMode::Exclusive ? CREATE_NEW : CREATE_ALWAYS;
     Handle file(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    if (!file.valid())
+        throw SystemFileError(FileError::Kind::CannotCreate, path);
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         throw FileError(FileError::Kind::CannotCreate, path);
-    }
     return std::make_unique<HandleSink>(std::move(file), path);
 }
 

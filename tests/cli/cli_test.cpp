@@ -22,6 +22,8 @@ using test::ShellQuote;
 using test::TempDir;
 using test::WriteFile;
 
+const std::string kTryHelp = "\nTry 'quillpack-cli --help' for more information.\n";
+
 TEST_F(CliTest, PacksAProjectAndLogsEachStage) {
     WriteFile(dir / "index.php", "<?php echo 'hi';");
     const Outcome run = Cli(Dir() + " --name site --first-file index.php");
@@ -67,14 +69,32 @@ TEST_F(CliTest, BadInputIsRefusedWithNothingWritten) {
         std::string err;
     };
     const Case cases[] = {
-        {"", "quillpack-cli: missing PROJECT_DIR\n"},
-        {Dir() + " --first-file index.php", "quillpack-cli: missing --name NAME\n"},
-        {Dir() + " --name site", "quillpack-cli: missing --first-file FILE\n"},
-        {Dir() + " --name", "quillpack-cli: --name needs a value\n"},
-        {Dir() + " --name s --first-file i --bogus", "quillpack-cli: unknown option --bogus\n"},
-        {Dir() + " extra --name s --first-file i", "quillpack-cli: unexpected argument extra\n"},
-        {Dir() + " --name ' ' --first-file index.php", "Please specify project name!\n"},
-        {Dir() + " --name s --first-file ''", "Please specify first file of your script!\n"},
+        // A usage error: one line, and where the whole usage is.
+        {"", "quillpack-cli: missing PROJECT_DIR" + kTryHelp},
+        {Dir() + " --first-file index.php", "quillpack-cli: missing --name NAME" + kTryHelp},
+        {Dir() + " --name site", "quillpack-cli: missing --first-file FILE" + kTryHelp},
+        {Dir() + " --name", "quillpack-cli: --name needs a value" + kTryHelp},
+        {Dir() + " --name s --first-file i --bogus",
+         "quillpack-cli: unknown option --bogus" + kTryHelp},
+        {Dir() + " extra --name s --first-file i",
+         "quillpack-cli: unexpected argument extra" + kTryHelp},
+        {Dir() + " --name ' ' --first-file index.php",
+         "quillpack-cli: Please specify project name!" + kTryHelp},
+        {Dir() + " --name s --first-file ''",
+         "quillpack-cli: Please specify first file of your script!" + kTryHelp},
+        {Dir() + " --name s --first-file i --volume-size 1025T",
+         "quillpack-cli: --volume-size 1025T is too large: a volume holds at most 1024T" +
+             kTryHelp},
+        {Dir() + " --name s --first-file i --volume-size 99999999999999999999999",
+         "quillpack-cli: --volume-size 99999999999999999999999 is too large: a volume holds at "
+         "most 1024T" +
+             kTryHelp},
+        {Dir() + " --name s --first-file i --volume-size 2P",
+         "quillpack-cli: --volume-size needs a size of 64K or more, such as 200M or 2G, not 2P" +
+             kTryHelp},
+        {Dir() + " --name s --first-file i --volume-size 63K",
+         "quillpack-cli: --volume-size needs a size of 64K or more, such as 200M or 2G, not 63K" +
+             kTryHelp},
         {Dir() + " --name s --first-file ../quillpack-outside.php",
          "quillpack-cli: " + (dir.path().parent_path() / "quillpack-outside.php").string() +
              ": First file of the script MUST be located in project directory!\n"},
@@ -82,9 +102,9 @@ TEST_F(CliTest, BadInputIsRefusedWithNothingWritten) {
          "quillpack-cli: " + outsideCopy +
              ": First file of the script MUST be located in project directory!\n"},
         {Dir() + " --name ../escaped --first-file index.php",
-         "Please specify a project name without \"/\" or other characters"},
+         "quillpack-cli: Please specify a project name without \"/\" or other characters"},
         {Dir() + " --name a/b --first-file index.php",
-         "Please specify a project name without \"/\" or other characters"},
+         "quillpack-cli: Please specify a project name without \"/\" or other characters"},
         {ShellQuote(dir / "missing") + " --name s --first-file i",
          "quillpack-cli: " + (dir / "missing") +
              ": no such folder; give the project folder as "
@@ -131,7 +151,7 @@ TEST_F(CliTest, FileSystemFailureExitsWithOne) {
     fsys::create_directory(dir / "site_qLp.php");
     const Outcome run = Cli(Dir() + " --name site --first-file index.php");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Cannot create file " + (dir / "site_qLp.php") + ".\n");
+    EXPECT_EQ(run.err, "quillpack-cli: Cannot create file " + (dir / "site_qLp.php") + ".\n");
     EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
 }
 
@@ -197,8 +217,8 @@ TEST_F(CliTest, ALinkToNothingStopsTheRunUnlessItIsLeftOut) {
     fsys::create_symlink("/etc/quillpack-missing/wp-config.php", dir / "wp-config.php");
     const Outcome run = Cli(Dir() + " --name site --first-file index.php");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Link to something that does not exist: " + (dir / "wp-config.php") +
-                           " -> /etc/quillpack-missing/wp-config.php.\n");
+    EXPECT_EQ(run.err, "quillpack-cli: Link to something that does not exist: " +
+                           (dir / "wp-config.php") + " -> /etc/quillpack-missing/wp-config.php.\n");
     EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
     const Outcome leftOut =
         Cli(Dir() + " --name site --first-file index.php --exclude wp-config.php");
@@ -214,8 +234,10 @@ TEST_F(CliTest, MessagesSpeakTheLanguageOfTheRun) {
     };
     const Case cases[] = {
         {"--lang de --bogus", 2,
-         "quillpack-cli: unbekannte Option --bogus\nAufruf: quillpack-cli PROJECT_DIR --name"},
-        {"--lang=de " + Dir(), 2, "quillpack-cli: --name NAME fehlt\nAufruf: "},
+         "quillpack-cli: unbekannte Option --bogus\n\xc2\xbbquillpack-cli --help\xc2\xab gibt "
+         "weitere "
+         "Informationen.\n"},
+        {"--lang=de " + Dir(), 2, "quillpack-cli: --name NAME fehlt\n\xc2\xbbquillpack-cli"},
         {"--lang fr " + ShellQuote(dir / "missing") + " --name s --first-file i", 2,
          "quillpack-cli: " + (dir / "missing") +
              " : dossier introuvable ; indiquez le dossier du projet comme PROJECT_DIR\n"},
@@ -255,15 +277,17 @@ TEST_F(CliTest, OnATerminalOneProgressLineStandsForTheFileLines) {
         WriteFile(dir / ("lib/f" + std::to_string(i) + ".php"), std::string(1000, 'x'));
     WriteFile(dir / "old.php.~tmp", "t");
     auto onTerminal = [&](const std::string& options) {
-        const std::string command = "XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " +
-                                    QUILLPACK_CLI + " " + Dir() +
-                                    " --name site --first-file index.php" + options;
+        // A narrow terminal: the line is cut to its width rather than wrapped.
+        const std::string command =
+            "stty cols 22 && XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") + " " +
+            QUILLPACK_CLI + " " + Dir() + " --name site --first-file index.php" + options;
         return test::RunCommand("script -qec " + ShellQuote(command) + " /dev/null", &status);
     };
     const std::string shown = onTerminal("");
     ASSERT_EQ(status, 0) << shown;
     EXPECT_EQ(shown.find("Encoding file:"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\r31 of 31 files, 0.0 of 0.0 MiB, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r31 of 31 files, 0.0 o\r"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("31 of 31 files, 0.0 of"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Temporary file not packed: old.php.~tmp\r\n"), std::string::npos);
     EXPECT_NE(shown.find("Found 31 file(s)!\r\n"), std::string::npos);
     EXPECT_NE(shown.find("Adding application code...\r\nDeleting temporary files...\r\nDone! "
@@ -289,7 +313,10 @@ TEST_F(CliTest, SpeaksTheStoredLanguageOrTheOneAskedFor) {
               "Dateien im angegebenen Ordner werden gesucht...");
     EXPECT_NE(german.out.find("1 Datei(en) gefunden!"), std::string::npos);
     const Outcome refused = Cli(Dir() + " --name ' ' --first-file index.php");
-    EXPECT_EQ(refused.err, "Bitte geben Sie den Projektnamen an!\n");
+    EXPECT_EQ(
+        refused.err,
+        "quillpack-cli: Bitte geben Sie den Projektnamen an!\n\xc2\xbbquillpack-cli --help\xc2\xab "
+        "gibt weitere Informationen.\n");
 
     // The header and code block lines are not translated by the shipped catalog.
     const std::string germanScript = ReadFile(dir / "site_qLp.php");
@@ -356,7 +383,7 @@ TEST_F(CliTest, AFolderThatCannotBeListedStopsTheRun) {
     fsys::permissions(scratch.path(), fsys::perms::all);
     const Outcome run = Cli(Dir() + " --name site --first-file index.php", AsOtherUser());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Cannot open folder " + (dir / "private") + ".\n");
+    EXPECT_EQ(run.err, "quillpack-cli: Cannot open folder " + (dir / "private") + ".\n");
     EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
     EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
     fsys::permissions(dir / "private", fsys::perms::all);
@@ -376,7 +403,8 @@ TEST_F(CliTest, ALinkThatMayNotBeFollowedStopsTheRunAsAFileThatCannotBeOpened) {
     fsys::permissions(scratch.path(), fsys::perms::all);
     const Outcome run = Cli(Dir() + " --name site --first-file index.php", AsOtherUser());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Cannot open file " + (dir / "secret.php") + ".\n");
+    EXPECT_EQ(run.err,
+              "quillpack-cli: Cannot open file " + (dir / "secret.php") + ": Permission denied\n");
     EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
 }
 

@@ -121,7 +121,8 @@ TEST_F(CliTest, AMissingOrReadOnlyOutputFolderWritesNothing) {
     const Outcome refused = Cli(
         Dir() + " --name site --first-file index.php --output " + ShellQuote(output.str()), runner);
     EXPECT_EQ(refused.status, 1) << refused.err;
-    EXPECT_EQ(refused.err, "Cannot create file " + (output / "site_qLp.php") + ".\n");
+    EXPECT_EQ(refused.err, "quillpack-cli: Cannot create file " + (output / "site_qLp.php") +
+                               ": Permission denied\n");
     EXPECT_EQ(std::distance(fsys::directory_iterator(output.path()), {}), 0);
     EXPECT_EQ(std::distance(fsys::directory_iterator(dir.path()), {}), 1);
     fsys::permissions(output.path(), fsys::perms::owner_all);

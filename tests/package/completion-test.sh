@@ -60,7 +60,13 @@ expect quillpack-cli site --lang d -- de
 expect quillpack-cli site --lang = d -- de
 expect quillpack-cli site --lang = -- "${languages[@]}"
 expect quillpack-cli site --lang=e -- --lang=en_US
-expect quillpack-cli site --first-file site/a -- site/about.php
+# The first file is completed inside PROJECT_DIR, the values of other options passed over.
+expect quillpack-cli site --first-file a -- about.php
+expect quillpack-cli site --first-file '' -- about.php css/ index.php shop_qLp.php
+expect quillpack-cli --exclude x site --first-file c -- css/
+expect quillpack-cli site --first-file = a -- about.php
+expect quillpack-cli site --first-file=a -- --first-file=about.php
+expect quillpack-cli site --first-file "$work/site/a" -- "$work/site/about.php"
 expect quillpack-cli site --name '' --
 expect quillpack-cli site --exclude '' --
 expect quillpack-cli site --output s -- site sites

@@ -43,6 +43,20 @@ for file in usr/bin/quillpack-cli usr/share/quillpack/lang.lst \
     usr/share/doc/quillpack/changelog.gz; do
     [ -f "$root/$file" ] || problem "the package lacks $file"
 done
+# Every shipped language has its catalog, and the description names it.
+while read -r code; do
+    code=$(printf '%s' "$code" | tr -d '\r')
+    case $code in
+    '') continue ;;
+    en_US) name=English ;;
+    de) name=German ;;
+    fr) name=French ;;
+    *) name="(no name for $code in deb-contents.sh)" ;;
+    esac
+    field Description | tr '\n' ' ' | grep -q "$name" || problem "the description does not name $name"
+    [ "$code" = en_US ] || [ -f "$root/usr/share/quillpack/locale/$code/LC_MESSAGES/default.mo" ] ||
+        problem "the package lacks the catalog of $code"
+done <"$root/usr/share/quillpack/lang.lst"
 # Nothing of the build or the tests comes along.
 extra=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin|share/(quillpack|man|doc|bash-completion|applications|metainfo|icons))/' || true)
 [ -z "$extra" ] || problem "unexpected files: $extra"

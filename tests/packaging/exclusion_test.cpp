@@ -103,6 +103,9 @@ TEST(Exclusion, ComponentAndPathPatterns) {
     EXPECT_TRUE(Exclusion({"", "/", "cache/"}).Empty());
     EXPECT_TRUE(Exclusion::MatchesNothing("cache/"));
     EXPECT_FALSE(Exclusion::MatchesNothing("/cache"));
+    EXPECT_TRUE(Exclusion::EndsInLoneEscape("*\\"));
+    EXPECT_FALSE(Exclusion::EndsInLoneEscape("ab\\"));   // no wildcard: the text itself
+    EXPECT_FALSE(Exclusion::EndsInLoneEscape("*\\\\"));  // an escaped "\"
     const Exclusion vcs(VersionControlPatterns());
     for (const char* folder : {".git", ".hg", ".svn", "CVS", ".bzr"})
         EXPECT_TRUE(vcs.LeavesOutAnyPart(std::string("a/") + folder + "/x")) << folder;
@@ -180,74 +183,51 @@ TEST_F(SelectionTest, LeavesOutWhatTarLeavesOut) {
             std::string::npos ||
         status != 0)
         GTEST_SKIP() << "GNU tar is not installed";
-    const std::vector<std::string> tree = {
-        "index.php", "abc/def",           "x/cache/c3",    "zz/dir/f",        "dir/g",
-        "cache/top", "cache/sub/h",       "a.log",         "logs/2024/e.log", ".hidden",
-        ".git/HEAD", "v/pkg/.git/HEAD",   "v/pkg/lib.php", "sp ace.txt",      "br[a]ck.txt",
-        "st*r.txt",  "d1/d2/d3/deep.php", "7up.txt",       "\xc3\x9c.txt",    "Index.PHP"};
+    const std::vector<std::string> tree = {"index.php",
+                                           "abc/def",
+                                           "x/cache/c3",
+                                           "zz/dir/f",
+                                           "dir/g",
+                                           "cache/top",
+                                           "cache/sub/h",
+                                           "a.log",
+                                           "logs/2024/e.log",
+                                           ".hidden",
+                                           ".git/HEAD",
+                                           "v/pkg/.git/HEAD",
+                                           "v/pkg/lib.php",
+                                           "sp ace.txt",
+                                           "br[a]ck.txt",
+                                           "st*r.txt",
+                                           "d1/d2/d3/deep.php",
+                                           "7up.txt",
+                                           "\xc3\x9c.txt",
+                                           "Index.PHP",
+                                           "ab\\",
+                                           "y\\z",
+                                           "b]\\"};
     for (const std::string& name : tree)
         WriteFile(dir / name, name);
-    const char* const patterns[] = {"*.log",
-                                    "a*f",
-                                    "x*e",
-                                    "dir/",
-                                    "dir",
-                                    "zz/dir",
-                                    "cache/*",
-                                    "cache",
-                                    "*/c3",
-                                    "*/a.log",
-                                    ".*",
-                                    ".git",
-                                    "*.php",
-                                    "?",
-                                    "??",
-                                    "d?/d2",
-                                    "d1/*/deep.php",
-                                    "*/d2",
-                                    "[ad]*",
-                                    "[!a]*",
-                                    "[[:digit:]]*",
-                                    "x/cache",
-                                    "cache/sub",
-                                    "sub",
-                                    "sub/",
-                                    "*sub*",
-                                    "logs/*/e.log",
-                                    "*2024*",
-                                    "br\\[a\\]ck.txt",
-                                    "br[a]ck.txt",
-                                    "st\\*r.txt",
-                                    "sp ace.txt",
-                                    "sp*",
-                                    "*.txt",
-                                    "def",
-                                    "abc/def",
-                                    "ab",
-                                    "*e*",
-                                    "*/",
-                                    "**",
-                                    "index.php",
-                                    "v*/.git",
-                                    "v",
-                                    "*/pkg",
-                                    "[",
-                                    "c?che/t?p",
-                                    "d1/d2/",
-                                    "\xc3\x9c*",
-                                    "*/*/*",
-                                    "pkg/*.php",
-                                    "[.]*",
-                                    "*[[:upper:]]*"};
+    const char* const patterns[] = {
+        "*.log", "a*f", "x*e", "dir/", "dir", "zz/dir", "cache/*", "cache", "*/c3", "*/a.log", ".*",
+        ".git", "*.php", "?", "??", "d?/d2", "d1/*/deep.php", "*/d2", "[ad]*", "[!a]*",
+        "[[:digit:]]*", "x/cache", "cache/sub", "sub", "sub/", "*sub*", "logs/*/e.log", "*2024*",
+        "br\\[a\\]ck.txt", "br[a]ck.txt", "st\\*r.txt", "sp ace.txt", "sp*", "*.txt", "def",
+        "abc/def", "ab", "*e*", "*/", "**", "index.php", "v*/.git", "v", "*/pkg", "[", "c?che/t?p",
+        "d1/d2/", "\xc3\x9c*", "*/*/*", "pkg/*.php", "[.]*", "*[[:upper:]]*",
+        // A "\" that escapes nothing: literal without wildcards,
+        // and with them a pattern that matches nothing.
+        "*\\", "ab\\", "b]\\", "?b\\", "[\\", "\\", "*\\\\", "*\\z", "y\\z"};
     std::string topNames;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         topNames += " " + test::ShellQuote(entry.path().filename().string());
     for (const char* pattern : patterns) {
         SCOPED_TRACE(pattern);
-        const std::string listed = test::RunCommand(
-            "LC_ALL=C tar -C " + test::ShellQuote(dir.str()) +
-                " -cf - --exclude=" + test::ShellQuote(pattern) + " --" + topNames + " | tar -tf -",
-            &status);
+        const std::string listed =
+            test::RunCommand("LC_ALL=C tar -C " + test::ShellQuote(dir.str()) +
+                                 " -cf - --exclude=" + test::ShellQuote(pattern) + " --" +
+                                 topNames + " | tar --quoting-style=literal -tf -",
+                             &status);
         ASSERT_EQ(status, 0);
         std::set<std::string> byTar;
         std::istringstream lines(listed);
