@@ -21,7 +21,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Debian 12's wine64 package installs the loader outside PATH; `wine` comes from the wine package.
 find_program(QUILLPACK_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(QUILLPACK_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLPACK_WINE})
+    # Every run has its heap checked, and fails on any misuse of it.
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/heap-checked.sh
+                                      ${QUILLPACK_WINE})
 endif()
 # Test discovery runs the programs under Wine too: do it when ctest runs, in the prefix the test
 # run has set up, not at build time.

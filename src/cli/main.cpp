@@ -16,6 +16,7 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #ifdef _WIN32
     // The 8-bit argv spells only what the ANSI code page holds; the wide command line has every
     // name. The log and the messages are UTF-8, shown on a console as text.
+    quillpack::platform::EndProcessOnCrash("quillpack-cli");
     const std::vector<std::string> args = quillpack::platform::CommandLineArguments();
     const quillpack::platform::ConsoleText console;
     const bool terminal = _isatty(_fileno(stdout)) != 0;

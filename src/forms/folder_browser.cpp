@@ -121,11 +121,11 @@ void SortFolderNames(std::vector<std::string>& names, const Collation& collation
 std::vector<std::string> SubFolderNames(const std::string& folder, const Collation& collation) {
     std::vector<std::string> names;
     std::error_code error;
-    std::filesystem::directory_iterator it(folder, error);
+    std::filesystem::directory_iterator it(platform::FileSystemPath(folder), error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         std::error_code ignored;
         if (it->is_directory(ignored))
-            names.push_back(it->path().filename().string());
+            names.push_back(platform::NativePath(it->path().filename()));
     }
     SortFolderNames(names, collation);
     return names;
@@ -171,7 +171,7 @@ FolderBrowser::FolderBrowser(Volumes& volumes, const Collation& collation)
     : volumes_(volumes), collation_(collation) {
     std::error_code error;
     const std::filesystem::path start = std::filesystem::current_path(error);
-    current_ = error ? std::string() : platform::FolderText(start.string());
+    current_ = error ? std::string() : platform::FolderText(platform::NativePath(start));
     if (current_.empty()) {
         for (const std::string& folder : FallbackFolders()) {
             if (!folder.empty() && EnterOnDrive(folder, volumes_.DriveOf(folder)))
@@ -220,10 +220,11 @@ bool FolderBrowser::EnterOnDrive(const std::string& folder, const std::string& d
         return false;
     std::error_code error;
     const std::filesystem::path before = std::filesystem::current_path(error);
-    std::filesystem::current_path(folder, error);
+    std::filesystem::current_path(platform::FileSystemPath(folder), error);
     if (error)
         return false;
-    std::string entered = platform::FolderText(std::filesystem::current_path(error).string());
+    std::string entered =
+        platform::FolderText(platform::NativePath(std::filesystem::current_path(error)));
     if (entered.empty()) {
         // Gone the moment it was entered: the process goes back where it was.
         std::filesystem::current_path(before, error);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "packaging/cpus.h"
 #include "packaging/file_error.h"
@@ -190,18 +191,70 @@ class CountingSource final : public ByteSource {
 constexpr std::size_t kChunkBlocks = kChunkBytes / kBlockBytes;
 constexpr std::size_t kChunkOutput = kChunkBlocks * kBlockOutput;
 
-// Kept from file to file, one set for each thread: fresh large buffers for each of many small
-// files cost more than the files themselves.
 struct IoBuffers {
     std::unique_ptr<unsigned char[]> in{new unsigned char[kChunkBytes]};
     std::unique_ptr<char[]> out[2] = {std::unique_ptr<char[]>(new char[kChunkOutput]),
                                       std::unique_ptr<char[]>(new char[kChunkOutput])};
 };
 
-IoBuffers& ThreadBuffers() {
-    thread_local IoBuffers buffers;
-    return buffers;
-}
+// Buffer sets kept from file to file: fresh large buffers for each of many small files cost
+// more than the files themselves. Lent out rather than kept in thread_local sets, whose
+// destructors mingw-w64's runtime runs after it has freed the thread's storage (a double free
+// in every worker that ends). Once nobody encodes, one set stays.
+class BufferPool {
+  public:
+    std::unique_ptr<IoBuffers> Take() {
+        {
+            std::lock_guard lock(mutex_);
+            ++lent_;
+            if (!idle_.empty()) {
+                std::unique_ptr<IoBuffers> set = std::move(idle_.back());
+                idle_.pop_back();
+                return set;
+            }
+        }
+        try {
+            return std::make_unique<IoBuffers>();
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            --lent_;
+            throw;
+        }
+    }
+    void Give(std::unique_ptr<IoBuffers> set) {
+        std::vector<std::unique_ptr<IoBuffers>> spare;  // freed once the lock is released
+        std::lock_guard lock(mutex_);
+        --lent_;
+        idle_.push_back(std::move(set));
+        if (lent_ == 0 && idle_.size() > 1) {
+            spare.assign(std::make_move_iterator(idle_.begin() + 1),
+                         std::make_move_iterator(idle_.end()));
+            idle_.resize(1);
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::size_t lent_ = 0;
+    std::vector<std::unique_ptr<IoBuffers>> idle_;
+};
+
+// One set for as long as it lives.
+class LentBuffers {
+  public:
+    LentBuffers() : set_(Pool().Take()) {}
+    ~LentBuffers() { Pool().Give(std::move(set_)); }
+    LentBuffers(const LentBuffers&) = delete;
+    LentBuffers& operator=(const LentBuffers&) = delete;
+    IoBuffers& operator*() const { return *set_; }
+
+  private:
+    static BufferPool& Pool() {
+        static BufferPool pool;
+        return pool;
+    }
+    std::unique_ptr<IoBuffers> set_;
+};
 
 // Encodes one chunk read from the source; returns the length of its text, and whether it
 // was the last.
@@ -345,7 +398,8 @@ std::uint64_t EncodeInChunks(ByteSource& source, ByteSink& target, const EncodeP
     if (const std::optional<std::uint64_t> done =
             EncodeInParallel(source, target, progress, expectedSize, threads))
         return *done;
-    IoBuffers& buffers = ThreadBuffers();
+    const LentBuffers lent;
+    IoBuffers& buffers = *lent;
     std::optional<ChunkWriter> writer;
     if (expectedSize >= kOverlappedSource && threads != 1 && UsableCpus() >= 2)
         writer.emplace(target);

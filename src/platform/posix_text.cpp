@@ -31,6 +31,14 @@ std::string FolderText(const std::string& path) {
     return text;
 }
 
+std::filesystem::path FileSystemPath(const std::string& native) {
+    return std::filesystem::path(native);
+}
+
+std::string NativePath(const std::filesystem::path& path) {
+    return path.string();
+}
+
 PathParts SplitPath(const std::string& path) {
     const std::filesystem::path p(path);
     return {p.parent_path().string(), p.filename().string()};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ struct PathParts {
 };
 // A path's folder and last name, as std::filesystem splits them.
 PathParts SplitPath(const std::string& path);
+
+// A native path as std::filesystem takes it, and back: on Windows std::filesystem reads and
+// gives a narrow path in the ANSI code page, which holds few names, not as UTF-8.
+std::filesystem::path FileSystemPath(const std::string& native);
+std::string NativePath(const std::filesystem::path& path);
 
 #ifdef _WIN32
 // The one route between the core's UTF-8 and the UTF-16 of the Win32 calls. Bytes that are

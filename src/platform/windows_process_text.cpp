@@ -49,7 +49,37 @@ std::unique_ptr<WideTextBuffer> ConsoleBufferFor(DWORD which) {
         [handle](std::wstring_view text) { WriteToConsole(handle, text); });
 }
 
+// Made before any crash: the filter runs on a process whose heap may be broken.
+char crashLine[512];
+std::size_t crashPrefix = 0;
+
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* crash) {
+    const DWORD code = crash->ExceptionRecord->ExceptionCode;
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    char* at = crashLine + crashPrefix;
+    for (int shift = 28; shift >= 0; shift -= 4)
+        *at++ = kDigits[(code >> shift) & 0xF];
+    constexpr std::string_view kRest =
+        "); files ending in .~tmp may be left in the project folder\r\n";
+    at = std::copy(kRest.begin(), kRest.end(), at);
+    DWORD put = 0;
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), crashLine, static_cast<DWORD>(at - crashLine),
+                &put, nullptr);
+    ::TerminateProcess(::GetCurrentProcess(), code == 0 ? 1 : code);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 }  // namespace
+
+void EndProcessOnCrash(std::string_view program) {
+    constexpr std::string_view kMiddle = ": crashed (exception ";
+    program = program.substr(0, sizeof crashLine - 128);
+    char* at = std::copy(program.begin(), program.end(), crashLine);
+    at = std::copy(kMiddle.begin(), kMiddle.end(), at);
+    crashPrefix = static_cast<std::size_t>(at - crashLine);
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    ::SetUnhandledExceptionFilter(EndOnCrash);
+}
 
 std::vector<std::string> ArgumentsOf(const std::wstring& commandLine) {
     int count = 0;

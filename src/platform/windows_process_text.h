@@ -15,6 +15,11 @@ std::vector<std::string> ArgumentsOf(const std::wstring& commandLine);
 // The arguments this process was started with.
 std::vector<std::string> CommandLineArguments();
 
+// From the call on, a crash ends the process at once with the exception's code as its status,
+// never 0, after "PROGRAM: crashed (exception CODE); ..." on the standard error: no debugger
+// or report dialog keeps a script waiting, and the temporaries it may leave are named.
+void EndProcessOnCrash(std::string_view program);
+
 // UTF-8 written as wide text. A console shows bytes in its own code page, which most names
 // are not in; a character cut between two writes waits for its last byte.
 class WideTextBuffer final : public std::streambuf {

@@ -159,9 +159,16 @@ std::string FolderText(const std::string& path) {
     return WithoutTrailingSeparator(full);
 }
 
+std::filesystem::path FileSystemPath(const std::string& native) {
+    return std::filesystem::path(WideFromUtf8(native));
+}
+
+std::string NativePath(const std::filesystem::path& path) {
+    return Utf8FromWide(path.native());
+}
+
 PathParts SplitPath(const std::string& path) {
-    // std::filesystem reads a narrow path in the C library's code page, not as UTF-8.
-    const std::filesystem::path p(WideFromUtf8(path));
+    const std::filesystem::path p = FileSystemPath(path);
     return {Utf8FromWide(p.parent_path().native()), Utf8FromWide(p.filename().native())};
 }
 

@@ -28,7 +28,12 @@ fail=0
 mv site_qLp.php linux_qLp.php
 "$linux_cli" --list linux_qLp.php >linux.list
 
-"$@" "$windows_cli" --list linux_qLp.php | tr -d '\r' >windows.list
+# Through a file, not a pipe: a crash under Wine fails the check by its status.
+if ! "$@" "$windows_cli" --list linux_qLp.php >windows.list.crlf; then
+    echo "--list under Wine failed" >&2
+    fail=1
+fi
+tr -d '\r' <windows.list.crlf >windows.list
 if ! cmp -s linux.list windows.list; then
     echo "--list differs between Linux and Windows" >&2
     diff linux.list windows.list >&2 || true
@@ -72,7 +77,11 @@ fi
 cd "$work" && rm -rf tree2 && cp -a tree tree2 && printf '<?php echo "hi";\r\n' >tree2/index.php
 "$linux_cli" tree2 --name site --first-file index.php --exclude-vcs --sorted --output . >/dev/null
 mv site_qLp.php linux2_qLp.php
-"$@" "$windows_cli" tree2 --name site --first-file index.php --exclude-vcs --sorted --output . >/dev/null
+if ! "$@" "$windows_cli" tree2 --name site --first-file index.php --exclude-vcs --sorted \
+    --output . >/dev/null; then
+    echo "the sorted run under Wine failed" >&2
+    fail=1
+fi
 if ! cmp linux2_qLp.php site_qLp.php; then
     echo "with --sorted the Windows and the Linux installers differ" >&2
     fail=1

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <dlgs.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "cli/cli.h"
 #include "forms/first_file.h"
 #include "localisation/interface_texts.h"
+#include "packaging/run_texts.h"
 #include "packaging/settings.h"
 #include "platform/text_encoding.h"
 #include "ui/win32/link_label.h"
@@ -647,6 +649,209 @@ TEST_F(Win32WindowsTest, TabReachesTheLinkAndLeavesItAndEnterOpensIt) {
     EXPECT_EQ(desktop_.opened[0], Utf8(TextOf(link)));
     press(link, VK_TAB);
     EXPECT_EQ(::GetFocus(), Item(form1::ProjectDir));
+}
+
+// A key pressed on a control of the active window, through the program's own loop.
+void Press(ui::win32::MessagePump& pump, HWND target, WPARAM key) {
+    ::PostMessageW(target, WM_KEYDOWN, key, 1);
+    ::PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+    pump.LetMessagesThrough();
+}
+
+void BringUp(HWND window, ui::win32::MessagePump& pump) {
+    ::ShowWindow(window, SW_SHOW);
+    ::SetForegroundWindow(window);
+    pump.LetMessagesThrough();
+}
+
+// The system's boxes and dialogs on this thread close as soon as they are active.
+class SystemDialogsCancelled {
+  public:
+    SystemDialogsCancelled()
+        : hook_(::SetWindowsHookExW(WH_CBT, &Cancel, nullptr, ::GetCurrentThreadId())) {}
+    ~SystemDialogsCancelled() { ::UnhookWindowsHookEx(hook_); }
+    SystemDialogsCancelled(const SystemDialogsCancelled&) = delete;
+    SystemDialogsCancelled& operator=(const SystemDialogsCancelled&) = delete;
+
+  private:
+    static LRESULT CALLBACK Cancel(int code, WPARAM wParam, LPARAM lParam) {
+        const auto window = reinterpret_cast<HWND>(wParam);
+        if (code == HCBT_ACTIVATE && ClassOf(window) == L"#32770")
+            ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    HHOOK hook_;
+};
+
+// The first control of the tab order has the focus at start; each modal window, and a
+// Compile, which disables its button, give it back to the control that had it.
+TEST_F(Win32WindowsTest, TheFocusStartsAtTheFirstControlAndComesBackAfterEachModalWindow) {
+    TempFolder dir;
+    MakeSite(dir);
+    const std::string site = dir / "site";
+    ASSERT_TRUE(PutFile(dir / "lang.lst", "en_US\r\nde\r\n"));
+    Start(dir / "lang.lst");
+    BringUp(Main(), windows_->pump);
+    EXPECT_EQ(::GetFocus(), Item(form1::ProjectDir));
+
+    ui::win32::WindowsDialogs system;
+    const SystemDialogsCancelled cancelled;
+    struct Case {
+        const char* name;
+        forms::ControlId focused;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"folder chooser", form1::TntButton1,
+         [&] {
+             ::PostMessageW(windows_->form2.Handle(), WM_CLOSE, 0, 0);
+             windows_->form2.ShowModal(Main());
+         }},
+        {"language chooser", form1::ProjectName,
+         [&] {
+             ::PostMessageW(windows_->form3.Handle(), WM_CLOSE, 0, 0);
+             windows_->form3.ShowModal(Main());
+         }},
+        {"message box", form1::TntButton2, [&] { system.ShowMessage(Main(), "About"); }},
+        {"error box", form1::TntMemo1, [&] { system.ShowError(Main(), "Error"); }},
+        {"file dialog", form1::TntButton2,
+         [&] { system.ChooseFile(Main(), forms::FileDialogSettings{}); }},
+        {"Compile", form1::TntButton3,
+         [&] {
+             FillJob(windows_->form1, site, "shop", site + "\\index.php");
+             Press(windows_->pump, Item(form1::TntButton3), VK_SPACE);
+             ASSERT_EQ(FileBytes(site + "\\shop_qLp.php").rfind("<?php", 0), 0u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::SetFocus(Item(c.focused));
+        c.open();
+        windows_->pump.LetMessagesThrough();
+        EXPECT_EQ(::GetActiveWindow(), Main());
+        EXPECT_EQ(::GetFocus(), Item(c.focused));
+    }
+}
+
+// Enter presses the push button that has the focus; in the language chooser Enter in the
+// list applies nothing, and Enter on Translate then applies the language.
+TEST_F(Win32WindowsTest, EnterPressesTheFocusedButton) {
+    TempFolder dir;
+    ASSERT_TRUE(PutFile(dir / "lang.lst", "en_US\r\nde\r\n"));
+    Start(dir / "lang.lst");
+    bool folderAsked = false;
+    Presenter().SetDialogs({[&] { folderAsked = true; }, [] {}});
+    BringUp(Main(), windows_->pump);
+    ::SetFocus(Item(form1::TntButton1));
+    Press(windows_->pump, Item(form1::TntButton1), VK_RETURN);
+    EXPECT_TRUE(folderAsked);
+    Type(Item(form1::ProjectDir), dir.path());
+    ::SetFocus(Item(form1::TntButton2));
+    Press(windows_->pump, Item(form1::TntButton2), VK_RETURN);
+    EXPECT_EQ(dialogs_.dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages.empty());
+
+    ui::win32::TForm3& chooser = windows_->form3;
+    chooser.Presenter().FormShow();
+    BringUp(chooser.Handle(), windows_->pump);
+    HWND list = chooser.Control(form3::TntListBox1);
+    ::SetFocus(list);
+    ::SendMessageW(list, LB_SETCURSEL, 1, 0);
+    Press(windows_->pump, list, VK_RETURN);
+    EXPECT_EQ(StoredLanguage(), std::nullopt);
+    Press(windows_->pump, list, VK_TAB);
+    ASSERT_EQ(::GetFocus(), chooser.Control(form3::TntButton1));
+    Press(windows_->pump, chooser.Control(form3::TntButton1), VK_RETURN);
+    EXPECT_EQ(StoredLanguage(), L"de");
+}
+
+// The folder list from the keyboard, into folders whose names code page 1252 holds and does
+// not: Space and Enter enter the highlighted row, Backspace the folder above, a double-click
+// a row; Enter on the current folder's row chooses it.
+TEST_F(Win32WindowsTest, TheFolderListEntersFoldersOfAnyNameFromTheKeyboard) {
+    TempFolder dir;
+    const std::string cafe = "caf\xC3\xA9";
+    const std::string privet =
+        "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"
+        "2";
+    ASSERT_TRUE(MakeTree(dir.path(), {{"site", 0, true},
+                                      {"site\\css", 0, true},
+                                      {"site\\" + cafe, 0, true},
+                                      {"site\\" + cafe + "\\" + privet, 0, true}}));
+    const std::string site = dir / "site";
+    Start();
+    ui::win32::TForm2& chooser = windows_->form2;
+    ASSERT_TRUE(chooser.Browser().Enter(site));
+    BringUp(chooser.Handle(), windows_->pump);
+    HWND list = chooser.Control(form2::DirectoryListBox1);
+    ::SetFocus(list);
+    const auto rowNamed = [&](const std::string& name) {
+        const std::vector<forms::FolderRow> rows = chooser.Browser().Rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].name == name)
+                return static_cast<WPARAM>(i);
+        }
+        ADD_FAILURE() << "no row " << name;
+        return WPARAM{0};
+    };
+    struct Step {
+        const char* action;
+        std::string row;  // highlighted first; empty: the current folder's
+        UINT key;         // 0: a double-click
+        std::string folder;
+    };
+    const Step steps[] = {
+        {"Space", cafe, VK_SPACE, site + "\\" + cafe},
+        {"Enter", privet, VK_RETURN, site + "\\" + cafe + "\\" + privet},
+        {"Backspace", "", VK_BACK, site + "\\" + cafe},
+        {"double-click", privet, 0, site + "\\" + cafe + "\\" + privet},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        if (!step.row.empty())
+            ::SendMessageW(list, LB_SETCURSEL, rowNamed(step.row), 0);
+        if (step.key != 0) {
+            Press(windows_->pump, list, step.key);
+        } else {
+            ::SendMessageW(chooser.Handle(), WM_COMMAND,
+                           MAKEWPARAM(FormWindow::Win32Id(form2::DirectoryListBox1), LBN_DBLCLK),
+                           reinterpret_cast<LPARAM>(list));
+        }
+        EXPECT_EQ(chooser.Browser().CurrentFolder(), step.folder);
+        EXPECT_EQ(::SendMessageW(list, LB_GETCURSEL, 0, 0),
+                  forms::CurrentFolderRow(chooser.Browser().Rows()));
+        EXPECT_TRUE(::IsWindowVisible(chooser.Handle()));
+    }
+    Press(windows_->pump, list, VK_RETURN);
+    EXPECT_FALSE(::IsWindowVisible(chooser.Handle()));
+    EXPECT_EQ(TextOf(Item(form1::ProjectDir)), W(site + "\\" + cafe + "\\" + privet));
+}
+
+// The log takes a large project's lines to the last: past the edit control's default
+// 30,000 characters.
+TEST_F(Win32WindowsTest, ACompileOfTwoThousandFilesEndsOnDoneInTheLog) {
+    TempFolder dir;
+    std::vector<TreeEntry> tree{{"site", 0, true}, {"site\\index.php", 0, false}};
+    for (int folder = 0; folder < 20; ++folder) {
+        const std::string name = "site\\folder" + std::to_string(folder);
+        tree.push_back({name, 0, true});
+        for (int file = 0; file < 100; ++file)
+            tree.push_back({name + "\\page" + std::to_string(file) + ".php", 0, false});
+    }
+    ASSERT_TRUE(MakeTree(dir.path(), tree));
+    const std::string site = dir / "site";
+    Start();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        FillJob(windows_->form1, site, "big", site + "\\index.php");
+        ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+        ASSERT_EQ(Presenter().FileList().size(), 2001u);
+        const std::wstring log = TextOf(Item(form1::TntMemo1));
+        EXPECT_GT(log.size(), 100000u);
+        const std::wstring done = W(packaging::texts::kLogDone);
+        ASSERT_GE(log.size(), done.size());
+        EXPECT_EQ(log.substr(log.size() - done.size()), done);
+    }
 }
 
 // The program's manifest, which the tests carry too: the common controls of version 6 and

@@ -244,6 +244,38 @@ TEST(WindowsCompile, NamesAreWrittenAsUtf8WhateverTheCodePage) {
     EXPECT_FALSE(Contains(script, "caf\xE9")) << "no ANSI bytes inside the installer";
 }
 
+// Each worker that ends leaves the heap sound (the heap check under Wine fails the run
+// otherwise), and the workers write what one thread writes.
+TEST(WindowsCompile, EightWorkersWriteWhatOneWrites) {
+    TempFolder dir;
+    const std::string folders[] = {
+        "dossier caf\xC3\xA9", "\xD0\x9F\xD1\x80\xD0\xB8", "\xE6\x97\xA5", "a", "b", "c"};
+    for (const std::string& folder : folders) {
+        ASSERT_TRUE(MakeFolder(dir / folder));
+        ASSERT_TRUE(PutFile(dir / (folder + "\\\xC3\xA9.txt"), folder));
+    }
+    ASSERT_TRUE(PutFile(dir / "\xF0\x9F\x98\x80.txt", "smile"));
+    ASSERT_TRUE(PutFile(dir / "index.php", "<?php"));
+
+    NativeFileSystem fs;
+    std::string scripts[2];
+    const unsigned workers[] = {1, 8};
+    for (int i = 0; i < 2; ++i) {
+        test::CompileFixture window;
+        CompileInputs inputs;
+        inputs.projectDir = dir.path();
+        inputs.projectName = "site";
+        inputs.indexFile = dir / "index.php";
+        inputs.workers = workers[i];
+        const CompileResult result = window.Run(fs, inputs);
+        ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
+        scripts[i] = FileBytes(dir / "site_qLp.php");
+        EXPECT_TRUE(TemporariesBelow(dir.path()).empty()) << workers[i];
+    }
+    EXPECT_EQ(scripts[0], scripts[1]);
+    EXPECT_TRUE(Contains(scripts[1], "\r\n" + FileEntryHead("\xE6\x97\xA5/\xC3\xA9.txt")));
+}
+
 // MAX_PATH bounded the 8-bit calls only: a file deeper than that is packed, and only a path
 // past what the wide calls take is "too long".
 TEST(WindowsCompile, FilesBeyondMaxPathArePacked) {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text_encoding.h"
@@ -12,6 +13,7 @@ namespace quillpack::wintest {
 namespace {
 
 using platform::ArgumentsOf;
+using platform::EndProcessOnCrash;
 using platform::WideTextBuffer;
 
 TEST(WindowsProcessText, ArgumentsComeFromTheWideCommandLineAsUtf8) {
@@ -69,6 +71,19 @@ TEST(WindowsProcessText, EnvironmentValuesAreReadInFull) {
     }
     ASSERT_TRUE(::SetEnvironmentVariableW(name.c_str(), nullptr));
     EXPECT_EQ(platform::EnvironmentText(utf8Name.c_str()), std::nullopt);
+}
+
+// A crash on a worker thread ends the process with the exception's code, never 0, and says
+// where temporaries may be left; no debugger is waited for.
+TEST(WindowsProcessTextDeathTest, ACrashOnAWorkerEndsTheProcessWithItsCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto crash = [] {
+        EndProcessOnCrash("quillpack-cli");
+        std::thread([] { *static_cast<volatile int*>(nullptr) = 1; }).join();
+    };
+    EXPECT_EXIT(crash(), ::testing::ExitedWithCode(static_cast<int>(EXCEPTION_ACCESS_VIOLATION)),
+                "^quillpack-cli: crashed \\(exception C0000005\\); files ending in \\.~tmp may be "
+                "left in the project folder");
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ class TForm2 final : public FormWindow {
     forms::FolderChooser& Presenter() { return presenter_; }
     forms::FolderBrowser& Browser() { return browser_; }
 
+    // The folder list's keys, as the Qt window has them: Enter and Space enter the highlighted
+    // row, Backspace the folder above; Enter on the current folder's row chooses it. True
+    // where the key was used.
+    bool FolderListKey(WPARAM key);
+    bool EntersHighlightedRow() const;
+
   protected:
     void OnCommand(forms::ControlId id, int code) override;
     void OnShowModal() override { presenter_.FormShow(); }

@@ -1,6 +1,5 @@
 #include "ui/win32/form_window.h"
 
-
 #include "platform/text_encoding.h"
 #include "ui/win32/controls.h"
 #include "ui/win32/fonts.h"
@@ -77,8 +76,11 @@ void FormWindow::CreateControl(const forms::ControlLayout& row) {
                                      ::GetModuleHandleW(nullptr), nullptr);
     if (row.kind == ControlKind::LinkLabel)
         MakeLinkLabel(control, [this, id = row.id] { OnCommand(id, kLinkClicked); });
-    if (row.kind == ControlKind::Memo)
+    if (row.kind == ControlKind::Memo) {
         LetTabLeave(control);
+        // The log of a large project passes the edit control's default of 30,000 characters.
+        ::SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+    }
     places_[row.id] = row.place;
     SetPlace(row.id, row.place);
 }
@@ -179,8 +181,45 @@ void FormWindow::SetEnabled(forms::ControlId id, bool enabled) {
         SetEntryEnabled(id, enabled);
         return;
     }
-    if (HWND control = Control(id))
-        ::EnableWindow(control, enabled ? TRUE : FALSE);
+    HWND control = Control(id);
+    if (control == nullptr)
+        return;
+    // A disabled control loses the focus to nobody: the window keeps it, so that its keys
+    // still work, and the control has it back once enabled again.
+    const bool hadFocus = !enabled && ::GetFocus() == control;
+    ::EnableWindow(control, enabled ? TRUE : FALSE);
+    if (hadFocus) {
+        focus_ = control;
+        ::SetFocus(Handle());
+    } else if (enabled && control == focus_ && ::GetFocus() == Handle()) {
+        ::SetFocus(control);
+    }
+}
+
+void FormWindow::KeepFocus() {
+    HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(Handle(), focus))
+        focus_ = focus;
+}
+
+void FormWindow::RestoreFocus() {
+    if (focus_ != nullptr && ::IsWindow(focus_) && ::IsChild(Handle(), focus_) &&
+        ::IsWindowVisible(focus_)) {
+        ::SetFocus(::IsWindowEnabled(focus_) ? focus_ : Handle());
+        return;
+    }
+    focus_ = nullptr;
+    if (HWND first = ::GetNextDlgTabItem(Handle(), nullptr, FALSE))
+        ::SetFocus(first);
+}
+
+forms::ControlId FormWindow::FocusedButton() const {
+    HWND focus = ::GetFocus();
+    if (focus == nullptr || ::GetParent(focus) != Handle())
+        return forms::kWindow;
+    const forms::ControlId id = ::GetDlgCtrlID(focus) - kIdBase;
+    const forms::ControlLayout* row = Row(id);
+    return row != nullptr && row->kind == ControlKind::Button ? id : forms::kWindow;
 }
 
 void FormWindow::SetReadOnly(forms::ControlId id, bool readOnly) {
@@ -294,10 +333,11 @@ void FormWindow::ShowModal(HWND owner) {
     OnShowModal();
     if (owner != nullptr)
         ::EnableWindow(owner, FALSE);
+    // Each opening starts at the first control of the tab order.
+    focus_ = nullptr;
     ::ShowWindow(Handle(), SW_SHOW);
     ::SetForegroundWindow(Handle());
-    if (HWND first = ::GetNextDlgTabItem(Handle(), nullptr, FALSE))
-        ::SetFocus(first);
+    RestoreFocus();
     pump_.RunUntil(closed_);
     if (owner != nullptr) {
         ::EnableWindow(owner, TRUE);
@@ -324,12 +364,21 @@ LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
             if (id == IDOK || id == IDCANCEL) {
-                // The dialog keys: Enter presses the default button, Escape closes a dialog.
+                // The dialog keys: Enter presses the button that has the focus, else the
+                // default button; Escape closes a dialog.
                 if (id == IDCANCEL && layout_.frame == forms::Frame::Dialog)
                     OnCloseBox();
-                for (const forms::ControlLayout& row : layout_.controls) {
-                    if (id == IDOK && (row.flags & forms::kDefaultButton))
-                        OnCommand(row.id, BN_CLICKED);
+                if (id == IDOK) {
+                    if (const forms::ControlId focused = FocusedButton();
+                        focused != forms::kWindow) {
+                        if (::IsWindowEnabled(Control(focused)))
+                            OnCommand(focused, BN_CLICKED);
+                        return 0;
+                    }
+                    for (const forms::ControlLayout& row : layout_.controls) {
+                        if (row.flags & forms::kDefaultButton)
+                            OnCommand(row.id, BN_CLICKED);
+                    }
                 }
                 return 0;
             }
@@ -337,6 +386,9 @@ LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case DM_GETDEFID:
+            // Enter presses the focused push button, as a dialog's default moves with the focus.
+            if (const forms::ControlId focused = FocusedButton(); focused != forms::kWindow)
+                return MAKELRESULT(Win32Id(focused), DC_HASDEFID);
             for (const forms::ControlLayout& row : layout_.controls) {
                 if (row.flags & forms::kDefaultButton)
                     return MAKELRESULT(Win32Id(row.id), DC_HASDEFID);
@@ -368,6 +420,14 @@ LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             FitClientArea(layout_.client.width, layout_.client.height);
             return 0;
         }
+        case WM_ACTIVATE:
+            // As a dialog does: the focus kept while another window is active (a message box,
+            // a dialog of ours, another program), and given back once this one is again.
+            if (LOWORD(wParam) == WA_INACTIVE)
+                KeepFocus();
+            else if (HIWORD(wParam) == 0)  // not minimised
+                RestoreFocus();
+            return 0;
         case WM_CLOSE:
             OnCloseBox();
             return 0;

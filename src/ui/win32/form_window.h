@@ -99,6 +99,12 @@ class FormWindow : public Window, public forms::FormView {
     HFONT FontOf(forms::ControlId id) const;
     void ApplyFonts();
     void PlaceAll();
+    // The control that had the focus, kept while the window is inactive or while the control
+    // is disabled; the first of the tab order where there is none.
+    void KeepFocus();
+    void RestoreFocus();
+    // The push button of ours that has the focus, or kWindow.
+    forms::ControlId FocusedButton() const;
 
     const forms::WindowLayout& layout_;
     SystemDialogs& dialogs_;
@@ -113,6 +119,7 @@ class FormWindow : public Window, public forms::FormView {
     // An edit box's text as given, and as shown: the same bytes come back while it shows.
     std::map<forms::ControlId, std::pair<std::string, std::wstring>> editTexts_;
     std::map<forms::ControlId, std::vector<forms::ListRow>> rows_;
+    HWND focus_ = nullptr;
     bool modal_ = false;
     bool closed_ = true;
 };
