@@ -475,7 +475,8 @@ EncodedText EncodeFileToText(FileSystem& fs, const std::string& source,
         EncodeStretches(counted, progress, expected, shared, text.data(), nullptr);
         text.resize(static_cast<std::size_t>(EncodedSize(expected)));
     } else {
-        IoBuffers& buffers = ThreadBuffers();
+        const LentBuffers lent;
+        IoBuffers& buffers = *lent;
         for (bool last = false; !last;) {
             // Never more than the size told at opening and one byte: a file grown meanwhile
             // is told by that byte, and its text never outgrows the room.
