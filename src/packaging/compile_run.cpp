@@ -10,6 +10,7 @@
 #include "packaging/buffered_stream.h"
 #include "packaging/collection.h"
 #include "packaging/cpus.h"
+#include "packaging/deflate_text.h"
 #include "packaging/encode_pool.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
@@ -84,6 +85,16 @@ void PrepareFile(FileSystem& fs, const std::string& path, PreparedFile& file,
     file.failedReadingBack = false;
 }
 
+// A compressed installer's file: deflated in memory, with no temporary file.
+void PrepareDeflated(FileSystem& fs, const std::string& path, PreparedFile& file, DeflateForm form,
+                     const EncodeProgress& progress, unsigned threads) {
+    DeflatedText deflated = DeflateFile(fs, path, form, progress, threads);
+    file.sourceStamp = deflated.sourceStamp;
+    file.length = deflated.text.size();
+    file.text = std::move(deflated.text);
+    file.deflated = std::move(deflated.entry);
+}
+
 // Files up to this size are prepared many at once where the system can: a batch holds them
 // and their texts whole.
 constexpr std::size_t kBatchedFile = 32 << 10;
@@ -123,9 +134,14 @@ void PrepareMany(FileSystem& fs, const std::vector<std::string>& list, std::size
 
 // The same on the calling thread, with its failure kept as a worker keeps it.
 void PrepareHere(FileSystem& fs, const std::string& path, PreparedFile& file,
-                 const EncodeProgress& progress, unsigned threads) {
+                 const EncodeProgress& progress, unsigned threads,
+                 std::optional<DeflateForm> deflate) {
     try {
-        PrepareFile(fs, path, file, progress, threads);
+        if (deflate) {
+            PrepareDeflated(fs, path, file, *deflate, progress, threads);
+        } else {
+            PrepareFile(fs, path, file, progress, threads);
+        }
     } catch (const FileError&) {
         file.failure = std::current_exception();
     } catch (const std::bad_alloc&) {
@@ -263,6 +279,14 @@ class OrdinaryLayout final : public ScriptLayout {
         script.Append(std::move(text));
         script.Append(kFileEntryTail);
     }
+    void AppendDeflatedEntry(ScriptBuffer& script, std::string_view relativeName,
+                             const std::string&, TextBlock&& text,
+                             const DeflatedEntry& entry) override {
+        script.Append(kCrLf);
+        script.Append(DeflatedEntryHead(relativeName, entry.size, entry.crc));
+        script.Append(std::move(text));
+        script.Append(kDeflatedEntryTail);
+    }
     void AppendEnd(ScriptBuffer& script, std::size_t) override {
         script.Append(kCrLf);
         script.Append(ProjectNameLine(inputs_.projectName));
@@ -380,6 +404,9 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     std::vector<std::int16_t> temporaryTry;
     std::vector<std::string> otherTemporaries;
     std::vector<std::string> sideFiles;  // written before the script
+    std::optional<DeflateForm> deflate;
+    if (inputs.compress)
+        deflate = layout.DeflatesInPieces() ? DeflateForm::Pieces : DeflateForm::OneStream;
     bool stopped = false;
     // Before the pool: the workers have ended when the anchor goes.
     const ScopedAnchor anchor(fs, inputs.projectDir);
@@ -398,7 +425,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             const std::function<void()> note;
             ~Note() { note(); }
         } note{[&] { noteTemporary(index, here); }};
-        PrepareHere(fs, stores.fileList[index], here, progress, workers);
+        PrepareHere(fs, stores.fileList[index], here, progress, workers, deflate);
         return here;
     };
     // Gathers what is not gathered yet: a failure after the first gathering comes here again.
@@ -464,15 +491,20 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             if (usePool && !pool) {
                 pool.emplace(
                     FolderIndices(stores.fileList, separator), workers,
-                    [&fs, &list = stores.fileList](std::size_t at, PreparedFile& file,
-                                                   const std::function<void()>& check) {
+                    [&fs, &list = stores.fileList, deflate](std::size_t at, PreparedFile& file,
+                                                            const std::function<void()>& check) {
                         // Each worker keeps to its own thread: the others are busy.
-                        PrepareFile(fs, list[at], file, check, 1);
+                        if (deflate) {
+                            PrepareDeflated(fs, list[at], file, *deflate, check, 1);
+                        } else {
+                            PrepareFile(fs, list[at], file, check, 1);
+                        }
                     },
-                    [&fs, &list = stores.fileList](std::size_t begin, std::size_t count,
-                                                   PreparedFile* const* files, char* done) {
-                        PrepareMany(fs, list, begin, count, files, done);
-                    });
+                    deflate
+                        ? EncodePool::PrepareMany()
+                        : [&fs, &list = stores.fileList](
+                              std::size_t begin, std::size_t count, PreparedFile* const* files,
+                              char* done) { PrepareMany(fs, list, begin, count, files, done); });
             }
             const std::string relative = RelativeName(path, inputs.projectDir, separator);
             if (separator == '/' && TroublesWindows(relative)) {
@@ -513,7 +545,12 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                 stores.content.clear();
                 throw FileError(FileError::Kind::CannotRead, temporaryOf(index));
             }
-            layout.AppendEntry(stores.script, relative, path, std::move(stores.content));
+            if (file->deflated) {
+                layout.AppendDeflatedEntry(stores.script, relative, path, std::move(stores.content),
+                                           *file->deflated);
+            } else {
+                layout.AppendEntry(stores.script, relative, path, std::move(stores.content));
+            }
             stores.content.clear();
         }
         gatherTemporaries();

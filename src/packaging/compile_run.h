@@ -31,6 +31,8 @@ struct CompileInputs {
     // Threads that encode the files; 0: as many as the CPUs the process may run on, at most
     // 8. With one, or with a single file, the files are encoded on the calling thread.
     unsigned workers = 0;
+    // Each file deflated where that makes it smaller: the compressed installer.
+    bool compress = false;
 };
 
 // The stores of the window that the run fills.
