@@ -17,7 +17,7 @@ namespace quillpack::packaging {
 // as the same Base64 lines an uncompressed one has. One zlib level on every platform, so that
 // the Linux and the Windows programs write the same bytes (bench/compress_levels.sh measured
 // the levels; the README says why this one).
-inline constexpr int kDeflateLevel = 9;
+inline constexpr int kDeflateLevel = 6;
 // The input each piece holds. Pieces are compressed apart from each other, so they are shared
 // out among threads; in the stepped layouts each inflates alone, within one step's memory and
 // time even with the installer's own PHP inflater.
