@@ -37,7 +37,7 @@ _quillpack_cli_project() {
 
 _quillpack_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options="--name --first-file --lang --keep-installer --large --data-file
+    local options="--name --first-file --lang --keep-installer --compress --large --data-file
         --volume-size --verbose --exclude --exclude-vcs
         --output --sorted --list --verify --help --version"
     local IFS=$'\n'

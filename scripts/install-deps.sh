@@ -5,10 +5,10 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev gettext
-                googletest libgtest-dev libgmock-dev dpkg-dev file liburing-dev)
+                googletest libgtest-dev libgmock-dev dpkg-dev file liburing-dev zlib1g-dev)
 test_packages=(php-cli chromium g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev xvfb
                desktop-file-utils appstream lintian man-db x11-utils qt6-qpa-plugins
-               imagemagick nsis fonts-wine)
+               imagemagick nsis fonts-wine libz-mingw-w64-dev)
 
 wanted=("${build_packages[@]}")
 if [[ ${1:-build} == test ]]; then

@@ -17,6 +17,7 @@
 #include "localisation/translator.h"
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
+#include "packaging/compressed_program.h"
 #include "packaging/exclusion.h"
 #include "packaging/file_error.h"
 #include "packaging/fill_in.h"
@@ -44,6 +45,7 @@ struct Options {
     bool dataFile = false;
     std::uint64_t volumeSize = 0;  // 0: one data file
     bool keepInstaller = false;
+    bool compress = false;
     bool verbose = false;
     std::vector<std::string> excludes;
     bool excludeVcs = false;
@@ -141,6 +143,8 @@ std::optional<Problem> Parse(const std::vector<std::string>& args, Options& opti
             options.dataFile = options.large = true;
         } else if (arg == "--keep-installer") {
             options.keepInstaller = true;
+        } else if (arg == "--compress") {
+            options.compress = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (matches("--name")) {
@@ -190,7 +194,8 @@ std::optional<Problem> Parse(const std::vector<std::string>& args, Options& opti
     if (options.list || options.verify) {
         if (options.list && options.verify)
             return Problem{texts::kCliListOrVerify, {}};
-        if (options.name || options.firstFile || options.output || options.sorted)
+        if (options.name || options.firstFile || options.output || options.sorted ||
+            options.compress)
             return Problem{texts::kCliPackingOnly, {}};
         if (options.list && (haveDir || !options.excludes.empty() || options.excludeVcs))
             return Problem{texts::kCliListAlone, {}};
@@ -362,7 +367,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::string header = localisation::TranslatedScriptHeader(translator);
     const AfterInstall afterInstall =
         options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller;
-    const std::string codeBlock = localisation::TranslatedCodeBlock(translator, afterInstall);
+    const std::string codeBlock =
+        options.compress
+            ? localisation::TranslatedLines(CompressedCodeBlockLines(afterInstall), translator)
+            : localisation::TranslatedCodeBlock(translator, afterInstall);
+    inputs.compress = options.compress;
     std::optional<SteppedRun> stepped;
     ScriptLayout* layout = nullptr;
     if (options.large) {
@@ -370,7 +379,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         layout = &stepped->Layout();
         header = SteppedRun::ScriptStart(
             inputs, fs.Separator(), header,
-            localisation::TranslatedLines(LargeProgramLines(), translator), afterInstall);
+            localisation::TranslatedLines(
+                options.compress ? CompressedLargeProgramLines() : LargeProgramLines(), translator),
+            afterInstall);
     }
     CompileStores stores{script, fileList, content, header, codeBlock, layout};
 

@@ -82,7 +82,7 @@ inline constexpr char kWarningCaption[] = "Warning!";
 inline constexpr char kCliUsage[] =
     "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE [--lang CODE]\n"
     "                     [--keep-installer] [--large] [--data-file] [--volume-size SIZE]\n"
-    "                     [--verbose]\n"
+    "                     [--compress] [--verbose]\n"
     "                     [--exclude PATTERN]... [--exclude-vcs] [--output DIR] [--sorted]\n"
     "       quillpack-cli --list INSTALLER\n"
     "       quillpack-cli --verify INSTALLER [PROJECT_DIR] [--exclude PATTERN]... [--exclude-vcs]\n"
@@ -109,6 +109,9 @@ inline constexpr char kCliHelp[] =
     "  --volume-size SIZE  with --data-file, cut the data into NAME_qLp-data-1.php, -2.php...\n"
     "                      of at most SIZE bytes each (K, M, G, T: 200M, 2G), for upload tools\n"
     "                      that limit the size of a file\n"
+    "  --compress          deflate each file (zlib): an installer three to four times\n"
+    "                      smaller; it inflates with PHP's gzinflate, or with an inflater\n"
+    "                      of its own where PHP has none\n"
     "  --verbose           on a terminal too, print the whole log, two lines a file, instead\n"
     "                      of one progress line\n"
     "  --exclude PATTERN   leave out what the shell pattern (*, ?, [...]) matches, as\n"

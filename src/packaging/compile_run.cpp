@@ -11,6 +11,7 @@
 #include "packaging/buffered_stream.h"
 #include "packaging/collection.h"
 #include "packaging/cpus.h"
+#include "packaging/deflate_text.h"
 #include "packaging/encode_pool.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
@@ -85,6 +86,16 @@ void PrepareFile(FileSystem& fs, const std::string& path, PreparedFile& file,
     file.failedReadingBack = false;
 }
 
+// A compressed installer's file: deflated in memory, with no temporary file.
+void PrepareDeflated(FileSystem& fs, const std::string& path, PreparedFile& file, DeflateForm form,
+                     const EncodeProgress& progress, unsigned threads) {
+    DeflatedText deflated = DeflateFile(fs, path, form, progress, threads);
+    file.sourceStamp = deflated.sourceStamp;
+    file.length = deflated.text.size();
+    file.text = std::move(deflated.text);
+    file.deflated = std::move(deflated.entry);
+}
+
 // Files up to this size are prepared many at once where the system can: a batch holds them
 // and their texts whole.
 constexpr std::size_t kBatchedFile = 32 << 10;
@@ -132,15 +143,25 @@ void PrepareInMemory(FileSystem& fs, const std::string& path, PreparedFile& file
     file.text = std::move(encoded.text);
 }
 
+// One file's text by its road: deflated, in memory, or in its temporary file.
+void PrepareOne(FileSystem& fs, TextRoad road, const std::optional<DeflateForm>& deflate,
+                const std::string& path, PreparedFile& file, const EncodeProgress& progress,
+                unsigned threads) {
+    if (deflate) {
+        PrepareDeflated(fs, path, file, *deflate, progress, threads);
+    } else if (road == TextRoad::InMemory) {
+        PrepareInMemory(fs, path, file, progress, threads);
+    } else {
+        PrepareFile(fs, path, file, progress, threads);
+    }
+}
+
 // Either on the calling thread, with its failure kept as a worker keeps it.
-void PrepareHere(FileSystem& fs, TextRoad road, const std::string& path, PreparedFile& file,
-                 const EncodeProgress& progress, unsigned threads) {
+void PrepareHere(FileSystem& fs, TextRoad road, const std::optional<DeflateForm>& deflate,
+                 const std::string& path, PreparedFile& file, const EncodeProgress& progress,
+                 unsigned threads) {
     try {
-        if (road == TextRoad::InMemory) {
-            PrepareInMemory(fs, path, file, progress, threads);
-        } else {
-            PrepareFile(fs, path, file, progress, threads);
-        }
+        PrepareOne(fs, road, deflate, path, file, progress, threads);
     } catch (const FileError&) {
         file.failure = std::current_exception();
     } catch (const std::bad_alloc&) {
@@ -295,6 +316,14 @@ class OrdinaryLayout final : public ScriptLayout {
         script.Append(FileEntryHead(relativeName));
         script.Append(std::move(text));
         script.Append(kFileEntryTail);
+    }
+    void AppendDeflatedEntry(ScriptBuffer& script, std::string_view relativeName,
+                             const std::string&, TextBlock&& text,
+                             const DeflatedEntry& entry) override {
+        script.Append(kCrLf);
+        script.Append(DeflatedEntryHead(relativeName, entry.size, entry.crc));
+        script.Append(std::move(text));
+        script.Append(kDeflatedEntryTail);
     }
     void AppendEnd(ScriptBuffer& script, std::size_t) override {
         script.Append(kCrLf);
@@ -470,6 +499,9 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     const bool beside = inputs.road == TextRoad::TemporaryFiles;
     Leftovers leftovers(fs, stores.fileList, workers);
     std::vector<std::string> sideFiles;  // written before the script
+    std::optional<DeflateForm> deflate;
+    if (inputs.compress)
+        deflate = layout.DeflatesInPieces() ? DeflateForm::Pieces : DeflateForm::OneStream;
     bool stopped = false;
     std::string failure;  // a file-system failure's message, and the system's reason for it
     std::string reason;
@@ -488,7 +520,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             const std::function<void()> note;
             ~Note() { note(); }
         } note{[&] { noteTemporary(index, here); }};
-        PrepareHere(fs, inputs.road, stores.fileList[index], here, progress, workers);
+        PrepareHere(fs, inputs.road, deflate, stores.fileList[index], here, progress, workers);
         return here;
     };
     // Gathers what is not gathered yet: a failure after the first gathering comes here again.
@@ -532,7 +564,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             // The workers start after the first opening: no file of the run exists before it.
             if (usePool && !pool) {
                 EncodePool::PrepareMany many;
-                if (beside) {
+                if (beside && !deflate) {
                     many = [&fs, &list = stores.fileList](std::size_t begin, std::size_t count,
                                                           PreparedFile* const* files, char* done) {
                         PrepareMany(fs, list, begin, count, files, done);
@@ -540,14 +572,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                 }
                 pool.emplace(
                     FolderIndices(stores.fileList, separator), workers,
-                    [&fs, beside, &list = stores.fileList](std::size_t at, PreparedFile& file,
-                                                           const std::function<void()>& check) {
+                    [&fs, road = inputs.road, deflate, &list = stores.fileList](
+                        std::size_t at, PreparedFile& file, const std::function<void()>& check) {
                         // Each worker keeps to its own thread: the others are busy.
-                        if (beside) {
-                            PrepareFile(fs, list[at], file, check, 1);
-                        } else {
-                            PrepareInMemory(fs, list[at], file, check, 1);
-                        }
+                        PrepareOne(fs, road, deflate, list[at], file, check, 1);
                     },
                     std::move(many));
             }
@@ -588,7 +616,12 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                 stores.content.clear();
                 throw FileError(FileError::Kind::CannotRead, leftovers.TemporaryOf(index));
             }
-            layout.AppendEntry(stores.script, relative, path, std::move(stores.content));
+            if (file->deflated) {
+                layout.AppendDeflatedEntry(stores.script, relative, path, std::move(stores.content),
+                                           *file->deflated);
+            } else {
+                layout.AppendEntry(stores.script, relative, path, std::move(stores.content));
+            }
             stores.content.clear();
         }
         gatherTemporaries();

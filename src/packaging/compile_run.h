@@ -39,6 +39,9 @@ struct CompileInputs {
     // 8. With one, or with a single file, the files are encoded on the calling thread.
     unsigned workers = 0;
     TextRoad road = TextRoad::TemporaryFiles;
+    // Each file deflated where that makes it smaller: the compressed installer. Deflated texts
+    // are made in memory, whichever road.
+    bool compress = false;
 };
 
 // The stores of the window that the run fills.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "packaging/cpus.h"
+#include "packaging/deflate_text.h"
 #include "packaging/file_system.h"
 #include "packaging/text_block.h"
 
@@ -26,7 +27,8 @@ struct PreparedFile {
     std::uint64_t length = 0;              // of the text as it was written
     std::optional<FileStamp> sourceStamp;  // the source as it was opened
     std::exception_ptr failure;
-    bool failedReadingBack = false;  // the failure came after the text was written
+    bool failedReadingBack = false;         // the failure came after the text was written
+    std::optional<DeflatedEntry> deflated;  // compressed installers: the text is deflated
 };
 
 // Workers prepare the files of a list ahead of the loop that takes them in file order. Each

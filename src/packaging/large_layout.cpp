@@ -201,6 +201,29 @@ void LargeLayout::AppendEntry(ScriptBuffer& script, std::string_view relativeNam
     }
 }
 
+namespace {
+
+// A deflated file's entry line; the sums it was read with must be those of the bytes deflated.
+std::string DeflatedEntryLine(const ChecksummingFileSystem& sums, std::string_view relativeName,
+                              const std::string& path, const DeflatedEntry& entry) {
+    const std::optional<ChecksummingFileSystem::Sum> sum = sums.SumOf(path);
+    if (!sum || sum->size != entry.size || sum->crc != entry.crc)
+        throw FileError(FileError::Kind::Changed, path);
+    return LargeEntryLine(relativeName, sum->size, sum->crc, sum->meta) +
+           std::string(kDeflatedMark);
+}
+
+}  // namespace
+
+void LargeLayout::AppendDeflatedEntry(ScriptBuffer& script, std::string_view relativeName,
+                                      const std::string& path, TextBlock&& text,
+                                      const DeflatedEntry& entry) {
+    script.Append(kCrLf);
+    script.Append(DeflatedEntryLine(sums_, relativeName, path, entry));
+    script.Append(kCrLf);
+    script.Append(std::move(text));
+}
+
 void LargeLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
     script.Append(kCrLf);
     script.Append("END " + std::to_string(entries));
@@ -282,6 +305,20 @@ void DataFileLayout::AppendEntry(ScriptBuffer& script, std::string_view relative
     AppendLine(LargeEntryLine(relativeName, sum.size, sum.crc, sum.meta));
     if (!text.empty())
         AppendText(std::move(text));
+}
+
+void DataFileLayout::AppendDeflatedEntry(ScriptBuffer& script, std::string_view relativeName,
+                                         const std::string& path, TextBlock&& text,
+                                         const DeflatedEntry& entry) {
+    (void)script;
+    AppendLine(DeflatedEntryLine(sums_, relativeName, path, entry));
+    // Piece by piece, so that a volume is cut at line ends of the pieces' texts.
+    held_.push_back(std::move(text));
+    char* whole = held_.back().data();
+    for (const DeflatedEntry::Piece& piece : entry.pieces) {
+        AppendLine(std::string_view(whole + piece.lineAt, piece.lineLength));
+        AppendText(TextBlock::Adopt(whole + piece.textAt, piece.textLength, KeepNothing));
+    }
 }
 
 void DataFileLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {

@@ -60,6 +60,10 @@ class LargeLayout final : public ScriptLayout {
     // Throws FileError(Changed) when the text is not that of the bytes last read.
     void AppendEntry(ScriptBuffer& script, std::string_view relativeName, const std::string& path,
                      TextBlock&& text) override;
+    void AppendDeflatedEntry(ScriptBuffer& script, std::string_view relativeName,
+                             const std::string& path, TextBlock&& text,
+                             const DeflatedEntry& entry) override;
+    bool DeflatesInPieces() const override { return true; }
     void AppendEnd(ScriptBuffer& script, std::size_t entries) override;
 
   private:
@@ -86,6 +90,10 @@ class DataFileLayout final : public ScriptLayout {
                    std::uint64_t volumeSize);
     void AppendEntry(ScriptBuffer& script, std::string_view relativeName, const std::string& path,
                      TextBlock&& text) override;
+    void AppendDeflatedEntry(ScriptBuffer& script, std::string_view relativeName,
+                             const std::string& path, TextBlock&& text,
+                             const DeflatedEntry& entry) override;
+    bool DeflatesInPieces() const override { return true; }
     void AppendEnd(ScriptBuffer& script, std::size_t entries) override;
     std::vector<SideFile> SideFiles(const std::string& scriptPath) const override;
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "packaging/deflate_text.h"
 #include "packaging/script_buffer.h"
 #include "packaging/text_block.h"
 
@@ -18,6 +20,15 @@ class ScriptLayout {
     // One file's entry: its Base64 text as the encoder made it, and the path it was read from.
     virtual void AppendEntry(ScriptBuffer& script, std::string_view relativeName,
                              const std::string& path, TextBlock&& text) = 0;
+    // The entry of a file that a compressed installer carries deflated, in the form
+    // DeflatesInPieces() asks for.
+    virtual void AppendDeflatedEntry(ScriptBuffer& script, std::string_view relativeName,
+                                     const std::string& path, TextBlock&& text,
+                                     const DeflatedEntry& entry) {
+        (void)script, (void)relativeName, (void)path, (void)text, (void)entry;
+        throw std::logic_error("this layout takes no deflated entries");
+    }
+    virtual bool DeflatesInPieces() const { return false; }
     // What follows the last of `entries` entries.
     virtual void AppendEnd(ScriptBuffer& script, std::size_t entries) = 0;
 

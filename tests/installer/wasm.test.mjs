@@ -288,3 +288,42 @@ for (const version of versions) for (const layout of steppedLayouts) {
         }
     });
 }
+
+// Compressed installers of each layout: text that deflates (over several pieces in the stepped
+// layouts), random bytes stored as they are, and the small files.
+const compressible = bytes(Array.from({ length: 40000 }, (_, i) => `row ${i % 977} <?php echo $x; ?>\n`).join(''));
+const compressedFiles = { ...projectFiles, 'text/rows.txt': compressible };
+const compressedLayouts = [
+    { label: 'ordinary', args: [], install: (php) => request(php, 'action=install').then((r) => text(r.bytes)) },
+    { label: 'stepped', args: ['--large'], install: runSteps },
+    { label: 'program and data file', args: ['--data-file'], install: runSteps },
+];
+const compressedInstallers = new Map();
+function compressedInstaller({ label, args }) {
+    if (!compressedInstallers.has(label)) {
+        const dir = path.join(projectDir, `compressed-${compressedInstallers.size}`);
+        writeTree(dir, compressedFiles);
+        const made = makeInstaller(dir, projectName, firstFile, { args: ['--compress', ...args] });
+        made.bytes = fs.readFileSync(made.path);
+        made.dataFiles = dataFileNames(dir, projectName).map(
+            (name) => ({ name, bytes: fs.readFileSync(path.join(dir, name)) }));
+        compressedInstallers.set(label, made);
+    }
+    return compressedInstallers.get(label);
+}
+for (const version of versions) for (const layout of compressedLayouts) {
+    test(`PHP ${version}: a compressed installer, ${layout.label} layout, installs byte for byte`, async (t) => {
+        const made = compressedInstaller(layout);
+        const php = await startRuntime(t, version, made);
+        for (const { name, bytes: content } of made.dataFiles) php.writeFile(`${site}/${name}`, content);
+        // The page that the installation runs in says which inflater this PHP uses.
+        const page = text((await request(php, layout.args.length ? 'action=install' : '')).bytes);
+        assert.match(page, /Files are inflated with PHP&#039;s zlib|inflated by the installer&#039;s own inflater/);
+        const progress = await layout.install(php);
+        assert.ok(progress.includes(`Done. Now redirecting to ${htmlForm(firstFile)}...</pre>`), progress);
+        for (const [name, content] of Object.entries(compressedFiles)) {
+            const written = Buffer.from(php.readFileAsBuffer(`${site}/${bytes(name).toString()}`));
+            assert.ok(written.equals(Buffer.isBuffer(content) ? content : bytes(content)), name);
+        }
+    });
+}

@@ -46,7 +46,7 @@ expect() {
 
 expect quillpack-cli --l -- --lang --large --list
 expect quillpack-cli --f -- --first-file
-expect quillpack-cli - -- --name --first-file --lang --keep-installer --large --data-file \
+expect quillpack-cli - -- --name --first-file --lang --keep-installer --compress --large --data-file \
     --volume-size --verbose --exclude --exclude-vcs --output --sorted --list --verify --help \
     --version
 expect quillpack-cli --d -- --data-file

@@ -122,4 +122,34 @@ for system in linux windows; do
         fail=1
     fi
 done
+
+# Compressed, in each layout: the same zlib level on both systems gives the same bytes. Sorted,
+# so that no reordering is needed; a text that deflates over several pieces.
+awk 'BEGIN { for (i = 0; i < 40000; ++i) printf "row %d <?php echo $x; ?>\n", i % 977 }' \
+    >tree/rows.txt
+for layout in "" --large --data-file; do
+    rm -rf zipped-linux zipped-windows
+    cp -a tree zipped-linux
+    cp -a tree zipped-windows
+    (cd zipped-linux && "$linux_cli" . --name zipped --first-file index.php --sorted --compress \
+        $layout >/dev/null)
+    (cd zipped-windows && "$@" "$program/$(basename "$windows_cli")" . --name zipped \
+        --first-file index.php --sorted --compress $layout >/dev/null)
+    for made in zipped_qLp.php zipped_qLp-data.php; do
+        [ -f "zipped-linux/$made" ] || continue
+        if ! cmp "zipped-linux/$made" "zipped-windows/$made"; then
+            echo "the compressed installers ($made${layout:+, $layout}) differ" >&2
+            fail=1
+        fi
+    done
+done
+rm -rf zipped-windows/zipped_qLp*
+(cd zipped-windows && "$@" "$program/$(basename "$windows_cli")" . --name zipped \
+    --first-file index.php --sorted --compress >/dev/null)
+rm -f zipped-linux/zipped_qLp*
+if ! sh "$here/install-on-php.sh" zipped-windows/zipped_qLp.php installed-zipped ||
+    ! diff -r zipped-linux installed-zipped; then
+    echo "the compressed Windows installer did not re-create the tree" >&2
+    fail=1
+fi
 exit $fail

@@ -1,0 +1,131 @@
+#include "packaging/compressed_program.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+#include "packaging/deflated_entries_source.h"
+#include "packaging/deflated_steps_source.h"
+#include "packaging/inflate_source.h"
+#include "packaging/large_layout.h"
+
+namespace quillpack::packaging {
+
+namespace {
+
+// A PHP source's lines after its opening "<?php", without the notes ("#" after any tabs).
+std::vector<std::string> SourceLines(std::string_view source) {
+    std::vector<std::string> lines;
+    bool first = true;
+    for (std::size_t begin = 0; begin < source.size();) {
+        std::size_t end = source.find('\n', begin);
+        if (end == std::string_view::npos)
+            end = source.size();
+        const std::string_view line = source.substr(begin, end - begin);
+        begin = end + 1;
+        const std::size_t text = line.find_first_not_of('\t');
+        if (first || (text != std::string_view::npos && line[text] == '#')) {
+            first = false;
+            continue;
+        }
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+[[noreturn]] void Missing(std::string_view what) {
+    throw std::logic_error("the installer program has no line " + std::string(what));
+}
+
+// The first line from `from` on that begins with `start` (after any tabs, where `tabs`).
+std::size_t Find(const Lines& lines, std::string_view start, std::size_t from = 0,
+                 bool tabs = false) {
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (tabs)
+            line.remove_prefix(std::min(line.size(), line.find_first_not_of('\t')));
+        if (line.rfind(start, 0) == 0)
+            return i;
+    }
+    Missing(start);
+}
+
+void ReplaceIn(std::string& line, std::string_view what, std::string_view with) {
+    std::size_t at = line.find(what);
+    if (at == std::string::npos)
+        Missing(what);
+    for (; at != std::string::npos; at = line.find(what, at + with.size()))
+        line.replace(at, what.size(), with);
+}
+
+void Insert(Lines& lines, std::size_t at, const Lines& more) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), more.begin(), more.end());
+}
+
+// The installation page says which inflater the server uses.
+void AddInflaterNote(Lines& lines) {
+    const std::size_t intro = Find(lines, "<p>This one file script will extract ");
+    Insert(lines, intro + 1, {"<p><?php echo HtmlForm(InflaterNote()); ?></p>"});
+}
+
+Lines BuildOrdinary(AfterInstall after) {
+    Lines lines = CodeBlockLines(after);
+    ReplaceIn(lines[Find(lines, "$data = base64_decode($files[$path]);", 0, true)],
+              "base64_decode($files[$path])", "EntryData($path)");
+    ReplaceIn(lines[Find(lines, "if (strlen($content) >= $need)", 0, true)], "strlen($content)",
+              "EntryNeed($content)");
+    ReplaceIn(
+        lines[Find(lines, "echo \"<pre>\";", Find(lines, "if ($action == \"install\""), true)],
+        "echo \"<pre>\";", "echo \"<pre>\" . HtmlForm(InflaterNote()) . \"\\n\";");
+    AddInflaterNote(lines);
+    Lines added = SourceLines(kInflateSource);
+    const Lines entries = SourceLines(kDeflatedEntriesSource);
+    added.insert(added.end(), entries.begin(), entries.end());
+    Insert(lines, Find(lines, "$AFTER_INSTALL = "), added);
+    return lines;
+}
+
+Lines BuildStepped() {
+    Lines lines = LargeProgramLines();
+    ReplaceIn(lines[Find(lines, "function ParseEntry($line) {")], "ParseEntry", "ParseStoredEntry");
+    ReplaceIn(lines[Find(lines, "function FirstBytes(&$d, $head, $size) {")], "FirstBytes",
+              "StoredFirstBytes");
+    // A deflated entry is read a piece at a time where an ordinary one is read in lines.
+    const std::size_t loop = Find(lines, "while ($done < $size) {", 0, true);
+    const std::size_t text = Find(lines, "$text = '';", loop, true);
+    const std::size_t check =
+        Find(lines, "if ($data === false || strlen($data) !== $expected) {", text, true);
+    const std::size_t closing = Find(lines, "}", check + 1, true);
+    const std::string tabs = lines[text].substr(0, lines[text].find_first_not_of('\t'));
+    Insert(lines, closing + 1, {tabs + "}"});
+    Insert(
+        lines, text,
+        {tabs + "if ($entry[5]) {", tabs + "\t$data = ReadPiece($d, $size - $done);",
+         tabs + "\tif ($data === false) {", tabs + "\t\tfclose($out);", tabs + "\t\tAbort($temp);",
+         tabs + "\t}", tabs + "\t$expected = strlen($data);", tabs + "} else {"});
+    const std::size_t log = Find(lines, "<div id=\"log\"><pre></pre></div>");
+    Insert(lines, log, {"<p><?php echo HtmlForm(InflaterNote()); ?></p>"});
+    AddInflaterNote(lines);
+    Lines added = SourceLines(kInflateSource);
+    const Lines steps = SourceLines(kDeflatedStepsSource);
+    added.insert(added.end(), steps.begin(), steps.end());
+    Insert(lines, Find(lines, "$action = $_GET['action'];"), added);
+    return lines;
+}
+
+}  // namespace
+
+const std::vector<std::string>& CompressedCodeBlockLines(AfterInstall after) {
+    static const Lines deleting = BuildOrdinary(AfterInstall::DeleteInstaller);
+    static const Lines keeping = BuildOrdinary(AfterInstall::KeepInstaller);
+    return after == AfterInstall::KeepInstaller ? keeping : deleting;
+}
+
+const std::vector<std::string>& CompressedLargeProgramLines() {
+    static const Lines lines = BuildStepped();
+    return lines;
+}
+
+}  // namespace quillpack::packaging

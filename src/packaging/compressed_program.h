@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "packaging/code_block.h"
+
+namespace quillpack::packaging {
+
+// The programs of compressed installers, one entry per line, without line ends and
+// untranslated: the ordinary and the stepped program, each with the inflater and the reading
+// of deflated entries put in, and a line on the page that says which inflater the server uses.
+// Uncompressed installers keep their programs unchanged.
+const std::vector<std::string>& CompressedCodeBlockLines(
+    AfterInstall after = AfterInstall::DeleteInstaller);
+const std::vector<std::string>& CompressedLargeProgramLines();
+
+}  // namespace quillpack::packaging
