@@ -263,6 +263,10 @@ class OrdinaryLayout final : public ScriptLayout {
         script.Append(std::move(text));
         script.Append(kFileEntryTail);
     }
+    void AppendFolder(ScriptBuffer& script, std::string_view relativeName) override {
+        script.Append(kCrLf);
+        script.Append(FolderEntryLine(relativeName));
+    }
     void AppendEnd(ScriptBuffer& script, std::size_t) override {
         script.Append(kCrLf);
         script.Append(ProjectNameLine(inputs_.projectName));
@@ -453,6 +457,19 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                               std::to_string(collected.foldersLeftOut)));
         }
 
+        // The empty folders at their places among the files, and the count of entries.
+        std::size_t entries = 0;
+        std::size_t nextFolder = 0;
+        const auto appendFoldersBefore = [&](std::size_t index) {
+            for (; nextFolder < collected.emptyFolders.size() &&
+                   collected.emptyFolders[nextFolder].before <= index;
+                 ++nextFolder, ++entries) {
+                layout.AppendFolder(stores.script,
+                                    RelativeName(collected.emptyFolders[nextFolder].path,
+                                                 inputs.projectDir, separator));
+            }
+        };
+
         // A lone worker would only hand each file over to the thread that waits for it.
         const bool usePool =
             workers > 1 && stores.fileList.size() > 1 && !OneFileDominates(fs, stores.fileList);
@@ -513,13 +530,25 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                 stores.content.clear();
                 throw FileError(FileError::Kind::CannotRead, temporaryOf(index));
             }
+            appendFoldersBefore(index);
+            // An installer or data file of ours, whatever its name, would put a live installer
+            // on the site.
+            if (OwnFileKindOfText(stores.content.view()) != OwnFile::None) {
+                report(CompileStep::LeftOut,
+                       FillIn(tr(texts::kLogOwnFileLeftOut), observer.ToDisplay(relative)),
+                       relative, index);
+                stores.content.clear();
+                continue;
+            }
             layout.AppendEntry(stores.script, relative, path, std::move(stores.content));
             stores.content.clear();
+            ++entries;
         }
+        appendFoldersBefore(stores.fileList.size());
         gatherTemporaries();
 
         report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
-        layout.AppendEnd(stores.script, stores.fileList.size());
+        layout.AppendEnd(stores.script, entries);
 
         checkStop();
         // The data files first: a program without them is of no use.

@@ -19,6 +19,7 @@ namespace quillpack::packaging {
 // it needs:
 //   'quoted/relative name' SIZE CRC32      (CRC32 as eight lower-case hex digits)
 //   Base64 lines of 76 characters, as many as SIZE gives, the last one shorter
+//   'quoted/relative name' FOLDER          (an empty folder)
 //   ...
 //   END COUNT
 // Only lines are read, never byte offsets from the packing machine, so an upload that
@@ -60,6 +61,7 @@ class LargeLayout final : public ScriptLayout {
     // Throws FileError(Changed) when the text is not that of the bytes last read.
     void AppendEntry(ScriptBuffer& script, std::string_view relativeName, const std::string& path,
                      TextBlock&& text) override;
+    void AppendFolder(ScriptBuffer& script, std::string_view relativeName) override;
     void AppendEnd(ScriptBuffer& script, std::size_t entries) override;
 
   private:
@@ -86,6 +88,7 @@ class DataFileLayout final : public ScriptLayout {
                    std::uint64_t volumeSize);
     void AppendEntry(ScriptBuffer& script, std::string_view relativeName, const std::string& path,
                      TextBlock&& text) override;
+    void AppendFolder(ScriptBuffer& script, std::string_view relativeName) override;
     void AppendEnd(ScriptBuffer& script, std::size_t entries) override;
     std::vector<SideFile> SideFiles(const std::string& scriptPath) const override;
 
@@ -140,6 +143,9 @@ const std::vector<std::string>& LargeProgramLines();
 std::string LargeScriptStart(std::string_view header, std::string_view projectName,
                              std::string_view firstFileRelativeName, std::string_view program,
                              AfterInstall after);
+
+// The entry line of an empty folder, which the installer makes: "'name' FOLDER".
+std::string LargeFolderLine(std::string_view relativeName);
 
 // The entry line of a file: "'name' SIZE CRC32", then " MODE MTIME" (four octal digits, seconds
 // since 1970) where the system told them.

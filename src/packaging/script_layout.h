@@ -18,7 +18,10 @@ class ScriptLayout {
     // One file's entry: its Base64 text as the encoder made it, and the path it was read from.
     virtual void AppendEntry(ScriptBuffer& script, std::string_view relativeName,
                              const std::string& path, TextBlock&& text) = 0;
-    // What follows the last of `entries` entries.
+    // An empty folder's entry, at its place among the files' (relativeName without "/" at
+    // the end).
+    virtual void AppendFolder(ScriptBuffer& script, std::string_view relativeName) = 0;
+    // What follows the last of `entries` entries, files' and folders' together.
     virtual void AppendEnd(ScriptBuffer& script, std::size_t entries) = 0;
 
     // Files written beside the script, before it, once the end is appended; their names

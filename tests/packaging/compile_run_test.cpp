@@ -181,14 +181,15 @@ TEST_F(CompileRunTest, LeavesOutItsOwnInstallerAndTemporaryFiles) {
     EXPECT_EQ(installers[1], installers[0]);
     EXPECT_EQ(installers[2], installers[0]);
     const std::set<std::string> log(fixture.log.begin(), fixture.log.end());
-    for (const char* line :
-         {"Temporary file not packed: config.php.~tmp",
-          "Temporary file not packed: cache/page.html.~tmp.php", "Empty folder not packed: cache",
-          "Empty folder not packed: uploads/2026",
-          "Warning: a Windows server cannot install this name: a\\b:c.txt"}) {
+    for (const char* line : {"Temporary file not packed: config.php.~tmp",
+                             "Temporary file not packed: cache/page.html.~tmp.php",
+                             "Empty folder, made by the installer: cache",
+                             "Empty folder, made by the installer: uploads/2026",
+                             "Warning: a Windows server cannot install this name: a\\b:c.txt"}) {
         EXPECT_EQ(log.count(line), 1u) << line;
     }
-    EXPECT_EQ(log.count("Empty folder not packed: uploads"), 0u);  // its sub-folder says it
+    // Made on the way to its sub-folder.
+    EXPECT_EQ(log.count("Empty folder, made by the installer: uploads"), 0u);
     EXPECT_EQ(installers[0].find("config.php.~tmp"), std::string::npos);
 }
 
@@ -218,7 +219,7 @@ TEST_F(CompileRunTest, AFileThatCannotBeOpenedStopsTheRun) {
         WriteFile(tree / "a.php", "a");
         WriteFile(tree / "b.php", "b");
         WriteFile(tree / "c.php", "c");
-        WriteFile(tree / "site_qLp.php", "an earlier good script");
+        WriteFile(tree / "site_qLp.php", test::EarlierScript());
         test::OrderedFileSystem fs(native, {{"a.php", 0}, {"b.php", 1}, {"c.php", 2}});
         test::CompileFixture run;
         int step = 0;
@@ -234,7 +235,7 @@ TEST_F(CompileRunTest, AFileThatCannotBeOpenedStopsTheRun) {
         EXPECT_EQ(run.log.back(), "Encoding file: b.php");
         EXPECT_EQ(run.availability, (std::vector<bool>{false, true}));
         EXPECT_FALSE(fsys::exists(tree / "a.php.~tmp"));
-        EXPECT_EQ(ReadFile(tree / "site_qLp.php"), "an earlier good script");
+        EXPECT_EQ(ReadFile(tree / "site_qLp.php"), test::EarlierScript());
     }
 }
 
@@ -372,7 +373,7 @@ TEST_F(CompileRunTest, FailuresOfCreationWritingAndReadingBack) {
          [](const TempDir& d) { return "Cannot create file " + (d / "site_qLp.php") + "."; }},
         {"disk full while writing the script",
          [](FailingFileSystem& fs, const TempDir& d) {
-             WriteFile(d / "site_qLp.php", "an earlier good script");
+             WriteFile(d / "site_qLp.php", test::EarlierScript());
              fs.writeLimit = 100;
          },
          [](const TempDir& d) { return "Cannot write file " + (d / "site_qLp.php") + "."; }},
@@ -579,7 +580,7 @@ TEST_F(CompileRunTest, APathLongerThanTheSystemTakesStopsTheRun) {
 TEST_F(CompileRunTest, AStopRequestEndsTheRunWithNothingLeftBehind) {
     for (const char* name : {"a.php", "b.php", "c.php"})
         WriteFile(dir / name, std::string(100, 'x'));
-    WriteFile(dir / "site_qLp.php", "an earlier good script");
+    WriteFile(dir / "site_qLp.php", test::EarlierScript());
     const auto before = TreeOf(dir.str());
     struct Stopper final : CompileObserver {
         int openings = 0;
@@ -598,7 +599,7 @@ TEST_F(CompileRunTest, AStopRequestEndsTheRunWithNothingLeftBehind) {
     const CompileResult result = RunCompile(inputs, stores, stopper, native);
     EXPECT_EQ(result.outcome, CompileOutcome::Stopped);
     EXPECT_EQ(TreeOf(dir.str()), before);
-    EXPECT_EQ(ReadFile(dir / "site_qLp.php"), "an earlier good script");
+    EXPECT_EQ(ReadFile(dir / "site_qLp.php"), test::EarlierScript());
 }
 
 TEST_F(CompileRunTest, OnlyRegularFilesAreOpened) {
