@@ -111,6 +111,7 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLogEmptyFolder, ui, "progress log; %s becomes a folder name");
     add(kLogNotARegularFile, ui, "progress log; %s becomes a name");
     add(kLogOwnFileLeftOut, ui, "progress log; %s becomes a file name");
+    add(kLogStaleDataFile, ui, "progress log; %s becomes a file name");
     add(kLogWindowsName, ui, "progress log; %s becomes a file name");
     add(kLogOutsideFileLink, ui,
         "progress log; the first %s becomes the link's name, the second what it points to");

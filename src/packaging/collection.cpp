@@ -69,6 +69,24 @@ OwnFile OwnFileKind(std::string_view start) {
     return OwnFile::None;
 }
 
+OwnFile OwnFileKindAt(FileSystem& fs, const std::string& path) {
+    std::string start(kOwnFileProbe, '\0');
+    std::size_t got = 0;
+    try {
+        std::unique_ptr<ByteSource> source = fs.OpenRead(path);
+        while (got < start.size()) {
+            const std::size_t n = source->Read(start.data() + got, start.size() - got);
+            if (n == 0)
+                break;
+            got += n;
+        }
+    } catch (const FileError&) {
+        return OwnFile::None;
+    }
+    start.resize(got);
+    return OwnFileKind(start);
+}
+
 OwnFile OwnFileKindOfText(std::string_view base64Text) {
     std::string bytes;
     std::uint32_t bits = 0;
@@ -256,25 +274,11 @@ class Collection {
                IsDataFileOf(path, script);
     }
 
-    OwnFile OwnKindOf(const std::string& path) {
-        std::unique_ptr<ByteSource> source = fs_.OpenRead(path);
-        std::string start(kOwnFileProbe, '\0');
-        std::size_t got = 0;
-        while (got < start.size()) {
-            const std::size_t n = source->Read(start.data() + got, start.size() - got);
-            if (n == 0)
-                break;
-            got += n;
-        }
-        start.resize(got);
-        return OwnFileKind(start);
-    }
-
     bool File(const std::string& path) {
         // On the server, a project file under one of the installer's own names would be
         // overwritten or would stop the installation; one of ours is output, not project.
         if (IsReservedName(path) || path == outputPath_ || IsDataFileOf(path, outputPath_)) {
-            if (OwnKindOf(path) == OwnFile::None)
+            if (OwnFileKindAt(fs_, path) == OwnFile::None)
                 throw FileError(FileError::Kind::ReservedName, path);
             // What this run writes anew is left out without a word.
             if (path != outputPath_ && !IsDataFileOf(path, outputPath_))

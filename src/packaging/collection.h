@@ -26,6 +26,8 @@ bool IsDataFileOf(std::string_view path, std::string_view scriptPath);
 enum class OwnFile { None, Installer, DataFile };
 inline constexpr std::size_t kOwnFileProbe = 1024;
 OwnFile OwnFileKind(std::string_view start);
+// The same from the file at `path`; a file that cannot be read is not one of ours.
+OwnFile OwnFileKindAt(FileSystem& fs, const std::string& path);
 // The same from a file's Base64 text as the encoder wrote it.
 OwnFile OwnFileKindOfText(std::string_view base64Text);
 

@@ -187,6 +187,28 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
     }
 }
 
+// The data files of the script's name that an earlier build left beside it and this one did not
+// write (more volumes, or another layout): they would be uploaded with the new ones. Only
+// files of ours go.
+void RemoveStaleDataFiles(FileSystem& fs, const std::string& folder, const std::string& script,
+                          const std::vector<std::string>& written,
+                          const std::function<void(const std::string&)>& removed) {
+    std::vector<FolderEntry> entries;
+    if (!fs.ListFolder(folder, entries))
+        return;
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    for (const FolderEntry& entry : entries) {
+        const std::string path = JoinPath(folder, entry.name, fs.Separator());
+        if (!IsDataFileOf(path, script) ||
+            std::find(written.begin(), written.end(), path) != written.end() || !fs.IsFile(path) ||
+            OwnFileKindAt(fs, path) != OwnFile::DataFile)
+            continue;
+        if (fs.Remove(path))
+            removed(entry.name);
+    }
+}
+
 bool IsBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
@@ -557,6 +579,11 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             sideFiles.push_back(side.path);
         }
         WriteScript(fs, stores.script, result.outputPath, workers, checkStop, otherTemporaries);
+        RemoveStaleDataFiles(
+            fs, outputFolder, result.outputPath, sideFiles, [&](const std::string& path) {
+                report(CompileStep::LeftOut,
+                       FillIn(tr(texts::kLogStaleDataFile), observer.ToDisplay(path)));
+            });
     } catch (const FileError& error) {
         result.message =
             ErrorBoxText(FillInBoth(tr(error.messageTemplate()), observer.ToDisplay(error.path()),

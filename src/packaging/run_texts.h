@@ -31,6 +31,7 @@ inline constexpr char kLogTemporaryLeftOut[] = "Temporary file not packed: %s";
 inline constexpr char kLogEmptyFolder[] = "Empty folder, made by the installer: %s";
 inline constexpr char kLogNotARegularFile[] =
     "Neither a file nor a folder (a pipe, a socket or a device), not packed: %s";
+inline constexpr char kLogStaleDataFile[] = "Data file of an earlier build removed: %s";
 inline constexpr char kLogOwnFileLeftOut[] =
     "An installer script or data file of Quillpack, not packed: %s";
 inline constexpr char kLogWindowsName[] = "Warning: a Windows server cannot install this name: %s";
