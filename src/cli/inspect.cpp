@@ -411,7 +411,10 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
                                    name.compare(name.size() - kTemporarySuffix.size(),
                                                 kTemporarySuffix.size(), kTemporarySuffix) == 0;
             const bool dataFile = self && IsDataFileOf(name, *self);
-            if (names.count(name) == 0 && name != self && !temporary && !dataFile)
+            // Nor is an installer or data file of ours, which the packer leaves out.
+            if (names.count(name) == 0 && name != self && !temporary && !dataFile &&
+                OwnFileKindAt(fs, JoinPath(folder, NativeName(name, separator), separator)) ==
+                    OwnFile::None)
                 differences.push_back(Shown(name) + ": missing in the installer");
         }
         // A folder the installer makes neither as an empty folder nor for a file below it.

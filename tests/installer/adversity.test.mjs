@@ -180,6 +180,45 @@ for (const { layout, args, install } of layouts) {
     });
 }
 
+for (const { layout, args, install } of [
+    ...layouts, { layout: 'data file', args: ['--data-file'], install: (base) => steppedRun(base) }]) {
+    test(`${layout}: empty folders are made, and one planted as a link is refused`, async (t) => {
+        const project = tempDir(t, 'adv-project');
+        writeTree(project, { 'index.php': 'home', 'data/pages/start.txt': 'start' });
+        const empty = ['data/attic', 'a/b/c', "it's"];
+        for (const name of empty) fs.mkdirSync(path.join(project, name), { recursive: true });
+        const installer = makeInstaller(project, 'site', 'index.php', { args: ['--sorted', ...args] });
+        const serve = () => {
+            const root = site(t, installer);
+            if (layout === 'data file') fs.copyFileSync(path.join(project, 'site_qLp-data.php'), path.join(root, 'site_qLp-data.php'));
+            return root;
+        };
+
+        const root = serve();
+        const { progress } = await install((await startPhpServer(t, root)).base);
+        assert.match(progress, /Done\. Now redirecting to index\.php/);
+        for (const name of empty) {
+            assert.ok(progress.includes(`Making folder ${name.replace("'", '&#039;')}... [ ok ]\n`), progress);
+            assert.ok(fs.statSync(path.join(root, name)).isDirectory(), name);
+            assert.deepEqual(fs.readdirSync(path.join(root, name)), [], name);
+        }
+        assert.equal(fs.readFileSync(path.join(root, 'data/pages/start.txt'), 'latin1'), 'start');
+
+        const outside = tempDir(t, 'adv-outside');
+        const planted = serve();
+        fs.mkdirSync(path.join(planted, 'data'));
+        fs.symlinkSync(outside, path.join(planted, 'data/attic'));
+        const refused = await install((await startPhpServer(t, planted)).base);
+        if (layout === 'ordinary') {
+            assert.equal(refused.progress, '<pre>Linked folder on the way to data/attic [ NOT OK - ABORTING ]');
+        } else {
+            assert.ok(refused.progress.endsWith('Making folder data/attic... [ NOT OK - ABORTING ]'), refused.progress);
+        }
+        assert.deepEqual(fs.readdirSync(outside), []);
+        assert.deepEqual(leftovers(planted), []);
+    });
+}
+
 test('ordinary: what a run that died left is removed by the next', async (t) => {
     const root = site(t, pack(t, { 'index.php': 'home', 'sub/a.txt': 'a' }),
                       { 'sub/a.txt.~tmp.php': '<?php __halt_compiler();left' });
