@@ -250,7 +250,8 @@ class FileComparison {
 // each real folder once, what the patterns leave out left out.
 void ProjectFiles(FileSystem& fs, const std::string& projectDir, const std::string& folder,
                   const Exclusion& exclusion, std::set<std::string>& visited,
-                  std::vector<std::string>& files, std::vector<std::string>& unlisted) {
+                  std::vector<std::string>& files, std::vector<std::string>& folders,
+                  std::vector<std::string>& unlisted) {
     if (auto identity = fs.FolderIdentity(folder); identity && !visited.insert(*identity).second)
         return;
     std::vector<FolderEntry> entries;
@@ -266,7 +267,8 @@ void ProjectFiles(FileSystem& fs, const std::string& projectDir, const std::stri
         if (exclusion.LeavesOut(relative))
             continue;
         if (fs.IsFolder(path)) {
-            ProjectFiles(fs, projectDir, path, exclusion, visited, files, unlisted);
+            folders.push_back(relative);
+            ProjectFiles(fs, projectDir, path, exclusion, visited, files, folders, unlisted);
         } else if (fs.IsFile(path)) {
             files.push_back(relative);
         }
@@ -292,6 +294,10 @@ int ListInstaller(const std::string& installer, std::ostream& out, std::ostream&
     return ReadInstaller(installer, err, [&](InstallerReader& reader, SteppedReader* data) {
         const auto list = [&](auto& entries) {
             while (entries.NextEntry()) {
+                if (entries.EntryIsFolder()) {
+                    out << "      folder  " << Shown(entries.EntryName()) << "/\n";
+                    continue;
+                }
                 while (!entries.ReadPiece().empty()) {
                 }
                 std::string size = std::to_string(entries.EntrySize());
@@ -331,15 +337,23 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
     std::vector<std::string> differences;
     std::set<std::string> names;
     std::size_t entries = 0;
+    std::size_t folderEntries = 0;
     ProgramCheck program;
     const int status =
         ReadInstaller(installer, err, [&](InstallerReader& reader, SteppedReader* data) {
             const auto compare = [&](auto& source) {
-                ++entries;
                 const std::string& name = source.EntryName();
                 const bool first = names.insert(name).second;
                 if (!first)
                     differences.push_back(Shown(name) + ": stands twice in the installer");
+                if (source.EntryIsFolder()) {
+                    ++folderEntries;
+                    if (!folder.empty() &&
+                        !fs.IsFolder(JoinPath(folder, NativeName(name, separator), separator)))
+                        differences.push_back(Shown(name) + "/: missing in the folder");
+                    return;
+                }
+                ++entries;
                 std::optional<FileComparison> comparison;
                 if (!folder.empty() && first) {
                     const std::string path =
@@ -386,8 +400,9 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
         const std::optional<std::string> self = InstallerInFolder(installer, folder, separator);
         std::set<std::string> visited;
         std::vector<std::string> files;
+        std::vector<std::string> folders;
         std::vector<std::string> unlisted;
-        ProjectFiles(fs, folder, folder, exclusion, visited, files, unlisted);
+        ProjectFiles(fs, folder, folder, exclusion, visited, files, folders, unlisted);
         for (const std::string& name : unlisted)
             differences.push_back(Shown(name) + ": folder cannot be listed");
         for (const std::string& name : files) {
@@ -396,8 +411,19 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
                                    name.compare(name.size() - kTemporarySuffix.size(),
                                                 kTemporarySuffix.size(), kTemporarySuffix) == 0;
             const bool dataFile = self && IsDataFileOf(name, *self);
-            if (names.count(name) == 0 && name != self && !temporary && !dataFile)
+            // Nor is an installer or data file of ours, which the packer leaves out.
+            if (names.count(name) == 0 && name != self && !temporary && !dataFile &&
+                OwnFileKindAt(fs, JoinPath(folder, NativeName(name, separator), separator)) ==
+                    OwnFile::None)
                 differences.push_back(Shown(name) + ": missing in the installer");
+        }
+        // A folder the installer makes neither as an empty folder nor for a file below it.
+        for (const std::string& name : folders) {
+            const auto below = names.lower_bound(name + "/");
+            const bool holds =
+                below != names.end() && below->compare(0, name.size() + 1, name + "/") == 0;
+            if (names.count(name) == 0 && !holds)
+                differences.push_back(Shown(name) + "/: empty folder missing in the installer");
         }
     }
 
@@ -412,10 +438,13 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
                                             : "in language " + program.match->language)
         << (program.match->after == AfterInstall::KeepInstaller ? ", keeping the installer\n"
                                                                 : ", deleting the installer\n");
+    const std::string counted =
+        std::to_string(entries) + " file(s)" +
+        (folderEntries > 0 ? " and " + std::to_string(folderEntries) + " empty folder(s)" : "");
     if (folder.empty()) {
-        out << entries << " file(s) decoded; the installer is laid out as Quillpack writes it\n";
+        out << counted << " decoded; the installer is laid out as Quillpack writes it\n";
     } else {
-        out << "All " << entries << " file(s) agree\n";
+        out << "All " << counted << " agree\n";
     }
     return kExitSuccess;
 }

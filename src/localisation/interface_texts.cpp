@@ -109,6 +109,9 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kNameTooLong, ui, "message box");
     add(kLogTemporaryLeftOut, ui, "progress log; %s becomes a file name");
     add(kLogEmptyFolder, ui, "progress log; %s becomes a folder name");
+    add(kLogNotARegularFile, ui, "progress log; %s becomes a name");
+    add(kLogOwnFileLeftOut, ui, "progress log; %s becomes a file name");
+    add(kLogStaleDataFile, ui, "progress log; %s becomes a file name");
     add(kLogWindowsName, ui, "progress log; %s becomes a file name");
     add(kLogOutsideFileLink, ui,
         "progress log; the first %s becomes the link's name, the second what it points to");
@@ -166,6 +169,7 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kPathTooLong, ui, "error box; %s becomes a path");
     add(kBrokenLink, ui,
         "error box; the first %s becomes a link's path, the second what it points to");
+    add(kReservedName, ui, "error box; %s becomes a path");
     add(kCannotDeleteTemporaries, ui,
         "error box; the first %s becomes a count, the second a list of paths");
     add(kListIndexOutOfBounds, framework, "error box; %d becomes a number");

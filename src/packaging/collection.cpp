@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "packaging/base64_lines.h"
 #include "packaging/exclusion.h"
 #include "packaging/file_error.h"
+#include "packaging/large_layout.h"
 #include "packaging/run_texts.h"
+#include "packaging/settings.h"
 
 namespace quillpack::packaging {
 
@@ -35,6 +38,77 @@ bool IsDataFileOf(std::string_view path, std::string_view scriptPath) {
 
 namespace {
 
+// The lines of `text`, without their line ends (CR LF or LF, as an upload may leave them),
+// as far as they stand whole.
+std::vector<std::string_view> FirstLines(std::string_view text, std::size_t count) {
+    std::vector<std::string_view> lines;
+    std::size_t begin = 0;
+    while (lines.size() < count) {
+        const std::size_t end = text.find('\n', begin);
+        if (end == std::string_view::npos)
+            break;
+        std::string_view line = text.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        begin = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+OwnFile OwnFileKind(std::string_view start) {
+    const std::vector<std::string_view> lines = FirstLines(start, 5);
+    if (!lines.empty() && lines[0] == kDataFileFirstLine)
+        return OwnFile::DataFile;
+    // Lines 2 and 5 are texts a catalog may translate; the address line is the build's own.
+    if (lines.size() == 5 && lines[0] == "<?php" && lines[1].substr(0, 3) == "// " &&
+        lines[2] == "// " + std::string(kProductPageAddress) && lines[3].empty())
+        return OwnFile::Installer;
+    return OwnFile::None;
+}
+
+OwnFile OwnFileKindAt(FileSystem& fs, const std::string& path) {
+    std::string start(kOwnFileProbe, '\0');
+    std::size_t got = 0;
+    try {
+        std::unique_ptr<ByteSource> source = fs.OpenRead(path);
+        while (got < start.size()) {
+            const std::size_t n = source->Read(start.data() + got, start.size() - got);
+            if (n == 0)
+                break;
+            got += n;
+        }
+    } catch (const FileError&) {
+        return OwnFile::None;
+    }
+    start.resize(got);
+    return OwnFileKind(start);
+}
+
+OwnFile OwnFileKindOfText(std::string_view base64Text) {
+    std::string bytes;
+    std::uint32_t bits = 0;
+    int held = 0;
+    for (const char c : base64Text.substr(0, kOwnFileProbe / 3 * 4 + kOwnFileProbe / 57 * 2)) {
+        const unsigned char value = kBase64Values[static_cast<unsigned char>(c)];
+        if (value == kNotBase64)
+            continue;  // line ends and pads
+        bits = (bits << 6) | value;
+        if (++held == 4) {
+            bytes += static_cast<char>(bits >> 16);
+            bytes += static_cast<char>(bits >> 8);
+            bytes += static_cast<char>(bits);
+            held = 0;
+            bits = 0;
+        }
+    }
+    return OwnFileKind(bytes);
+}
+
+namespace {
+
 // The command line's choices for the collection, and what they left out.
 struct Selection {
     std::string_view projectDir;
@@ -59,10 +133,15 @@ struct Selection {
 class Collection {
   public:
     Collection(FileSystem& fs, std::vector<std::string>& fileList, std::string outputPath,
-               Selection& selection)
-        : fs_(fs), fileList_(fileList), outputPath_(std::move(outputPath)), selection_(selection) {}
+               Selection& selection, std::string_view projectName)
+        : fs_(fs),
+          fileList_(fileList),
+          outputPath_(std::move(outputPath)),
+          selection_(selection),
+          projectName_(projectName) {}
 
     std::vector<CollectNote>& notes() { return notes_; }
+    std::vector<EmptyFolder>& emptyFolders() { return emptyFolders_; }
 
     // The folders above the project count as already on the way down: a link to one of them
     // would pack everything beside the project.
@@ -85,6 +164,7 @@ class Collection {
         } catch (const FileError&) {
             // Links are then followed without telling inside from outside.
         }
+        root_ = root;
         Folder(root, true);
     }
 
@@ -122,10 +202,9 @@ class Collection {
             const std::string path = JoinPath(folder, entry.name, separator);
             if (path.size() > fs_.MaxPathLength())
                 throw FileError(FileError::Kind::PathTooLong, path);
-            if (selection_.LeavesOut(fs_, path)) {
-                covered = true;  // left out on purpose: no note of an empty folder
+            // What is left out on purpose leaves its folder to be made all the same.
+            if (selection_.LeavesOut(fs_, path))
                 continue;
-            }
             // A link to nothing stops the run here: only the exclusions above leave one out.
             const bool outside = entry.link && LeadsOutside(path);
             if (entry.attributes == kAttrDirectory) {
@@ -143,12 +222,17 @@ class Collection {
             } else if (fs_.IsFolder(path)) {
                 LinkedFolder(path, outside);
                 covered = true;
+            } else if (fs_.Exists(path)) {
+                // A pipe, a socket or a device: nothing a web server could be given.
+                notes_.push_back({CompileStep::LeftOut, texts::kLogNotARegularFile, path, {}});
             }
         }
         if (identity)
             ancestors_.pop_back();
-        if (!covered && !isRoot)
+        if (!covered && !isRoot) {
             notes_.push_back({CompileStep::EmptyFolder, texts::kLogEmptyFolder, folder, {}});
+            emptyFolders_.push_back({fileList_.size(), folder});
+        }
     }
 
     // Whether a link leads out of the project; one that leads to nothing throws.
@@ -178,11 +262,29 @@ class Collection {
         Folder(path);
     }
 
-    bool File(const std::string& path) {
-        // The installer the run writes is output, not project; the tool's own temporary files
-        // would serve a Base64 copy of a file to anyone.
-        if (path == outputPath_ || IsDataFileOf(path, outputPath_))
+    // Whether a name beside the installer on the server is one the installer takes for a file
+    // of its own: its script, its data files and its lock.
+    bool IsReservedName(const std::string& path) const {
+        const std::string prefix = FolderPrefix(root_, fs_.Separator());
+        if (path.compare(0, prefix.size(), prefix) != 0 ||
+            path.find(fs_.Separator(), prefix.size()) != std::string::npos)
             return false;
+        const std::string script = prefix + projectName_ + "_qLp.php";
+        return path.substr(prefix.size()) == kInstallerLockName || path == script ||
+               IsDataFileOf(path, script);
+    }
+
+    bool File(const std::string& path) {
+        // On the server, a project file under one of the installer's own names would be
+        // overwritten or would stop the installation; one of ours is output, not project.
+        if (IsReservedName(path) || path == outputPath_ || IsDataFileOf(path, outputPath_)) {
+            if (OwnFileKindAt(fs_, path) == OwnFile::None)
+                throw FileError(FileError::Kind::ReservedName, path);
+            // What this run writes anew is left out without a word.
+            if (path != outputPath_ && !IsDataFileOf(path, outputPath_))
+                notes_.push_back({CompileStep::LeftOut, texts::kLogOwnFileLeftOut, path, {}});
+            return false;
+        }
         if (IsTemporaryName(path)) {
             notes_.push_back({CompileStep::LeftOut, texts::kLogTemporaryLeftOut, path, {}});
             return false;
@@ -197,7 +299,10 @@ class Collection {
     Selection& selection_;
     std::vector<std::string> ancestors_;
     std::vector<CollectNote> notes_;
+    std::vector<EmptyFolder> emptyFolders_;
     std::optional<std::string> realRoot_;
+    std::string root_;
+    std::string projectName_;
 };
 
 }  // namespace
@@ -205,10 +310,11 @@ class Collection {
 CollectionReport CollectProject(FileSystem& fs, const CompileInputs& inputs,
                                 const std::string& outputPath, std::vector<std::string>& fileList) {
     Selection selection{inputs.projectDir, Exclusion(inputs.excludePatterns), inputs.order};
-    Collection collection(fs, fileList, outputPath, selection);
+    Collection collection(fs, fileList, outputPath, selection, inputs.projectName);
     collection.Run(inputs.projectDir);
     CollectionReport report;
     report.notes = std::move(collection.notes());
+    report.emptyFolders = std::move(collection.emptyFolders());
     report.excluding = !selection.exclusion.Empty();
     report.filesLeftOut = selection.filesLeftOut;
     report.foldersLeftOut = selection.foldersLeftOut;

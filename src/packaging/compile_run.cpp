@@ -94,6 +94,7 @@ void PrepareDeflated(FileSystem& fs, const std::string& path, PreparedFile& file
     file.length = deflated.text.size();
     file.text = std::move(deflated.text);
     file.deflated = std::move(deflated.entry);
+    file.start = std::move(deflated.start);
 }
 
 // Files up to this size are prepared many at once where the system can: a batch holds them
@@ -241,6 +242,28 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
     }
 }
 
+// The data files of the script's name that an earlier build left beside it and this one did not
+// write (more volumes, or another layout): they would be uploaded with the new ones. Only
+// files of ours go.
+void RemoveStaleDataFiles(FileSystem& fs, const std::string& folder, const std::string& script,
+                          const std::vector<std::string>& written,
+                          const std::function<void(const std::string&)>& removed) {
+    std::vector<FolderEntry> entries;
+    if (!fs.ListFolder(folder, entries))
+        return;
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    for (const FolderEntry& entry : entries) {
+        const std::string path = JoinPath(folder, entry.name, fs.Separator());
+        if (!IsDataFileOf(path, script) ||
+            std::find(written.begin(), written.end(), path) != written.end() || !fs.IsFile(path) ||
+            OwnFileKindAt(fs, path) != OwnFile::DataFile)
+            continue;
+        if (fs.Remove(path))
+            removed(entry.name);
+    }
+}
+
 bool IsBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
@@ -324,6 +347,10 @@ class OrdinaryLayout final : public ScriptLayout {
         script.Append(DeflatedEntryHead(relativeName, entry.size, entry.crc));
         script.Append(std::move(text));
         script.Append(kDeflatedEntryTail);
+    }
+    void AppendFolder(ScriptBuffer& script, std::string_view relativeName) override {
+        script.Append(kCrLf);
+        script.Append(FolderEntryLine(relativeName));
     }
     void AppendEnd(ScriptBuffer& script, std::size_t) override {
         script.Append(kCrLf);
@@ -554,6 +581,19 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                               std::to_string(collected.foldersLeftOut)));
         }
 
+        // The empty folders at their places among the files, and the count of entries.
+        std::size_t entries = 0;
+        std::size_t nextFolder = 0;
+        const auto appendFoldersBefore = [&](std::size_t index) {
+            for (; nextFolder < collected.emptyFolders.size() &&
+                   collected.emptyFolders[nextFolder].before <= index;
+                 ++nextFolder, ++entries) {
+                layout.AppendFolder(stores.script,
+                                    RelativeName(collected.emptyFolders[nextFolder].path,
+                                                 inputs.projectDir, separator));
+            }
+        };
+
         // A lone worker would only hand each file over to the thread that waits for it.
         const bool usePool =
             workers > 1 && stores.fileList.size() > 1 && !OneFileDominates(fs, stores.fileList);
@@ -616,6 +656,18 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                 stores.content.clear();
                 throw FileError(FileError::Kind::CannotRead, leftovers.TemporaryOf(index));
             }
+            appendFoldersBefore(index);
+            // An installer or data file of ours, whatever its name, would put a live installer
+            // on the site.
+            const OwnFile own =
+                file->deflated ? OwnFileKind(file->start) : OwnFileKindOfText(stores.content.view());
+            if (own != OwnFile::None) {
+                report(CompileStep::LeftOut,
+                       FillIn(tr(texts::kLogOwnFileLeftOut), observer.ToDisplay(relative)),
+                       relative, index);
+                stores.content.clear();
+                continue;
+            }
             if (file->deflated) {
                 layout.AppendDeflatedEntry(stores.script, relative, path, std::move(stores.content),
                                            *file->deflated);
@@ -623,11 +675,13 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                 layout.AppendEntry(stores.script, relative, path, std::move(stores.content));
             }
             stores.content.clear();
+            ++entries;
         }
+        appendFoldersBefore(stores.fileList.size());
         gatherTemporaries();
 
         report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
-        layout.AppendEnd(stores.script, stores.fileList.size());
+        layout.AppendEnd(stores.script, entries);
 
         checkStop();
         const std::vector<ScriptLayout::SideFile> sides = layout.SideFiles(result.outputPath);
@@ -653,6 +707,11 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         }
         WriteScript(fs, stores.script, result.outputPath, workers, step, leftovers.Named());
         observer.OnWriting(toWrite, toWrite);
+        RemoveStaleDataFiles(
+            fs, outputFolder, result.outputPath, sideFiles, [&](const std::string& path) {
+                report(CompileStep::LeftOut,
+                       FillIn(tr(texts::kLogStaleDataFile), observer.ToDisplay(path)));
+            });
     } catch (const FileError& error) {
         failure = FillInBoth(tr(error.messageTemplate()), observer.ToDisplay(error.path()),
                              observer.ToDisplay(error.target()));

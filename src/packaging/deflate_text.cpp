@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "packaging/collection.h"
 #include "packaging/cpus.h"
 #include "packaging/crc32.h"
 #include "packaging/file_error.h"
@@ -123,6 +124,9 @@ DeflatedText DeflateFile(FileSystem& fs, const std::string& path, DeflateForm fo
             }
             got += n;
         }
+        if (entry.size == 0)
+            result.start.assign(reinterpret_cast<const char*>(batch.data()),
+                                std::min(got, kOwnFileProbe));
         entry.crc = Crc32(entry.crc, batch.data(), got);
         entry.size += got;
         if (result.sourceStamp && entry.size > expected)

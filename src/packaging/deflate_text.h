@@ -51,6 +51,7 @@ struct DeflatedText {
     // Base64 text, as EncodeFileToFile() writes it, and its entry is an ordinary one.
     std::optional<DeflatedEntry> entry;
     std::optional<FileStamp> sourceStamp;  // the source as it was first opened
+    std::string start;                     // the file's first bytes, kOwnFileProbe at most
 };
 
 // The raw DEFLATE form of one piece (`last`: it ends the stream; otherwise it ends on a byte

@@ -29,6 +29,7 @@ struct PreparedFile {
     std::exception_ptr failure;
     bool failedReadingBack = false;         // the failure came after the text was written
     std::optional<DeflatedEntry> deflated;  // compressed installers: the text is deflated
+    std::string start;                      // with a deflated text: the file's first bytes
 };
 
 // Workers prepare the files of a list ahead of the loop that takes them in file order. Each

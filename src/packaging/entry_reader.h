@@ -14,6 +14,8 @@ class EntryReader {
     // once the last has been read.
     virtual bool NextEntry() = 0;
     virtual const std::string& EntryName() const = 0;
+    // Whether the entry is an empty folder, which holds no bytes.
+    virtual bool EntryIsFolder() const = 0;
     // The next decoded bytes of the current file, valid until the next call; empty once it
     // has ended and been checked.
     virtual std::string_view ReadPiece() = 0;

@@ -41,6 +41,8 @@ const char* FileError::Template(Kind kind) {
             return texts::kPathTooLong;
         case Kind::BrokenLink:
             return texts::kBrokenLink;
+        case Kind::ReservedName:
+            return texts::kReservedName;
     }
     return "%s";
 }

@@ -15,9 +15,10 @@ class FileError : public std::runtime_error {
         CannotRead,
         CannotWrite,
         CannotOpenFolder,
-        Changed,      // the file changed while it was read
-        PathTooLong,  // longer than the system accepts
-        BrokenLink,   // a symbolic link that leads to nothing; target() is its text
+        Changed,       // the file changed while it was read
+        PathTooLong,   // longer than the system accepts
+        BrokenLink,    // a symbolic link that leads to nothing; target() is its text
+        ReservedName,  // a project file under a name the installer takes for its own files
     };
 
     FileError(Kind kind, std::string path, std::string target = {});

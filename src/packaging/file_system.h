@@ -149,7 +149,8 @@ class FileSystem {
 
     // Shared for reading only while open. Throws FileError(CannotOpen).
     virtual std::unique_ptr<ByteSource> OpenRead(const std::string& path) = 0;
-    // Shared with nobody. Throws FileError(CannotCreate).
+    // Shared with nobody, and readable by its owner alone: every file a run makes holds
+    // project source until it is complete. Throws FileError(CannotCreate).
     virtual std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) = 0;
     // The whole content. Throws FileError(CannotOpen) or FileError(CannotRead).
     virtual TextBlock ReadAll(const std::string& path) = 0;
@@ -187,7 +188,8 @@ class FileSystem {
     }
 
     virtual bool Remove(const std::string& path) = 0;
-    // Moves a file over another, replacing it. False on failure.
+    // Moves a finished file over another, replacing it; the file then has the access of any
+    // new file of the user's. False on failure.
     virtual bool Rename(const std::string& from, const std::string& to) = 0;
 };
 

@@ -33,6 +33,10 @@ std::string FileEntryHead(std::string_view relativeName) {
     return "$files['" + QuotedForm(relativeName) + "'] = '";
 }
 
+std::string FolderEntryLine(std::string_view relativeName) {
+    return "$folders[] = '" + QuotedForm(relativeName) + "';";
+}
+
 std::string ProjectNameLine(std::string_view projectName) {
     return "$PROJ_NAME = '" + QuotedForm(projectName) + "';";
 }

@@ -19,6 +19,9 @@ std::string JoinLines(const std::vector<std::string>& lines);
 // "$files['name'] = '": what stands before a file's Base64 text.
 std::string FileEntryHead(std::string_view relativeName);
 inline constexpr std::string_view kFileEntryTail = "';";
+// "$folders[] = 'name';": an empty folder that the installer makes. Only a project with one
+// has such lines, so any other installer stays as it was.
+std::string FolderEntryLine(std::string_view relativeName);
 std::string ProjectNameLine(std::string_view projectName);
 std::string FirstFileLine(std::string_view firstFileRelativeName);
 

@@ -189,6 +189,17 @@ bool InstallerReader::NextEntry() {
 
     LineEnd(state_ == State::EntryDone ? "after a file entry" : "after the header");
     const std::uint64_t pieceLine = line_;
+    entryIsFolder_ = false;
+    if (StartsWith("$folders[] = '")) {
+        entryName_ = Literal("folder name");
+        Expect(";", "after the folder name");
+        CheckName(entryName_, pieceLine);
+        entryIsFolder_ = true;
+        entryLine_ = pieceLine;
+        entrySize_ = 0;
+        state_ = State::EntryDone;
+        return true;
+    }
     if (StartsWith("$files['")) {
         entryName_ = Literal("file name");
         Expect("] = '", "after the file name");
@@ -207,7 +218,9 @@ bool InstallerReader::NextEntry() {
         ReadProjectVariables();
         return false;
     }
-    Fail("neither a file entry (\"$files['\") nor the project name (\"$PROJ_NAME = '\")");
+    Fail(
+        "neither a file entry (\"$files['\"), a folder entry (\"$folders[] = '\") nor the "
+        "project name (\"$PROJ_NAME = '\")");
 }
 
 void InstallerReader::ReadProjectVariables() {
@@ -308,6 +321,16 @@ bool InstallerReader::NextDataEntry() {
         }
     }
     Expect(" ", "after the file name");
+    entryIsFolder_ = StartsWith("FOLDER");
+    if (entryIsFolder_) {
+        LineEnd("after the folder's entry line");
+        CheckName(name, pieceLine);
+        entryName_ = std::move(name);
+        entryLine_ = pieceLine;
+        entrySize_ = 0;
+        ++dataEntries_;
+        return true;
+    }
     std::string size;
     while (Peek() >= '0' && Peek() <= '9' && size.size() < 19)
         size += Take();

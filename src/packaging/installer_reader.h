@@ -37,10 +37,11 @@ class InstallerReader {
     InstallerReader(const InstallerReader&) = delete;
     InstallerReader& operator=(const InstallerReader&) = delete;
 
-    // Moves to the next file entry, reading and checking what is left of the current one.
-    // False once the project variables have been read instead.
+    // Moves to the next entry, a file's or an empty folder's, reading and checking what is
+    // left of the current one. False once the project variables have been read instead.
     bool NextEntry();
     const std::string& EntryName() const { return entryName_; }
+    bool EntryIsFolder() const { return entryIsFolder_; }
     std::uint64_t EntryLine() const { return entryLine_; }
     // The next decoded bytes of the current entry, valid until the next call; empty once the
     // entry has ended and its layout has been checked to the end.
@@ -104,6 +105,7 @@ class InstallerReader {
     State state_ = State::Start;
 
     std::string entryName_;
+    bool entryIsFolder_ = false;
     std::uint64_t entryLine_ = 0;
     std::uint64_t entrySize_ = 0;
     // Where the entry's Base64 text stands: the column in its line, the characters of the

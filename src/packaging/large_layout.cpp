@@ -140,12 +140,11 @@ std::unique_ptr<ByteSource> ChecksummingFileSystem::OpenRead(const std::string& 
     return std::make_unique<ChecksummingSource>(inner_.OpenRead(path), *this, path);
 }
 
-std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc,
-                           const std::optional<FileMeta>& meta) {
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
-    // The quoted form, with line breaks as \r and \n: the entry stays on its line.
-    std::string name;
+namespace {
+
+// The quoted form, with line breaks as \r and \n: the entry stays on its line.
+std::string EntryLineName(std::string_view relativeName) {
+    std::string name = "'";
     for (const char c : QuotedForm(relativeName)) {
         if (c == '\r') {
             name += "\\r";
@@ -155,7 +154,20 @@ std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, st
             name += c;
         }
     }
-    std::string line = "'" + name + "' " + std::to_string(size) + " " + hex;
+    return name + "'";
+}
+
+}  // namespace
+
+std::string LargeFolderLine(std::string_view relativeName) {
+    return EntryLineName(relativeName) + " FOLDER";
+}
+
+std::string LargeEntryLine(std::string_view relativeName, std::uint64_t size, std::uint32_t crc,
+                           const std::optional<FileMeta>& meta) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
+    std::string line = EntryLineName(relativeName) + " " + std::to_string(size) + " " + hex;
     if (meta) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(meta->permissions & 07777));
@@ -222,6 +234,11 @@ void LargeLayout::AppendDeflatedEntry(ScriptBuffer& script, std::string_view rel
     script.Append(DeflatedEntryLine(sums_, relativeName, path, entry));
     script.Append(kCrLf);
     script.Append(std::move(text));
+}
+
+void LargeLayout::AppendFolder(ScriptBuffer& script, std::string_view relativeName) {
+    script.Append(kCrLf);
+    script.Append(LargeFolderLine(relativeName));
 }
 
 void LargeLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
@@ -319,6 +336,11 @@ void DataFileLayout::AppendDeflatedEntry(ScriptBuffer& script, std::string_view 
         AppendLine(std::string_view(whole + piece.lineAt, piece.lineLength));
         AppendText(TextBlock::Adopt(whole + piece.textAt, piece.textLength, KeepNothing));
     }
+}
+
+void DataFileLayout::AppendFolder(ScriptBuffer& script, std::string_view relativeName) {
+    (void)script;
+    AppendLine(LargeFolderLine(relativeName));
 }
 
 void DataFileLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {

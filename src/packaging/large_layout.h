@@ -19,6 +19,7 @@ namespace quillpack::packaging {
 // it needs:
 //   'quoted/relative name' SIZE CRC32      (CRC32 as eight lower-case hex digits)
 //   Base64 lines of 76 characters, as many as SIZE gives, the last one shorter
+//   'quoted/relative name' FOLDER          (an empty folder)
 //   ...
 //   END COUNT
 // Only lines are read, never byte offsets from the packing machine, so an upload that
@@ -64,6 +65,7 @@ class LargeLayout final : public ScriptLayout {
                              const std::string& path, TextBlock&& text,
                              const DeflatedEntry& entry) override;
     bool DeflatesInPieces() const override { return true; }
+    void AppendFolder(ScriptBuffer& script, std::string_view relativeName) override;
     void AppendEnd(ScriptBuffer& script, std::size_t entries) override;
 
   private:
@@ -94,6 +96,7 @@ class DataFileLayout final : public ScriptLayout {
                              const std::string& path, TextBlock&& text,
                              const DeflatedEntry& entry) override;
     bool DeflatesInPieces() const override { return true; }
+    void AppendFolder(ScriptBuffer& script, std::string_view relativeName) override;
     void AppendEnd(ScriptBuffer& script, std::size_t entries) override;
     std::vector<SideFile> SideFiles(const std::string& scriptPath) const override;
 
@@ -148,6 +151,9 @@ const std::vector<std::string>& LargeProgramLines();
 std::string LargeScriptStart(std::string_view header, std::string_view projectName,
                              std::string_view firstFileRelativeName, std::string_view program,
                              AfterInstall after);
+
+// The entry line of an empty folder, which the installer makes: "'name' FOLDER".
+std::string LargeFolderLine(std::string_view relativeName);
 
 // The entry line of a file: "'name' SIZE CRC32", then " MODE MTIME" (four octal digits, seconds
 // since 1970) where the system told them.

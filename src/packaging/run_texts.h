@@ -28,7 +28,12 @@ inline constexpr char kNameTooLong[] = "The project name is too long for a file 
 
 // Lines of the progress log about what the run does not pack, or packs with a warning.
 inline constexpr char kLogTemporaryLeftOut[] = "Temporary file not packed: %s";
-inline constexpr char kLogEmptyFolder[] = "Empty folder not packed: %s";
+inline constexpr char kLogEmptyFolder[] = "Empty folder, made by the installer: %s";
+inline constexpr char kLogNotARegularFile[] =
+    "Neither a file nor a folder (a pipe, a socket or a device), not packed: %s";
+inline constexpr char kLogStaleDataFile[] = "Data file of an earlier build removed: %s";
+inline constexpr char kLogOwnFileLeftOut[] =
+    "An installer script or data file of Quillpack, not packed: %s";
 inline constexpr char kLogWindowsName[] = "Warning: a Windows server cannot install this name: %s";
 // The link's relative name, then the text it holds.
 inline constexpr char kLogOutsideFileLink[] = "Link to a file outside the project packed: %s -> %s";
@@ -64,6 +69,9 @@ inline constexpr char kCannotWriteFile[] = "Cannot write file %s";
 inline constexpr char kCannotOpenFolder[] = "Cannot open folder %s";
 inline constexpr char kFileChanged[] = "File changed while it was read: %s";
 inline constexpr char kPathTooLong[] = "Path too long for this system: %s";
+inline constexpr char kReservedName[] =
+    "This project file has a name that the installer takes for a file of its own on the server: "
+    "%s. Rename it, or pack under another project name";
 // The link, then the text it holds.
 inline constexpr char kBrokenLink[] = "Link to something that does not exist: %s -> %s";
 // The first "%s" counts the temporary files that could not be deleted, the second names the

@@ -29,7 +29,10 @@ class ScriptLayout {
         throw std::logic_error("this layout takes no deflated entries");
     }
     virtual bool DeflatesInPieces() const { return false; }
-    // What follows the last of `entries` entries.
+    // An empty folder's entry, at its place among the files' (relativeName without "/" at
+    // the end).
+    virtual void AppendFolder(ScriptBuffer& script, std::string_view relativeName) = 0;
+    // What follows the last of `entries` entries, files' and folders' together.
     virtual void AppendEnd(ScriptBuffer& script, std::size_t entries) = 0;
 
     // Files written beside the script, before it, once the end is appended; their names

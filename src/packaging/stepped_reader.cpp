@@ -254,6 +254,17 @@ bool SteppedReader::NextEntry() {
     const std::optional<std::string> name = EntryLineName(line_, rest);
     const std::vector<std::string_view> fields =
         name ? Fields(std::string_view(line_).substr(rest)) : std::vector<std::string_view>{};
+    // "'name' FOLDER": an empty folder.
+    if (name && fields.size() == 2 && fields[0].empty() && fields[1] == "FOLDER") {
+        entryName_ = *name;
+        entryIsFolder_ = true;
+        entryLine_ = lines_->Number();
+        size_ = 0;
+        done_ = 0;
+        ++entries_;
+        return true;
+    }
+    entryIsFolder_ = false;
     const bool meta = fields.size() == 5 && fields[3].size() == 4 &&
                       fields[3].find_first_not_of("01234567") == std::string_view::npos &&
                       AllDigits(fields[4]);

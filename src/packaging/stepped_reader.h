@@ -43,6 +43,7 @@ class SteppedReader final : public EntryReader {
 
     bool NextEntry() override;
     const std::string& EntryName() const override { return entryName_; }
+    bool EntryIsFolder() const override { return entryIsFolder_; }
     std::string_view ReadPiece() override;
     std::uint64_t EntrySize() const override { return done_; }
     const std::string& ProjectName() const override { return projectName_; }
@@ -67,6 +68,7 @@ class SteppedReader final : public EntryReader {
     std::string projectName_;
     std::string firstFile_;
     std::string entryName_;
+    bool entryIsFolder_ = false;
     std::uint64_t entryLine_ = 0;
     std::uint64_t size_ = 0;
     std::uint64_t done_ = 0;

@@ -299,7 +299,7 @@ bool BatchPass::Run(ScratchJob* jobs, unsigned n, std::size_t largest, SmallEnco
         ring.Queue(j, kCreate, IOSQE_IO_HARDLINK, [&](io_uring_sqe* sqe) {
             // A fixed descriptor is never inherited: O_CLOEXEC is refused with it.
             io_uring_prep_openat_direct(sqe, where.fd, where.name,
-                                        O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666, j);
+                                        O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0600, j);
         });
         ring.Queue(j, kWrite, IOSQE_IO_HARDLINK | IOSQE_FIXED_FILE, [&](io_uring_sqe* sqe) {
             io_uring_prep_write(sqe, j, texts + textAt[j], static_cast<unsigned>(jobs[j].length),

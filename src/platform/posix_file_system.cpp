@@ -6,9 +6,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <csetjmp>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -465,10 +466,35 @@ std::unique_ptr<ByteSource> NativeFileSystem::OpenRead(const std::string& path) 
 
 namespace {
 
+constexpr mode_t kPrivateMode = 0600;
+
+// The process's umask, read without changing it where the system tells it (Linux); elsewhere
+// set and set back once, before any file of a run is made.
+mode_t ProcessUmask() {
+    static const mode_t mask = [] {
+        if (FILE* status = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            unsigned value = 0;
+            bool found = false;
+            while (!found && std::fgets(line, sizeof line, status))
+                found = std::sscanf(line, "Umask: %o", &value) == 1;
+            std::fclose(status);
+            if (found)
+                return static_cast<mode_t>(value & 0777);
+        }
+        const mode_t old = ::umask(022);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
+}
+
 int CreateAt(int dirFd, const char* name, const std::string& path, CreateMode mode) {
     int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY;
     flags |= mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
-    const int fd = ::openat(dirFd, name, flags, 0666);
+    // Private from the start: a project folder is often one a web server serves, and a
+    // temporary holds a file's source in Base64.
+    const int fd = ::openat(dirFd, name, flags, kPrivateMode);
     if (fd < 0)
         throw SystemFileError(FileError::Kind::CannotCreate, path);
     // O_EXCL made a new regular file; an existing name may be anything else.
@@ -535,6 +561,9 @@ bool NativeFileSystem::Remove(const std::string& path) {
 bool NativeFileSystem::Rename(const std::string& from, const std::string& to) {
     const At source = Locate(from);
     const At target = Locate(to);
+    // The finished file is the user's, with the access any new file of theirs gets.
+    if (::fchmodat(source.fd, source.name, 0666 & ~ProcessUmask(), 0) != 0)
+        return false;
     return ::renameat(source.fd, source.name, target.fd, target.name) == 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "cli/cli_fixture.h"
 
@@ -205,6 +206,73 @@ TEST_F(SteppedInspectTest, ListsAndVerifiesEachLayout) {
     EXPECT_TRUE(fsys::exists(dir / "site_qLp-data-3.php"));
     const Outcome inside = Cli("--verify " + ShellQuote(dir / "site_qLp.php") + " " + Dir());
     EXPECT_EQ(inside.status, 0) << inside.out << inside.err;
+}
+
+TEST_F(SteppedInspectTest, EmptyFoldersAreListedAndVerifiedInEveryLayout) {
+    fsys::create_directories(dir / "uploads");
+    fsys::create_directories(dir / "data/attic");
+    // An earlier installer of ours, which no layout packs.
+    const Outcome earlier = Cli(Dir() + " --name old --first-file index.php");
+    ASSERT_EQ(earlier.status, 0) << earlier.err;
+    fsys::rename(dir / "old_qLp.php", dir / "data/backup.php");
+    const std::string listing =
+        "      folder  data/attic/\n"
+        "           0  empty.txt\n"
+        "        2736  img/block.bin\n"
+        "      150000  img/random.bin\n"
+        "          16  index.php\n"
+        "           1  it's \\ odd.php\n"
+        "      folder  uploads/\n"
+        "Project name: site\n"
+        "First file: index.php\n";
+    const std::string program =
+        "Program: as this version writes it, untranslated, deleting the installer\n";
+    for (const char* options : {"", "--large", "--data-file", "--data-file --volume-size 64K"}) {
+        SCOPED_TRACE(options);
+        const std::string installer = Pack(options);
+        const Outcome list = Cli("--list " + ShellQuote(installer));
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(list.out, listing);
+        const Outcome alone = Cli("--verify " + ShellQuote(installer));
+        EXPECT_EQ(alone.out, program +
+                                 "5 file(s) and 2 empty folder(s) decoded; the installer is laid "
+                                 "out as Quillpack writes it\n");
+        const Outcome with = Cli("--verify " + ShellQuote(installer) + " " + Dir());
+        EXPECT_EQ(with.status, 0) << with.err;
+        EXPECT_EQ(with.out, program + "All 5 file(s) and 2 empty folder(s) agree\n");
+
+        fsys::remove(dir / "uploads");
+        fsys::create_directories(dir / "logs");
+        const Outcome changed = Cli("--verify " + ShellQuote(installer) + " " + Dir());
+        EXPECT_EQ(changed.status, 1);
+        EXPECT_EQ(changed.out,
+                  "uploads/: missing in the folder\n"
+                  "logs/: empty folder missing in the installer\n"
+                  "2 difference(s)\n");
+        fsys::remove(dir / "logs");
+        fsys::create_directories(dir / "uploads");
+        fsys::remove_all(out.path());
+        fsys::create_directory(out.path());
+    }
+}
+
+TEST_F(SteppedInspectTest, VolumesAnEarlierBuildLeftGoAndOthersStay) {
+    Pack("--data-file --volume-size 64K");
+    ASSERT_TRUE(fsys::exists(out / "site_qLp-data-3.php"));
+    WriteFile(out / "site_qLp-data-9.php", "not one of ours");
+    const Outcome run = Cli(Dir() + " --name site --first-file index.php --sorted --data-file" +
+                            " --output " + ShellQuote(out.str()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"site_qLp-data-1.php", "site_qLp-data-2.php", "site_qLp-data-3.php"}) {
+        EXPECT_NE(run.out.find(std::string("Data file of an earlier build removed: ") + name),
+                  std::string::npos)
+            << name;
+    }
+    std::set<std::string> left;
+    for (const auto& entry : fsys::directory_iterator(out.path()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left,
+              (std::set<std::string>{"site_qLp.php", "site_qLp-data.php", "site_qLp-data-9.php"}));
 }
 
 TEST_F(SteppedInspectTest, DamageIsNamedByFileAndLine) {

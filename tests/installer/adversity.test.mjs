@@ -9,7 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-    bytes, makeInstaller, startPhpServer, tempDir, text, writeTree,
+    bytes, holdAt, makeInstaller, startPhpServer, tempDir, text, writeTree,
 } from './support.mjs';
 
 const asRoot = process.getuid() === 0;
@@ -180,6 +180,45 @@ for (const { layout, args, install } of layouts) {
     });
 }
 
+for (const { layout, args, install } of [
+    ...layouts, { layout: 'data file', args: ['--data-file'], install: (base) => steppedRun(base) }]) {
+    test(`${layout}: empty folders are made, and one planted as a link is refused`, async (t) => {
+        const project = tempDir(t, 'adv-project');
+        writeTree(project, { 'index.php': 'home', 'data/pages/start.txt': 'start' });
+        const empty = ['data/attic', 'a/b/c', "it's"];
+        for (const name of empty) fs.mkdirSync(path.join(project, name), { recursive: true });
+        const installer = makeInstaller(project, 'site', 'index.php', { args: ['--sorted', ...args] });
+        const serve = () => {
+            const root = site(t, installer);
+            if (layout === 'data file') fs.copyFileSync(path.join(project, 'site_qLp-data.php'), path.join(root, 'site_qLp-data.php'));
+            return root;
+        };
+
+        const root = serve();
+        const { progress } = await install((await startPhpServer(t, root)).base);
+        assert.match(progress, /Done\. Now redirecting to index\.php/);
+        for (const name of empty) {
+            assert.ok(progress.includes(`Making folder ${name.replace("'", '&#039;')}... [ ok ]\n`), progress);
+            assert.ok(fs.statSync(path.join(root, name)).isDirectory(), name);
+            assert.deepEqual(fs.readdirSync(path.join(root, name)), [], name);
+        }
+        assert.equal(fs.readFileSync(path.join(root, 'data/pages/start.txt'), 'latin1'), 'start');
+
+        const outside = tempDir(t, 'adv-outside');
+        const planted = serve();
+        fs.mkdirSync(path.join(planted, 'data'));
+        fs.symlinkSync(outside, path.join(planted, 'data/attic'));
+        const refused = await install((await startPhpServer(t, planted)).base);
+        if (layout === 'ordinary') {
+            assert.equal(refused.progress, '<pre>Linked folder on the way to data/attic [ NOT OK - ABORTING ]');
+        } else {
+            assert.ok(refused.progress.endsWith('Making folder data/attic... [ NOT OK - ABORTING ]'), refused.progress);
+        }
+        assert.deepEqual(fs.readdirSync(outside), []);
+        assert.deepEqual(leftovers(planted), []);
+    });
+}
+
 test('ordinary: what a run that died left is removed by the next', async (t) => {
     const root = site(t, pack(t, { 'index.php': 'home', 'sub/a.txt': 'a' }),
                       { 'sub/a.txt.~tmp.php': '<?php __halt_compiler();left' });
@@ -191,11 +230,12 @@ test('ordinary: what a run that died left is removed by the next', async (t) => 
 test('stepped: a stopped installation shows no source over HTTP and leaves nothing once run again',
      async (t) => {
     const secret = "<?php $password = 'hunter2';\n";
-    // Large enough that no step of a third of a second finishes it, however fast the machine.
-    const config = Buffer.concat([bytes(secret), crypto.randomBytes(240 * 1024 * 1024)]);
+    const config = Buffer.concat([bytes(secret), crypto.randomBytes(300 * 1024)]);
     const files = { 'config.php': config, 'index.php': 'home' };
     const root = site(t, pack(t, files, ['--large']));
-    const { base } = await startPhpServer(t, root, { ini: ['memory_limit=1024M', 'max_execution_time=1'] });
+    // Steps of a third of a second; a write in the middle of config.php outlasts its step.
+    const hold = holdAt(t, 'config.php.~tmp.php', 20000, { seconds: 0.5, released: true });
+    const { base } = await startPhpServer(t, root, { ini: ['max_execution_time=1', ...hold.ini], env: hold.env });
 
     const temp = path.join(root, 'config.php.~tmp.php');
     const first = await steppedRun(base, { stopAfter: 1 });
@@ -217,24 +257,26 @@ test('stepped: a stopped installation shows no source over HTTP and leaves nothi
     assert.deepEqual(leftovers(root), []);
 });
 
-test('stepped: two installations of a 200 MB file at once give one, byte for byte', async (t) => {
-    const big = crypto.randomBytes(200 * 1024 * 1024);
+test('stepped: two installations at once give one, byte for byte', async (t) => {
+    const big = crypto.randomBytes(1024 * 1024);
     const files = { 'big.bin': big, 'index.php': 'home' };
     const root = site(t, pack(t, files, ['--large']));
-    // The whole installer is held while PHP compiles it; two workers run steps side by side.
+    // The first installation's step is held in the middle of big.bin while the second asks.
+    const hold = holdAt(t, 'big.bin.~tmp.php', 100000);
     const { base } = await startPhpServer(t, root, {
-        ini: ['memory_limit=1024M', 'max_execution_time=3'], env: { PHP_CLI_SERVER_WORKERS: '2' } });
+        ini: ['max_execution_time=3', ...hold.ini], env: { PHP_CLI_SERVER_WORKERS: '2', ...hold.env } });
 
     const one = steppedRun(base);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const two = steppedRun(base);
-    const runs = await Promise.all([one, two]);
-    const installed = runs.filter((run) => run.progress.endsWith('Done. Now redirecting to index.php...</pre>'));
-    const waited = runs.filter((run) => run.waits.some((wait) => wait.startsWith('Another installation is running')));
-    assert.equal(installed.length, 1, JSON.stringify(runs.map((run) => run.progress.slice(-200))));
-    assert.equal(waited.length, 1);
-    assert.ok(waited[0].gone || /has ended/.test(waited[0].progress), waited[0].progress);
-    assert.ok(!/NOT OK/.test(waited[0].progress));
+    await hold.held();
+    const asked = text(Buffer.from(await (await fetch(`${base}/install.php?action=step`)).arrayBuffer()));
+    assert.match(asked, /^Another installation is running\. This page waits for it to end\.\.\.<!--QP-WAIT:/);
+    hold.release();
+    // Started while the first runs or once it has ended: it waits, or finds the installer gone.
+    const two = await steppedRun(base);
+    const first = await one;
+    assert.equal(first.progress, ok('big.bin') + ok('index.php') + '\nDone. Now redirecting to index.php...</pre>');
+    assert.ok(two.gone || /has ended/.test(two.progress), two.progress);
+    assert.ok(!/NOT OK|Extracting/.test(two.progress), two.progress);
     assert.ok(fs.readFileSync(path.join(root, 'big.bin')).equals(big));
     assert.deepEqual(fs.readdirSync(root).sort(), ['big.bin', 'index.php']);
 });
@@ -262,11 +304,12 @@ test('stepped: a step asked for again after its file was renamed into place writ
 });
 
 test('stepped: an installer whose name holds "#", " " and "%" names its steps by address', async (t) => {
-    const files = { 'big.bin': crypto.randomBytes(100 * 1024 * 1024), 'index.php': 'home' };
+    const files = { 'big.bin': crypto.randomBytes(300 * 1024), 'index.php': 'home' };
     const root = site(t, pack(t, files, ['--large']));
     fs.renameSync(path.join(root, 'install.php'), path.join(root, 'in#stall 100%.php'));
-    // Steps of a third of a second: the file takes several.
-    const { base } = await startPhpServer(t, root, { ini: ['memory_limit=512M', 'max_execution_time=1'] });
+    // Steps of a third of a second; a write in the middle of big.bin outlasts its step.
+    const hold = holdAt(t, 'big.bin.~tmp.php', 20000, { seconds: 0.5, released: true });
+    const { base } = await startPhpServer(t, root, { ini: ['max_execution_time=1', ...hold.ini], env: hold.env });
     let steps = 0;
     const { progress } = await steppedRun(base, { name: 'in#stall 100%.php', onStep: () => ++steps });
     assert.equal(progress, ok('big.bin') + ok('index.php') + '\nDone. Now redirecting to index.php...</pre>');
@@ -275,17 +318,19 @@ test('stepped: an installer whose name holds "#", " " and "%" names its steps by
 });
 
 test('ordinary: a second run while one is writing says so and writes nothing', async (t) => {
-    const files = { 'big.bin': crypto.randomBytes(60 * 1024 * 1024), 'index.php': 'home' };
+    const files = { 'big.bin': crypto.randomBytes(100 * 1024), 'index.php': 'home' };
     const root = site(t, pack(t, files));
-    // A second installer in the folder, quick to load: it starts while the first writes.
+    // A second installer in the folder: it starts while the first is held writing big.bin.
     fs.copyFileSync(pack(t, { 'index.php': 'other' }).path, path.join(root, 'other.php'));
+    const hold = holdAt(t, 'big.bin.~tmp.php', 1000);
     const { base } = await startPhpServer(t, root, {
-        ini: ['memory_limit=1024M'], env: { PHP_CLI_SERVER_WORKERS: '2' } });
+        ini: hold.ini, env: { PHP_CLI_SERVER_WORKERS: '2', ...hold.env } });
     const first = ordinaryRun(base);
-    while (!fs.existsSync(path.join(root, 'big.bin.~tmp.php'))) await new Promise((r) => setTimeout(r, 5));
+    await hold.held();
     const response = await fetch(`${base}/other.php?action=install`);
     assert.equal(text(Buffer.from(await response.arrayBuffer())),
                  '<pre>Another installation is running here. Wait for it to end: this one has written nothing.');
+    hold.release();
     assert.match((await first).progress, /Done\. Now redirecting to index\.php/);
     assert.ok(fs.readFileSync(path.join(root, 'big.bin')).equals(files['big.bin']));
     assert.equal(fs.readFileSync(path.join(root, 'index.php'), 'latin1'), 'home');

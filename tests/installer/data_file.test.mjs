@@ -159,14 +159,13 @@ test('a data file of several GB is refused at the allocation, unread', async (t)
 });
 
 test('a step killed in the middle of a file in a later volume is repeated', async (t) => {
-    const big = crypto.randomBytes(96 * 1024 * 1024);
+    const big = crypto.randomBytes(3 * 1024 * 1024);
     const files = { 'index.php': 'home', 'big.bin': big };
-    const root = site(t, pack(t, files, ['--volume-size', '50M']));
-    // 32M, less than the project: the program alone is loaded.
-    const settings = ['memory_limit=32M', 'max_execution_time=3'];
+    const root = site(t, pack(t, files, ['--volume-size', '2M']));
+    assert.ok(fs.existsSync(path.join(root, 'site_qLp-data-2.php')), 'the file spans volumes');
     // Past the first volume's share of the file.
     const { progress, killedAt } = await killedMidFile(
-        t, root, settings, path.join(root, 'big.bin.~tmp.php'), big.length * 0.55,
+        t, root, limits, 'big.bin.~tmp.php', Math.floor(big.length * 0.55),
         (base) => runInstallation(t, base));
     assert.ok(killedAt < big.length, 'killed before the file was complete');
     assert.equal(progress, 'Extracting index.php... [ ok ]\nExtracting big.bin... [ ok ]\n' +

@@ -10,7 +10,7 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    chromiumArgs, chromiumOnPath, killedMidFile, makeInstaller, startPhpServer, tempDir,
+    chromiumArgs, chromiumOnPath, holdAt, killedMidFile, makeInstaller, startPhpServer, tempDir,
     writeTree,
 } from './support.mjs';
 
@@ -125,11 +125,13 @@ test('the redirect reaches a first file whose name holds "#", " " and "%"', asyn
 });
 
 test('a second page waits while an installation runs and says when it has ended', async (t) => {
-    const files = { 'index.php': 'home', 'big.bin': crypto.randomBytes(120 * 1024 * 1024) };
+    const files = { 'index.php': 'home', 'big.bin': crypto.randomBytes(1024 * 1024) };
     const root = site(t, pack(t, files).text);
+    // The first page's step is held in the middle of big.bin until the second page waits.
+    const hold = holdAt(t, 'big.bin.~tmp.php', 100000);
     // Two workers, as a web server has: each page's requests are answered as they come.
     const { base } = await startPhpServer(t, root, {
-        ini: ['memory_limit=512M', 'max_execution_time=1'], env: { PHP_CLI_SERVER_WORKERS: '2' } });
+        ini: [...limits, ...hold.ini], env: { PHP_CLI_SERVER_WORKERS: '2', ...hold.env } });
     const pages = [];
     for (let i = 0; i < 2; ++i) {
         const context = await browser.newContext();
@@ -140,10 +142,11 @@ test('a second page waits while an installation runs and says when it has ended'
     }
     const [first, second] = pages.map((page) => page.frame({ name: 'progress' }).locator('pre'));
     await pages[0].getByText('BEGIN INSTALLATION').click();
-    while (!fs.existsSync(path.join(root, 'big.bin.~tmp.php'))) await new Promise((r) => setTimeout(r, 10));
+    await hold.held();
     await pages[1].getByText('BEGIN INSTALLATION').click();
     await second.filter({ hasText: 'Another installation is running. This page waits for it to end...' })
         .waitFor({ timeout: 60000 });
+    hold.release();
     await first.filter({ hasText: 'Done. Now redirecting to index.php...' }).waitFor({ timeout: 120000 });
     await second.filter({ hasText: 'The installation that was running has ended' }).waitFor({ timeout: 60000 });
     assert.doesNotMatch(await second.textContent(), /NOT OK/);
@@ -208,14 +211,11 @@ test('a project file of the installer\'s own name stops the run and leaves the i
 });
 
 test('a step killed in the middle of a file is repeated from its start', async (t) => {
-    const big = crypto.randomBytes(96 * 1024 * 1024);
+    const big = crypto.randomBytes(3 * 1024 * 1024);
     const files = { 'index.php': 'home', 'big.bin': big };
     const root = site(t, pack(t, files).text);
-    // The installer is held whole while PHP compiles it, so the limit has to exceed its size.
-    const settings = ['memory_limit=256M', 'max_execution_time=3'];
     const { progress, killedAt } = await killedMidFile(
-        t, root, settings, path.join(root, 'big.bin.~tmp.php'), big.length / 3,
-        (base) => runInstallation(t, base));
+        t, root, limits, 'big.bin.~tmp.php', big.length / 3, (base) => runInstallation(t, base));
     assert.ok(killedAt < big.length, 'killed before the file was complete');
 
     assert.equal(progress, 'Extracting index.php... [ ok ]\nExtracting big.bin... [ ok ]\n' +

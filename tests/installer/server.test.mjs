@@ -10,7 +10,7 @@ import { after, before, test } from 'node:test';
 
 import {
     bytes, closing, dispositionPattern, entryNames, expectedInstall, expectedPage, get, htmlForm,
-    installerUrl, isFolder, loadingImage, logoImage, makeInstaller, pathExists, phpBinary,
+    holdAt, installerUrl, isFolder, loadingImage, logoImage, makeInstaller, pathExists, phpBinary,
     readTreeFile, startPhpServer, tempDir, text, writeTree,
 } from './support.mjs';
 
@@ -351,13 +351,13 @@ test('a name that leads out of the folder stops the run before the first file', 
 
 test('a run stopped by max_execution_time names the layout installed in steps', async (t) => {
     const project = tempDir(t, 'slow-project');
-    const files = { 'index.php': 'home' };
-    for (let i = 0; i < 40000; ++i) files[`d${i % 200}/f${i}.txt`] = `file ${i}`;
-    writeTree(project, files);
+    writeTree(project, { 'index.php': 'home', 'slow.txt': 'x'.repeat(5000) });
     const installer = makeInstaller(project, 'many', 'index.php');
     const root = tempDir(t, 'slow-site');
     fs.copyFileSync(installer.path, path.join(root, 'many_qLp.php'));
-    const { base } = await startPhpServer(t, root, { ini: ['max_execution_time=1'] });
+    // The write of slow.txt runs on until the time limit ends the request.
+    const hold = holdAt(t, 'slow.txt.~tmp.php', 1000, { spin: true });
+    const { base } = await startPhpServer(t, root, { ini: ['max_execution_time=1', ...hold.ini], env: hold.env });
     const body = text((await get(`${base}/many_qLp.php?action=install`)).body);
     assert.match(body, / \[ NOT OK - ABORTING \]\nPHP error: Maximum execution time of 1 second exceeded[^\n]*\nThis project is too large to install in one request on this server\. Pack it in the layout installed in steps \(one file installed in steps; quillpack-cli --large\), whose installer works within max_execution_time\.$/);
     assert.ok(fs.existsSync(path.join(root, 'many_qLp.php')), 'the installer stays');

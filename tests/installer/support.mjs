@@ -250,6 +250,26 @@ export async function startPhpServer(t, root, { user, ini = [], env = {} } = {})
     throw new Error('no free port for php -S');
 }
 
+// A hold on the installer's requests at a known place (hold_hook.php, through the server's
+// auto_prepend_file): the write that takes `file` (relative to the served folder) past `after`
+// bytes waits until release() and, with `seconds`, until its request has run that long;
+// `released` releases it from the start. With `spin` it spins until max_execution_time ends
+// the request. Give `ini` and `env` to startPhpServer; held() resolves once a request holds.
+export function holdAt(t, file, after, { seconds = 0, released = false, spin = false } = {}) {
+    const dir = tempDir(t, 'hold');
+    const release = () => fs.writeFileSync(path.join(dir, 'release'), '');
+    if (released) release();
+    return {
+        ini: [`auto_prepend_file=${path.join(path.dirname(new URL(import.meta.url).pathname), 'hold_hook.php')}`],
+        env: { QP_HOLD_FILE: file, QP_HOLD_AFTER: String(after), QP_HOLD_DIR: dir,
+               QP_HOLD_SECONDS: String(seconds), ...(spin ? { QP_HOLD_SPIN: '1' } : {}) },
+        release,
+        held: async () => {
+            while (!fs.existsSync(path.join(dir, 'held'))) await new Promise((r) => setTimeout(r, 20));
+        },
+    };
+}
+
 // GET with the body as a Buffer.
 export async function get(url) {
     const response = await fetch(url, { redirect: 'manual' });
@@ -263,10 +283,10 @@ export function installerUrl(base, fileName) {
 }
 
 // php -S on a fixed port, so that a new server can take over from a killed one.
-async function phpOnPort(root, port, settings) {
+async function phpOnPort(root, port, settings, env = {}) {
     const child = spawn(phpBinary, [...settings.flatMap((s) => ['-d', s]), '-S',
                                     `127.0.0.1:${port}`, '-t', root],
-                        { cwd: root, stdio: 'ignore' });
+                        { cwd: root, stdio: 'ignore', env: { ...process.env, ...env } });
     const exited = new Promise((resolve) => child.once('exit', resolve));
     for (let i = 0; i < 100; ++i) {
         const up = await fetch(`http://127.0.0.1:${port}/`).then(() => true, () => false);
@@ -276,24 +296,20 @@ async function phpOnPort(root, port, settings) {
     throw new Error('php -S did not start');
 }
 
-// Serves root with php -S under the settings and runs `install` on its address; once the
-// file `temp` has grown past `past` bytes the server is killed with SIGKILL and a new one
-// takes its port. Returns what `install` gave and the size the file was killed at.
+// Serves root with php -S under the settings and runs `install` on its address; the write
+// that takes the file `temp` (relative to root) past `past` bytes is held, the server is then
+// killed with SIGKILL, and a new one, without the hold, takes its port. Returns what `install`
+// gave and the size the file was killed at.
 export async function killedMidFile(t, root, settings, temp, past, install) {
     const port = await freePort();
-    let server = await phpOnPort(root, port, settings);
+    const hold = holdAt(t, temp, past);
+    let server = await phpOnPort(root, port, [...settings, ...hold.ini], hold.env);
     t.after(async () => { server.child.kill(); await server.exited; });
     const running = install(`http://127.0.0.1:${port}`);
-    let killedAt = 0;
-    while (killedAt === 0) {
-        const size = fs.existsSync(temp) ? fs.statSync(temp).size : 0;
-        if (size > past) {
-            server.child.kill('SIGKILL');
-            await server.exited;
-            killedAt = size;
-        }
-        await new Promise((resolve) => setTimeout(resolve, 20));
-    }
+    await hold.held();
+    server.child.kill('SIGKILL');
+    await server.exited;
+    const killedAt = fs.statSync(path.join(root, temp)).size;
     server = await phpOnPort(root, port, settings);
     return { ...(await running), killedAt };
 }

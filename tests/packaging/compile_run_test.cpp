@@ -181,14 +181,15 @@ TEST_F(CompileRunTest, LeavesOutItsOwnInstallerAndTemporaryFiles) {
     EXPECT_EQ(installers[1], installers[0]);
     EXPECT_EQ(installers[2], installers[0]);
     const std::set<std::string> log(fixture.log.begin(), fixture.log.end());
-    for (const char* line :
-         {"Temporary file not packed: config.php.~tmp",
-          "Temporary file not packed: cache/page.html.~tmp.php", "Empty folder not packed: cache",
-          "Empty folder not packed: uploads/2026",
-          "Warning: a Windows server cannot install this name: a\\b:c.txt"}) {
+    for (const char* line : {"Temporary file not packed: config.php.~tmp",
+                             "Temporary file not packed: cache/page.html.~tmp.php",
+                             "Empty folder, made by the installer: cache",
+                             "Empty folder, made by the installer: uploads/2026",
+                             "Warning: a Windows server cannot install this name: a\\b:c.txt"}) {
         EXPECT_EQ(log.count(line), 1u) << line;
     }
-    EXPECT_EQ(log.count("Empty folder not packed: uploads"), 0u);  // its sub-folder says it
+    // Made on the way to its sub-folder.
+    EXPECT_EQ(log.count("Empty folder, made by the installer: uploads"), 0u);
     EXPECT_EQ(installers[0].find("config.php.~tmp"), std::string::npos);
 }
 
@@ -218,7 +219,7 @@ TEST_F(CompileRunTest, AFileThatCannotBeOpenedStopsTheRun) {
         WriteFile(tree / "a.php", "a");
         WriteFile(tree / "b.php", "b");
         WriteFile(tree / "c.php", "c");
-        WriteFile(tree / "site_qLp.php", "an earlier good script");
+        WriteFile(tree / "site_qLp.php", test::EarlierScript());
         test::OrderedFileSystem fs(native, {{"a.php", 0}, {"b.php", 1}, {"c.php", 2}});
         test::CompileFixture run;
         int step = 0;
@@ -234,7 +235,7 @@ TEST_F(CompileRunTest, AFileThatCannotBeOpenedStopsTheRun) {
         EXPECT_EQ(run.log.back(), "Encoding file: b.php");
         EXPECT_EQ(run.availability, (std::vector<bool>{false, true}));
         EXPECT_FALSE(fsys::exists(tree / "a.php.~tmp"));
-        EXPECT_EQ(ReadFile(tree / "site_qLp.php"), "an earlier good script");
+        EXPECT_EQ(ReadFile(tree / "site_qLp.php"), test::EarlierScript());
     }
 }
 
@@ -372,7 +373,7 @@ TEST_F(CompileRunTest, FailuresOfCreationWritingAndReadingBack) {
          [](const TempDir& d) { return "Cannot create file " + (d / "site_qLp.php") + "."; }},
         {"disk full while writing the script",
          [](FailingFileSystem& fs, const TempDir& d) {
-             WriteFile(d / "site_qLp.php", "an earlier good script");
+             WriteFile(d / "site_qLp.php", test::EarlierScript());
              fs.writeLimit = 100;
          },
          [](const TempDir& d) { return "Cannot write file " + (d / "site_qLp.php") + "."; }},
@@ -579,7 +580,7 @@ TEST_F(CompileRunTest, APathLongerThanTheSystemTakesStopsTheRun) {
 TEST_F(CompileRunTest, AStopRequestEndsTheRunWithNothingLeftBehind) {
     for (const char* name : {"a.php", "b.php", "c.php"})
         WriteFile(dir / name, std::string(100, 'x'));
-    WriteFile(dir / "site_qLp.php", "an earlier good script");
+    WriteFile(dir / "site_qLp.php", test::EarlierScript());
     const auto before = TreeOf(dir.str());
     struct Stopper final : CompileObserver {
         int openings = 0;
@@ -598,7 +599,7 @@ TEST_F(CompileRunTest, AStopRequestEndsTheRunWithNothingLeftBehind) {
     const CompileResult result = RunCompile(inputs, stores, stopper, native);
     EXPECT_EQ(result.outcome, CompileOutcome::Stopped);
     EXPECT_EQ(TreeOf(dir.str()), before);
-    EXPECT_EQ(ReadFile(dir / "site_qLp.php"), "an earlier good script");
+    EXPECT_EQ(ReadFile(dir / "site_qLp.php"), test::EarlierScript());
 }
 
 TEST_F(CompileRunTest, OnlyRegularFilesAreOpened) {
@@ -610,6 +611,138 @@ TEST_F(CompileRunTest, OnlyRegularFilesAreOpened) {
     ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
     EXPECT_EQ(fixture.fileList.size(), 2u);  // index.php and the link to it
     EXPECT_TRUE(fsys::is_fifo(dir / "pipe"));
+}
+
+TEST_F(CompileRunTest, TemporariesAreReadableByTheirOwnerAloneUntilTheInstallerIsPlaced) {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    for (const auto batching :
+         {platform::NativeFileSystem::Batching::Off, platform::NativeFileSystem::Batching::Ring}) {
+        SCOPED_TRACE(batching == platform::NativeFileSystem::Batching::Ring ? "ring" : "plain");
+        TempDir tree;
+        for (int i = 0; i < 6; ++i)
+            WriteFile(tree / ("f" + std::to_string(i) + ".php"), std::string(100 + i, 'x'));
+        platform::NativeFileSystem fs;
+        fs.SetBatching(batching);
+        test::CompileFixture run;
+        std::size_t seen = 0;
+        run.onMessages = [&] {
+            for (const auto& entry : fsys::directory_iterator(tree.path())) {
+                struct stat st;
+                const std::string name = entry.path().string();
+                if (name.size() > 5 && name.compare(name.size() - 5, 5, ".~tmp") == 0 &&
+                    ::stat(name.c_str(), &st) == 0) {
+                    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+                    ++seen;
+                }
+            }
+        };
+        ASSERT_EQ(run.Run(fs, tree.str(), "site", tree / "f0.php").outcome,
+                  CompileOutcome::Written);
+        EXPECT_GT(seen, 0u);
+        struct stat st;
+        ASSERT_EQ(::stat((tree / "site_qLp.php").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+    }
+}
+
+TEST_F(CompileRunTest, EmptyFoldersStandAtTheirPlacesAndOnlyTheyChangeTheScript) {
+    WriteFile(dir / "a.php", "a");
+    WriteFile(dir / "sub/x.txt", "x");
+    CompileInputs inputs;
+    inputs.projectDir = dir.str();
+    inputs.projectName = "site";
+    inputs.indexFile = dir / "a.php";
+    inputs.order = EntryOrder::ByName;
+    const std::string head = fixture.header + "\r\n$files['a.php'] = 'YQ==';";
+    const std::string tail =
+        "\r\n$PROJ_NAME = 'site';\r\n$PROJ_INDEX = 'a.php';\r\n" + fixture.codeBlock;
+    ASSERT_EQ(fixture.Run(native, inputs).outcome, CompileOutcome::Written);
+    EXPECT_EQ(ReadFile(dir / "site_qLp.php"), head + "\r\n$files['sub/x.txt'] = 'eA==';" + tail);
+
+    // A folder of nothing, one of a pipe alone, one of what is left out, and one whose name
+    // needs the quoted form.
+    fsys::create_directories(dir / "b");
+    fsys::create_directories(dir / "sub/it's/deep");
+    fsys::create_directories(dir / "sub/pipes");
+    ASSERT_EQ(::mkfifo((dir / "sub/pipes/p").c_str(), 0600), 0);
+    WriteFile(dir / "z/page.html.~tmp", "left by a killed run");
+    fixture.log.clear();
+    ASSERT_EQ(fixture.Run(native, inputs).outcome, CompileOutcome::Written);
+    EXPECT_EQ(ReadFile(dir / "site_qLp.php"),
+              head + "\r\n$folders[] = 'b';\r\n$folders[] = 'sub/it\\'s/deep';" +
+                  "\r\n$folders[] = 'sub/pipes';\r\n$files['sub/x.txt'] = 'eA==';" +
+                  "\r\n$folders[] = 'z';" + tail);
+    const std::set<std::string> log(fixture.log.begin(), fixture.log.end());
+    for (const char* line : {"Empty folder, made by the installer: b",
+                             "Empty folder, made by the installer: sub/it's/deep",
+                             "Empty folder, made by the installer: sub/pipes",
+                             "Empty folder, made by the installer: z",
+                             "Neither a file nor a folder (a pipe, a socket or a device), not "
+                             "packed: sub/pipes/p"}) {
+        EXPECT_EQ(log.count(line), 1u) << line;
+    }
+}
+
+// A file of ours is known by its first lines.
+std::string DataFileText() {
+    return "<?php __halt_compiler();\r\n'a.php' 1 e8b7be43\r\nYQ==\r\nEND 1\r\n";
+}
+
+TEST_F(CompileRunTest, NamesTheInstallerTakesAreRefusedAndFilesOfOursLeftOut) {
+    struct Case {
+        const char* label;
+        std::string name;
+        std::string content;
+        bool elsewhere;      // the installer written into another folder
+        const char* logged;  // left out with this line; null: refused
+    };
+    const std::vector<Case> cases = {
+        {"the lock", "~qp.~lock.php", "<?php echo 'mine';", false, nullptr},
+        {"a data file's name", "site_qLp-data-2.php", "mine", false, nullptr},
+        {"the installer's name", "site_qLp.php", "<?php echo 'mine';", false, nullptr},
+        {"the installer's name, written elsewhere", "site_qLp.php", "mine", true, nullptr},
+        {"an earlier installer, written elsewhere", "site_qLp.php", test::EarlierScript(), true,
+         "An installer script or data file of Quillpack, not packed: site_qLp.php"},
+        {"an earlier data file", "site_qLp-data.php", DataFileText(), true,
+         "An installer script or data file of Quillpack, not packed: site_qLp-data.php"},
+        {"an installer of another name", "old/backup.php", test::EarlierScript(), false,
+         "An installer script or data file of Quillpack, not packed: old/backup.php"},
+        {"a data file of another name", "vol.php", DataFileText(), false,
+         "An installer script or data file of Quillpack, not packed: vol.php"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir tree;
+        TempDir elsewhere;
+        WriteFile(tree / "index.php", "i");
+        WriteFile(tree / "sub/~qp.~lock.php", "a project file below the top");
+        WriteFile(tree / c.name, c.content);
+        CompileInputs inputs;
+        inputs.projectDir = tree.str();
+        inputs.projectName = "site";
+        inputs.indexFile = tree / "index.php";
+        if (c.elsewhere)
+            inputs.outputFolder = elsewhere.str();
+        test::CompileFixture run;
+        const CompileResult result = run.Run(native, inputs);
+        EXPECT_EQ(ReadFile(tree / c.name), c.content);
+        if (!c.logged) {
+            EXPECT_EQ(result.outcome, CompileOutcome::Failed);
+            EXPECT_EQ(run.errors,
+                      std::vector<std::string>{
+                          "This project file has a name that the installer takes "
+                          "for a file of its own on the server: " +
+                          (tree / c.name) + ". Rename it, or pack under another project name."});
+            EXPECT_FALSE(fsys::exists(elsewhere / "site_qLp.php"));
+            continue;
+        }
+        ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
+        EXPECT_EQ(std::count(run.log.begin(), run.log.end(), c.logged), 1);
+        const std::string script = ReadFile(result.outputPath);
+        EXPECT_EQ(script.find(c.name.substr(c.name.rfind('/') + 1)), std::string::npos);
+        EXPECT_NE(script.find("$files['sub/~qp.~lock.php']"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -169,10 +169,16 @@ TEST_F(SelectionTest, LeftOutFoldersAreNeverListedAndTheLogCountsWhatWentOut) {
     const std::string script = ReadFile(dir / "site_qLp.php");
     EXPECT_EQ(script.find(".git"), std::string::npos);
     EXPECT_EQ(script.find("error.log"), std::string::npos);
+    // The folders whose content was left out stay, as tar keeps them.
+    ASSERT_GE(fixture.log.size(), 5u);
+    EXPECT_EQ(fixture.log[1], "Empty folder, made by the installer: app/cache");
+    EXPECT_EQ(fixture.log[2], "Empty folder, made by the installer: cache");
+    EXPECT_NE(script.find("\r\n$folders[] = 'app/cache';\r\n$folders[] = 'cache';\r\n"
+                          "$files['index.php']"),
+              std::string::npos);
     // error.log and the two cache/page.html; the two .git folders.
-    ASSERT_GE(fixture.log.size(), 3u);
-    EXPECT_EQ(fixture.log[2], "3 file(s) and 2 folder(s) left out by --exclude");
-    EXPECT_EQ(fixture.events[2], CompileStep::LeftOut);
+    EXPECT_EQ(fixture.log[4], "3 file(s) and 2 folder(s) left out by --exclude");
+    EXPECT_EQ(fixture.events[4], CompileStep::LeftOut);
 }
 
 // GNU tar, given the project's top names from inside it, is the reference for what a pattern

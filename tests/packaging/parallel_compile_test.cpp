@@ -23,6 +23,7 @@
 #include "packaging/memory_estimate.h"
 #include "packaging/script_buffer.h"
 #include "platform/native_file_system.h"
+#include "support/compile_fixture.h"
 #include "support/forwarding_file_system.h"
 #include "support/temp_dir.h"
 
@@ -436,7 +437,7 @@ TEST(ParallelCompile, AFailureInTheMiddleEndsTheRunAtItsFileAndRemovesEveryTempo
 TEST(ParallelCompile, AStopInTheMiddleRemovesEveryTemporary) {
     TempDir dir;
     MakeProject(dir, 400);
-    WriteFile(dir / "site_qLp.php", "an earlier good script");
+    WriteFile(dir / "site_qLp.php", test::EarlierScript());
     platform::NativeFileSystem native;
     native.SetBatching(platform::NativeFileSystem::Batching::Ring);  // stopped mid-batch too
     const auto tree = TreeOf(dir.str());
@@ -448,7 +449,7 @@ TEST(ParallelCompile, AStopInTheMiddleRemovesEveryTemporary) {
         EXPECT_EQ(run.result.outcome, CompileOutcome::Stopped);
         EXPECT_TRUE(run.recording.errors.empty());
         EXPECT_EQ(TreeOf(dir.str()), tree);
-        EXPECT_EQ(ReadFile(dir / "site_qLp.php"), "an earlier good script");
+        EXPECT_EQ(ReadFile(dir / "site_qLp.php"), test::EarlierScript());
     }
 }
 

@@ -11,6 +11,12 @@
 namespace quillpack::test {
 using namespace quillpack::packaging;
 
+// An installer that an earlier run wrote at the output path, as its first lines show it.
+inline const std::string& EarlierScript() {
+    static const std::string text = JoinLines(ScriptHeaderLines()) + "an earlier good script\r\n";
+    return text;
+}
+
 // The stores and the observer of a window, recording what the run shows.
 struct CompileFixture {
     ScriptBuffer script;

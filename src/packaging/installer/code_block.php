@@ -45,6 +45,13 @@ function ExtractFile($path) {
 	  else { die(" [ NOT OK - ABORTING ]"); }
 }
 
+# An empty folder of the project, made where nothing stands in its way.
+function MakeFolder($path) {
+	echo 'Making folder ' . HtmlForm($path) . '...';
+	if (FolderIsSafe($path) && ForceDirectories($path) && FolderIsSafe($path)) { echo " [ ok ]\n"; }
+	  else { die(" [ NOT OK - ABORTING ]"); }
+}
+
 # What a temporary holds in place of the file's first bytes until it takes the file's name:
 # asked for over the web, it runs and ends at once instead of showing the project's source.
 function TempGuard() {
@@ -233,6 +240,17 @@ function CheckNames($separator) {
 	}
 }
 
+# The empty folders' names, checked as the files' are; only an installer of a project with
+# an empty folder has $folders.
+function CheckFolderNames($separator) {
+	global $folders;
+	if (!isset($folders)) { $folders = array(); }
+	foreach ($folders as $name) {
+		if (UnsafeName($name, $separator)) { die('Unsafe folder name: ' . HtmlForm($name) . ' [ NOT OK - ABORTING ]'); }
+		if (!FolderIsSafe($name)) { die('Linked folder on the way to ' . HtmlForm($name) . ' [ NOT OK - ABORTING ]'); }
+	}
+}
+
 # memory_limit in bytes, from its forms "134217728", "128M", "1G", "512K"; 0 or less for none.
 function MemoryBytes($setting) {
 	$setting = trim($setting);
@@ -328,6 +346,7 @@ if ($action == "install" && IsGetRequest()) {
 	register_shutdown_function('ReportFatalError');
 	# Every check before the first file is written.
 	CheckNames(DIRECTORY_SEPARATOR);
+	CheckFolderNames(DIRECTORY_SEPARATOR);
 	CheckMemory();
 	$LOCK = TakeLock();
 	if ($LOCK === false) { die('Another installation is running here. Wait for it to end: this one has written nothing.'); }
@@ -339,6 +358,9 @@ if ($action == "install" && IsGetRequest()) {
 	$replaced = InstallerIsEntry(__FILE__);
 	foreach ($files as $filename=>$content) {
 		ExtractFile($filename);
+	}
+	foreach ($folders as $folder) {
+		MakeFolder($folder);
 	}
 	$js = implode("\r\n", array(
 '<script>',

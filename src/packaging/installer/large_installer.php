@@ -248,6 +248,10 @@ function ParseEntry($line) {
 		return false;
 	}
 	$rest = explode(' ', substr($line, $i + 1));
+	// "'name' FOLDER": an empty folder, of no size.
+	if (count($rest) === 2 && $rest[0] === '' && $rest[1] === 'FOLDER') {
+		return array($name, -1, 0, -1, -1);
+	}
 	if ((count($rest) !== 3 && count($rest) !== 5) || $rest[0] !== '' || !IsDigits($rest[1])
 		|| strlen($rest[2]) !== 8 || strspn($rest[2], '0123456789abcdef') !== 8) {
 		return false;
@@ -446,7 +450,7 @@ function InstallStep() {
 				echo 'Extracting ' . HtmlForm($line) . '...';
 				Abort('');
 			}
-			echo 'Extracting ' . HtmlForm($entry[0]) . '...';
+			echo ($entry[1] < 0 ? 'Making folder ' : 'Extracting ') . HtmlForm($entry[0]) . '...';
 			$done = 0;
 			$chk = -1;
 			$at = DataTell($d);
@@ -460,6 +464,15 @@ function InstallStep() {
 		list($name, $size, $want) = $entry;
 		if (UnsafeName($name, DIRECTORY_SEPARATOR)) {
 			Abort('');
+		}
+		if ($size < 0) {
+			if (!FolderIsSafe($name) || !ForceDirectories($name) || !FolderIsSafe($name)) {
+				Abort('');
+			}
+			echo " [ ok ]\n";
+			$count++;
+			$head = -1;
+			continue;
 		}
 		// A file of the installer's own name would take its place, and the next step would run
 		// the project's file instead.
