@@ -340,8 +340,11 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                       std::size_t index = 0) {
         observer.OnEvent({step, std::move(line), file, index, stores.fileList.size()});
     };
+    // Once a data file has replaced an earlier one, only the whole installer is of use: a stop
+    // asked for after that waits for the program to be written.
+    bool pastReturn = false;
     auto checkStop = [&] {
-        if (observer.StopRequested())
+        if (!pastReturn && observer.StopRequested())
             throw StopRequest{};
     };
     // A long encoding lets events through about every 100 ms, between whole blocks.
@@ -526,6 +529,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         for (const ScriptLayout::SideFile& side : layout.SideFiles(result.outputPath)) {
             WriteScript(fs, *side.text, side.path, workers, checkStop, otherTemporaries);
             sideFiles.push_back(side.path);
+            pastReturn = true;
         }
         WriteScript(fs, stores.script, result.outputPath, workers, checkStop, otherTemporaries);
     } catch (const FileError& error) {
