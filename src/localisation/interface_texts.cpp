@@ -53,6 +53,8 @@ std::vector<InterfaceText> InterfaceTexts() {
         "main window caption during a Compile: the percentage done, then the caption");
     add(kProgressBarName, ui, "main window: the progress bar, for screen readers");
     add(kLogStopped, ui, "progress log: the last line of a Compile that was stopped");
+    add(kStoppingForSessionEnd, ui,
+        "Windows' sign-out screen: why the program holds the end of the session back");
     add(kStopQuestion, ui, "question box: the window is closed while a Compile runs");
     add(kSponsoredLink, ui, "main window: label");
     add(kMenuFile, ui, "main menu");

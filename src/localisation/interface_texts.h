@@ -53,6 +53,9 @@ inline constexpr char kProgressLeft[] = "%s left";
 inline constexpr char kProgressCaption[] = "%s%% - %s";
 inline constexpr char kProgressBarName[] = "Compile progress";
 inline constexpr char kLogStopped[] = "Stopped.";
+// Why the window holds the end of the session back for a moment (Windows shows it).
+inline constexpr char kStoppingForSessionEnd[] =
+    "Stopping the Compile and removing its temporary files";
 inline constexpr char kStopQuestion[] =
     "A Compile is running. Stop it now?\n\nYes stops it and closes the window; No lets it "
     "finish, and the window closes once the installer is written.";
