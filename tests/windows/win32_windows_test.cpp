@@ -155,6 +155,8 @@ TEST_F(Win32WindowsTest, TheMainWindowIsBuiltFromItsTable) {
         {form1::TntMemo1, L"Edit", 192, 224, 337, 185, nullptr, false},
         {form1::TntLabel5, L"Static", 8, 424, 73, 13, texts::kSponsoredLink, true},
         {form1::acURLLabel1, L"Static", 88, 424, 137, 13, nullptr, true},
+        {form1::ProgressText1, L"Static", 8, 350, 161, 28, nullptr, false},
+        {form1::ProgressBar1, L"msctls_progress32", 232, 423, 297, 14, nullptr, false},
     };
     ExpectWindowBuiltFrom(
         windows_->form1, table,
@@ -165,6 +167,8 @@ TEST_F(Win32WindowsTest, TheMainWindowIsBuiltFromItsTable) {
     EXPECT_TRUE(::GetWindowLongW(Item(form1::ProjectDir), GWL_STYLE) & ES_READONLY);
     EXPECT_TRUE(::GetWindowLongW(Item(form1::IndexFile), GWL_STYLE) & ES_READONLY);
     EXPECT_FALSE(::GetWindowLongW(Item(form1::ProjectName), GWL_STYLE) & ES_READONLY);
+    // The log is output: nothing typed or pasted reaches it.
+    EXPECT_TRUE(::GetWindowLongW(Item(form1::TntMemo1), GWL_STYLE) & ES_READONLY);
     // A fixed frame with a minimise box and no maximise box.
     const LONG style = ::GetWindowLongW(Main(), GWL_STYLE);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
@@ -422,6 +426,48 @@ TEST_F(Win32WindowsTest, WhileACompileRunsNothingChangesTheJobAndExitWaitsForThe
     ASSERT_EQ(installer.rfind("<?php", 0), 0u);
     EXPECT_NE(installer.find("'index.php'"), std::string::npos);
     EXPECT_EQ(Presenter().FileList().size(), 2u);
+}
+
+// Stop compiling stops a run where it stands; the end of the session, asked while a run goes
+// on, is held back until the run has stopped and the window has closed. Neither leaves a
+// temporary file or an installer.
+TEST_F(Win32WindowsTest, StopCompilingAndTheEndOfTheSessionStopARun) {
+    const struct {
+        const char* how;
+        UINT message;
+        WPARAM command;
+        bool closes;
+    } cases[] = {
+        {"Stop compiling", WM_COMMAND, MAKEWPARAM(FormWindow::Win32Id(form1::StopCompile1), 0),
+         false},
+        {"the end of the session", WM_QUERYENDSESSION, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempFolder dir;
+        MakeSite(dir);
+        const std::string site = dir / "site";
+        Start();
+        // Without a run the session may end at once.
+        EXPECT_EQ(::SendMessageW(Main(), WM_QUERYENDSESSION, 0, 0), TRUE);
+        FillJob(windows_->form1, site, "shop", site + "\\index.php");
+        ::PostMessageW(Main(), c.message, c.command, 0);
+        ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+        EXPECT_EQ(::IsWindow(Main()) == FALSE, c.closes);
+        if (!c.closes) {
+            const std::wstring log = TextOf(Item(form1::TntMemo1));
+            EXPECT_EQ(log.substr(log.rfind(L'\n') + 1), W(texts::kLogStopped)) << Utf8(log);
+            EXPECT_TRUE(::IsWindowEnabled(Item(form1::TntButton3)));
+        } else {
+            MSG quit{};
+            EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        }
+        EXPECT_EQ(::GetFileAttributesA((site + "\\shop_qLp.php").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(::GetFileAttributesA((site + "\\index.php.~tmp").c_str()),
+                  INVALID_FILE_ATTRIBUTES);
+        EXPECT_TRUE(dialogs_.errors.empty());
+        windows_.reset();
+    }
 }
 
 TEST_F(Win32WindowsTest, TheFirstFileMustLieInTheProjectFolder) {

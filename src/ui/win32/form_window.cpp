@@ -1,5 +1,7 @@
 #include "ui/win32/form_window.h"
 
+#include <commctrl.h>
+
 #include "platform/text_encoding.h"
 #include "ui/win32/controls.h"
 #include "ui/win32/fonts.h"
