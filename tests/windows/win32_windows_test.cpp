@@ -312,9 +312,10 @@ void FillJob(const FormWindow& form, const std::string& folder, const std::strin
 TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntriesThatChooseWhatIsWritten) {
     Start();
     HMENU program = ::GetSubMenu(::GetMenu(Main()), 1);
-    ASSERT_EQ(::GetMenuItemCount(program), 3);
+    // Compile project, Stop compiling, Choose language..., Installer layout.
+    ASSERT_EQ(::GetMenuItemCount(program), 4);
     wchar_t caption[64] = {};
-    ::GetMenuStringW(program, 2, caption, 64, MF_BYPOSITION);
+    ::GetMenuStringW(program, 3, caption, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(caption), W(texts::kMenuInstallerLayout));
     const forms::ControlId entries[] = {form1::LayoutOrdinary1, form1::LayoutStepped1,
                                         form1::LayoutDataFile1};
@@ -322,7 +323,7 @@ TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntriesThatChooseW
                               texts::kMenuLayoutDataFile};
     // Which entry has the bullet, -1 for none; each must be a radio entry with its caption.
     const auto bullet = [&] {
-        HMENU layouts = ::GetSubMenu(::GetSubMenu(::GetMenu(Main()), 1), 2);
+        HMENU layouts = ::GetSubMenu(::GetSubMenu(::GetMenu(Main()), 1), 3);
         EXPECT_EQ(::GetMenuItemCount(layouts), 3);
         int checked = -1;
         for (int at = 0; at < 3; ++at) {
