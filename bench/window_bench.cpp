@@ -28,6 +28,10 @@ class SilentDesktop final : public quillpack::ui::Desktop {
     void ShowMessage(QWidget*, const QString& text) override { Report(text); }
     void ShowError(QWidget*, const QString& text) override { Report(text); }
     void ShowWarning(QWidget*, const QString&, const QString& text) override { Report(text); }
+    bool AskYesNo(QWidget*, const QString& text) override {
+        Report(text);
+        return false;
+    }
     void OpenAddress(const QUrl&) override {}
 
   private:

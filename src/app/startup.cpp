@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSessionManager>
+
+#include "app/end_requests.h"
 
 #include "app/single_instance.h"
 #include "forms/program_links.h"
@@ -21,8 +24,9 @@ void BringForward(QWidget& window) {
 }
 
 ProgramWindows::ProgramWindows(localisation::Translator& translator,
-                               platform::SettingsStore& settings, ui::Desktop& desktop)
-    : form1(translator, settings, desktop),
+                               platform::SettingsStore& settings, ui::Desktop& desktop,
+                               forms::Clock clock)
+    : form1(translator, settings, desktop, nullptr, std::move(clock)),
       form2(translator, settings, desktop, &form1),
       form3(translator, settings, desktop, &form1) {
     // The main window asks only while no Compile runs; the result of either dialog is not used.
@@ -30,6 +34,26 @@ ProgramWindows::ProgramWindows(localisation::Translator& translator,
                        {[this] { form2.exec(); }, [this] { form3.exec(); },
                         // Qt's own dialogs and buttons ask the catalog again.
                         [] { localisation::CatalogTranslator::AnnounceLanguageChange(); }});
+}
+
+int RunWindows(QApplication& application, ProgramWindows& windows, EndRequests& ends) {
+    forms::MainWindow& main = windows.form1.Presenter();
+    main.SetEndAsked([] { return EndRequests::Pending() != 0; });
+    const auto end = [&main] {
+        // A box or a dialog would hold the run, or the window, open; each closes as its close
+        // box closes it.
+        for (int i = 0; i < 8; ++i) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr)
+                break;
+            modal->close();
+        }
+        main.EndSession();
+    };
+    QObject::connect(&ends, &EndRequests::EndRequested, &windows.form1, end);
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &windows.form1,
+                     [end](QSessionManager&) { end(); });
+    return application.exec();
 }
 
 int Run(QApplication& application) {
@@ -41,6 +65,8 @@ int Run(QApplication& application) {
     QGuiApplication::setDesktopFileName(QStringLiteral(QUILLPACK_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUILLPACK_APP_ID)));
 
+    // From the start: a signal before the windows exist ends the program as soon as it runs.
+    EndRequests ends;
     SingleInstanceGuard guard(title);
     if (!guard.IsFirstCopy()) {
         guard.AskFirstCopyForward();
@@ -58,7 +84,7 @@ int Run(QApplication& application) {
                      [&windows] { BringForward(windows.form1); });
 
     windows.form1.show();
-    return application.exec();
+    return RunWindows(application, windows, ends);
 }
 
 }  // namespace quillpack::app

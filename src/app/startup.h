@@ -5,6 +5,10 @@
 #include "ui/Unit3.h"
 
 class QApplication;
+
+namespace quillpack::app {
+class EndRequests;
+}
 class QWidget;
 
 namespace quillpack::app {
@@ -15,7 +19,7 @@ namespace quillpack::app {
 class ProgramWindows {
   public:
     ProgramWindows(localisation::Translator& translator, platform::SettingsStore& settings,
-                   ui::Desktop& desktop);
+                   ui::Desktop& desktop, forms::Clock clock = forms::SteadyClock());
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
@@ -23,6 +27,13 @@ class ProgramWindows {
     ui::TForm2 form2;
     ui::TForm3 form3;
 };
+
+// The program's windows until they close: an end asked for by SIGTERM, SIGINT, SIGHUP or by
+// the desktop session goes the window's way without asking (a modal box or dialog shown
+// meanwhile closes, a running Compile stops and removes its temporary files, the window
+// closes). Returns the loop's exit status; the caller then ends the process by the signal
+// (EndRequests::EndBySignal) once the windows and the application are gone.
+int RunWindows(QApplication& application, ProgramWindows& windows, EndRequests& ends);
 
 // The program's start: the application title, the single running copy, the three windows in
 // their order, the message loop. Returns the process's exit status; a second copy returns 0

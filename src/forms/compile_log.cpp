@@ -33,6 +33,12 @@ std::string CompileLog::ToDisplay(std::string_view native) {
 
 void CompileLog::OnEvent(const packaging::CompileEvent& event) {
     pending_.push_back(event.logLine);
+    if (progress_ != nullptr)
+        progress_->OnEvent(event, *fs_);
+}
+
+bool CompileLog::StopRequested() {
+    return stop_ && stop_();
 }
 
 void CompileLog::LetEventsThrough() {
@@ -40,6 +46,8 @@ void CompileLog::LetEventsThrough() {
     if (lastLetThrough_ && now - *lastLetThrough_ < kEventInterval)
         return;
     Flush();
+    if (progress_ != nullptr)
+        progress_->Show();
     view_.LetEventsThrough();
     // Counted from after the events: a slow repaint does not eat the next interval.
     lastLetThrough_ = clock_();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "forms/compile_progress.h"
 #include "forms/services.h"
 #include "forms/view.h"
 #include "packaging/compile_run.h"
@@ -19,7 +21,8 @@ namespace quillpack::forms {
 // through at an opening once kEventInterval has passed since the last time, so on a project
 // of many small files the window repaints about sixty times a second instead of once per
 // file. Whatever waits goes into the log before a message box, a change of the button and at
-// the end of the run. The run is never stopped from here.
+// the end of the run. Where it is given a progress and a stop flag, the openings show the
+// progress and the run stops once the flag is set.
 class CompileLog final : public packaging::CompileObserver {
   public:
     static constexpr std::chrono::milliseconds kEventInterval{15};
@@ -37,6 +40,17 @@ class CompileLog final : public packaging::CompileObserver {
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
     void SetCompileAvailable(bool available) override;
+    bool StopRequested() override;
+
+    // The progress shown at each opening, the file system giving the files' sizes.
+    void ShowProgress(CompileProgress& progress, packaging::FileSystem& fs) {
+        progress_ = &progress;
+        fs_ = &fs;
+    }
+    // What stops the run at its next opening once it answers true.
+    void WatchStop(std::function<bool()> stop) { stop_ = std::move(stop); }
+    // A line of the window's own after the run's.
+    void AddLine(std::string line) { pending_.push_back(std::move(line)); }
 
   private:
     void Flush();
@@ -48,6 +62,9 @@ class CompileLog final : public packaging::CompileObserver {
     Clock clock_;
     std::vector<std::string> pending_;
     std::optional<std::chrono::steady_clock::time_point> lastLetThrough_;
+    CompileProgress* progress_ = nullptr;
+    packaging::FileSystem* fs_ = nullptr;
+    std::function<bool()> stop_;
 };
 
 }  // namespace quillpack::forms

@@ -21,9 +21,10 @@ enum class ControlKind {
     DriveBox,    // drop-down list of drives
     FolderList,  // the folders from the drive's root down to the current one, and below
     ListBox,
-    Menu,       // an entry of the menu bar, which drops a menu down
-    MenuEntry,  // an entry of the menu named by `parent`
-    SubMenu,    // an entry of the menu named by `parent` that opens a menu of its own
+    Menu,         // an entry of the menu bar, which drops a menu down
+    MenuEntry,    // an entry of the menu named by `parent`
+    SubMenu,      // an entry of the menu named by `parent` that opens a menu of its own
+    ProgressBar,  // how far a long piece of work has come, in thousandths
 };
 
 struct Rect {

@@ -57,7 +57,12 @@ constexpr ControlLayout kMainControls[] = {
      texts::kCompileHint, 6},
     {form1::TntLabel4, "TntLabel4", Label, {192, 208, 46, 13}, texts::kProgress, nullptr, 0,
      kGrowsWithText, form1::TntMemo1},
-    {form1::TntMemo1, "TntMemo1", Memo, {192, 224, 337, 185}, nullptr, nullptr, 7},
+    // Output only: selecting and copying stay.
+    {form1::TntMemo1, "TntMemo1", Memo, {192, 224, 337, 185}, nullptr, nullptr, 7, kReadOnly},
+    // In the room left between the first file and Compile, and right of the sponsored link.
+    {form1::ProgressText1, "ProgressText1", Label, {8, 350, 161, 28}},
+    {form1::ProgressBar1, "ProgressBar1", ProgressBar, {232, 423, 297, 14}, nullptr, nullptr, 0,
+     kNoFlags, kWindow, kWindow, nullptr, nullptr, texts::kProgressBarName},
     {form1::TntLabel5, "TntLabel5", Label, {8, 424, 73, 13}, texts::kSponsoredLink, nullptr, 0,
      kGrowsWithText | kRightAligned, form1::acURLLabel1},
     // Its caption is the address drawn at creation; before that the first one.
@@ -71,6 +76,8 @@ constexpr ControlLayout kMainControls[] = {
     {form1::Program1, "Program1", Menu, {}, texts::kMenuProgram},
     {form1::Compile1, "Compile1", MenuEntry, {}, texts::kMenuCompile, nullptr, 0, kNoFlags,
      kWindow, form1::Program1},
+    {form1::StopCompile1, "StopCompile1", MenuEntry, {}, texts::kMenuStopCompile, nullptr, 0,
+     kNoFlags, kWindow, form1::Program1, nullptr, "Esc"},
     {form1::Settings1, "Settings1", MenuEntry, {}, texts::kMenuLanguage, nullptr, 0, kNoFlags,
      kWindow, form1::Program1},
     {form1::InstallerLayout1, "InstallerLayout1", SubMenu, {}, texts::kMenuInstallerLayout,

@@ -37,6 +37,10 @@ enum Control : ControlId {
     Help1,
     OnlineHelp1,
     About1,
+    // Beside the controls above: a running Compile's progress, and its stop.
+    StopCompile1,   // Program, Stop compiling (Esc)
+    ProgressBar1,   // files and bytes done, as a bar
+    ProgressText1,  // the same in figures, with the time left
 };
 }  // namespace form1
 

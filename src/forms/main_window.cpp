@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "forms/compile_log.h"
+#include "forms/compile_progress.h"
 #include "forms/first_file.h"
 #include "localisation/interface_texts.h"
 #include "localisation/language_step.h"
@@ -88,8 +89,10 @@ class RunningScope {
     RunningScope(bool& running, FormView& view) : running_(running), view_(view) {
         running_ = true;
         view_.SetReadOnly(ProjectName, true);
+        view_.SetEnabled(StopCompile1, true);
     }
     ~RunningScope() {
+        view_.SetEnabled(StopCompile1, false);
         view_.SetReadOnly(ProjectName, false);
         running_ = false;
     }
@@ -130,6 +133,7 @@ std::string MainWindow::FormCreate() {
     ApplyVersionStep();
     layout_ = StoredLayout(services_.settings);
     ShowInstallerLayout();
+    view_.SetEnabled(StopCompile1, false);
     return step.message;
 }
 
@@ -262,6 +266,7 @@ void MainWindow::TntButton3Click() {
         view_.ShowMessage(translator.Translate(packaging::texts::kNameNotAFileName));
         return;
     }
+    stopRequested_ = false;
     {
         RunningScope running(compileRunning_, view_);
         packaging::CompileInputs inputs;
@@ -283,10 +288,20 @@ void MainWindow::TntButton3Click() {
         packaging::CompileStores stores{scriptBuffer_, fileList_,
                                         content_,      stepped ? steppedStart : scriptHeader_,
                                         codeBlock_,    stepped ? &stepped->Layout() : nullptr};
+        CountingFileSystem counted(stepped ? stepped->Files()
+                                           : static_cast<packaging::FileSystem&>(fs));
+        CompileProgress progress(view_, {ProgressBar1, ProgressText1}, translator, services_.clock,
+                                 counted, fileList_);
         CompileLog log(view_, TntMemo1, TntButton3, translator, services_.clock);
-        const packaging::CompileResult result = packaging::RunCompile(
-            inputs, stores, log,
-            stepped ? stepped->Files() : static_cast<packaging::FileSystem&>(fs));
+        log.ShowProgress(progress, counted);
+        log.WatchStop([this] {
+            if (endAsked_ && endAsked_())
+                EndSession();
+            return stopRequested_;
+        });
+        const packaging::CompileResult result = packaging::RunCompile(inputs, stores, log, counted);
+        if (result.outcome == packaging::CompileOutcome::Stopped)
+            log.AddLine(translator.Translate(texts::kLogStopped));
         // PHP would stop on loading the script: the log says so, as the command line does.
         if (result.outcome == packaging::CompileOutcome::Written) {
             const std::string warning = packaging::MemoryLimitWarning(
@@ -308,6 +323,20 @@ void MainWindow::Compile1Click() {
     TntButton3Click();
 }
 
+void MainWindow::StopCompile1Click() {
+    if (compileRunning_)
+        stopRequested_ = true;
+}
+
+void MainWindow::EndSession() {
+    if (!compileRunning_) {
+        view_.Close(DialogOutcome::Accepted);
+        return;
+    }
+    stopRequested_ = true;
+    exitRequested_ = true;
+}
+
 void MainWindow::New1Click() {
     if (compileRunning_)
         return;
@@ -327,8 +356,10 @@ void MainWindow::Exit1Click() {
 
 bool MainWindow::CloseQuery() {
     if (compileRunning_) {
-        // The run goes on to write the installer and remove its temporary files; the window
-        // closes when it has.
+        // Either way the run removes its temporary files before the window closes.
+        if (!exitRequested_ && !stopRequested_ &&
+            view_.AskYesNo(services_.translator.Translate(texts::kStopQuestion)))
+            stopRequested_ = true;
         exitRequested_ = true;
         return false;
     }

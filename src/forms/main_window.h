@@ -25,7 +25,8 @@ namespace quillpack::forms {
 // nothing that would change the fields, the file list or the stores takes effect: New,
 // Compile again, both "..." commands, typing in ProjectName (made read-only) and the language
 // chooser are refused, and a retranslation reaching the stores is held back until the run has
-// ended. Exit and the close box end the program once the run has ended.
+// ended. A run shows its progress and can be stopped (Stop compiling, Esc); Exit and the close
+// box ask whether to stop it, and the window closes once it has ended either way.
 class MainWindow {
   public:
     // The work of the two dialogs, which are windows of their own: start-up sets these once
@@ -43,6 +44,10 @@ class MainWindow {
     MainWindow& operator=(const MainWindow&) = delete;
 
     void SetDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+    // An end asked for outside the window's events (a signal its handler noted): read at every
+    // opening of a run, so the run stops at once however seldom events pass, and the window
+    // closes once it has.
+    void SetEndAsked(std::function<bool()> asked) { endAsked_ = std::move(asked); }
 
     // Window creation: the sponsored link drawn, the language step (the stored language read
     // and made active, the window translated), the version step. Returns the language step's
@@ -63,6 +68,9 @@ class MainWindow {
     void TntButton2Click();  // the first-file choice
     void TntButton3Click();  // Compile
     void Compile1Click();
+    // Stop compiling (and Esc): a running Compile stops at its next opening, removes its
+    // temporary files, leaves an earlier installer as it was and logs "Stopped.".
+    void StopCompile1Click();
     void New1Click();
     void Exit1Click();
     void Settings1Click();
@@ -74,8 +82,13 @@ class MainWindow {
     // control does nothing. A Compile that runs keeps the layout it began with.
     void InstallerLayoutClick(ControlId entry);
     // The close box, and Exit: whether the window may close now. During a Compile it may
-    // not; it closes once the run has ended.
+    // not: the user is asked whether to stop the run, and the window closes once the run has
+    // ended, stopped or not.
     bool CloseQuery();
+    // The end of the program from outside (a signal, the end of the desktop session): a
+    // running Compile stops as Stop compiling stops it, and the window closes once it has;
+    // without one the window closes at once.
+    void EndSession();
 
     // The folder chooser's Choose: ProjectDir receives the folder (8-bit folder text). A first
     // file that does not lie inside it is emptied. Refused while a Compile runs.
@@ -106,6 +119,7 @@ class MainWindow {
     Services services_;
     Draw draw_;
     Dialogs dialogs_;
+    std::function<bool()> endAsked_;
     WindowTexts texts_;
 
     std::string sponsoredAddress_;  // the English address drawn at creation
@@ -127,6 +141,7 @@ class MainWindow {
     packaging::ScriptLayoutKind layout_ = packaging::ScriptLayoutKind::Ordinary;
     bool compileRunning_ = false;
     bool exitRequested_ = false;
+    bool stopRequested_ = false;  // the running Compile stops at its next opening
 };
 
 }  // namespace quillpack::forms

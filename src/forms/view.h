@@ -68,6 +68,9 @@ class FormView {
     virtual void SetChecked(ControlId id, bool checked) = 0;
     // Lines added at the end of a memo, in one go.
     virtual void AppendLines(ControlId id, const std::vector<std::string>& lines) = 0;
+    // A progress bar's thousandths done; kWindow is the window's task bar button, where the
+    // system shows progress there. Below 0: no progress shown.
+    virtual void SetProgress(ControlId id, int permille) = 0;
 
     // A list's rows; `current` is the row made current (shown selected), -1 for none.
     virtual void SetRows(ControlId id, const std::vector<ListRow>& rows, int current) = 0;
@@ -91,6 +94,8 @@ class FormView {
     virtual void ShowMessage(const std::string& text) = 0;
     virtual void ShowError(const std::string& text) = 0;
     virtual void ShowWarning(const std::string& caption, const std::string& text) = 0;
+    // A question with Yes and No, the application title as caption; true for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
     // The file-open dialog, owned by the window; nullopt when it is cancelled.
     virtual std::optional<FileChoice> ChooseFile(const FileDialogSettings& settings) = 0;
 

@@ -46,12 +46,23 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kCompileButton, ui, "main window: button");
     add(kCompileHint, ui, "main window: hint of the compile button");
     add(kProgress, ui, "main window: label");
+    add(kProgressFiles, ui, "main window, during a Compile: files done, all files");
+    add(kProgressBytes, ui, "main window, during a Compile: MiB done, all MiB");
+    add(kProgressLeft, ui, "main window, during a Compile: the time left, as 1:05 or 1:02:03");
+    add(kProgressCaption, ui,
+        "main window caption during a Compile: the percentage done, then the caption");
+    add(kProgressBarName, ui, "main window: the progress bar, for screen readers");
+    add(kLogStopped, ui, "progress log: the last line of a Compile that was stopped");
+    add(kStoppingForSessionEnd, ui,
+        "Windows' sign-out screen: why the program holds the end of the session back");
+    add(kStopQuestion, ui, "question box: the window is closed while a Compile runs");
     add(kSponsoredLink, ui, "main window: label");
     add(kMenuFile, ui, "main menu");
     add(kMenuNew, ui, "main menu: File");
     add(kMenuExit, ui, "main menu: File");
     add(kMenuProgram, ui, "main menu");
     add(kMenuCompile, ui, "main menu: Program");
+    add(kMenuStopCompile, ui, "main menu: Program; stops a running Compile (also Esc)");
     add(kMenuLanguage, ui, "main menu: Program");
     add(kMenuInstallerLayout, ui, "main menu: Program, a submenu of the three layouts below");
     add(kMenuLayoutOrdinary, ui,

@@ -35,6 +35,7 @@ inline constexpr char kMenuNew[] = "New";
 inline constexpr char kMenuExit[] = "Exit";
 inline constexpr char kMenuProgram[] = "Program";
 inline constexpr char kMenuCompile[] = "Compile project";
+inline constexpr char kMenuStopCompile[] = "Stop compiling";
 inline constexpr char kMenuLanguage[] = "Choose language...";
 inline constexpr char kMenuInstallerLayout[] = "Installer layout";
 inline constexpr char kMenuLayoutOrdinary[] = "One file";
@@ -43,6 +44,21 @@ inline constexpr char kMenuLayoutDataFile[] = "Program and data file";
 inline constexpr char kMenuHelp[] = "Help";
 inline constexpr char kMenuOnlineHelp[] = "Quillpack online help...";
 inline constexpr char kMenuAbout[] = "About...";
+// A running Compile: files done of all, MiB done of all, the time left once it can be told;
+// the caption while it runs (the percentage, then the window's caption); a stopped run's
+// last log line; the question the close box asks during a run.
+inline constexpr char kProgressFiles[] = "%s of %s files";
+inline constexpr char kProgressBytes[] = "%s of %s MiB";
+inline constexpr char kProgressLeft[] = "%s left";
+inline constexpr char kProgressCaption[] = "%s%% - %s";
+inline constexpr char kProgressBarName[] = "Compile progress";
+inline constexpr char kLogStopped[] = "Stopped.";
+// Why the window holds the end of the session back for a moment (Windows shows it).
+inline constexpr char kStoppingForSessionEnd[] =
+    "Stopping the Compile and removing its temporary files";
+inline constexpr char kStopQuestion[] =
+    "A Compile is running. Stop it now?\n\nYes stops it and closes the window; No lets it "
+    "finish, and the window closes once the installer is written.";
 inline constexpr char kOpenDialogTitle[] = "Open first file of the script..";
 inline constexpr char kOpenDialogFilter[] =
     "Internet files (*.php*;*.htm*)|*.php*;*.htm*|PHP scripts (*.php*)|*.php*|"

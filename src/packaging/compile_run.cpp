@@ -488,8 +488,11 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                       std::size_t index = 0) {
         observer.OnEvent({step, std::move(line), file, index, stores.fileList.size()});
     };
+    // Once a data file has replaced an earlier one, only the whole installer is of use: a stop
+    // asked for after that waits for the program to be written.
+    bool pastReturn = false;
     auto checkStop = [&] {
-        if (observer.StopRequested())
+        if (!pastReturn && observer.StopRequested())
             throw StopRequest{};
     };
     // A long encoding lets events through about every 100 ms, between whole blocks.
@@ -704,6 +707,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         for (const ScriptLayout::SideFile& side : sides) {
             WriteScript(fs, *side.text, side.path, workers, step, leftovers.Named());
             sideFiles.push_back(side.path);
+            pastReturn = true;
         }
         WriteScript(fs, stores.script, result.outputPath, workers, step, leftovers.Named());
         observer.OnWriting(toWrite, toWrite);

@@ -21,7 +21,7 @@ namespace quillpack::ui {
 using namespace forms::form1;
 
 TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& settings,
-               Desktop& desktop, QWidget* parent)
+               Desktop& desktop, QWidget* parent, forms::Clock clock)
     : QMainWindow(parent), view_(*this, forms::MainWindowLayout(), desktop) {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
@@ -33,7 +33,7 @@ TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& se
     view_.BuildControls(*client, bar);
     view_.Control<QLabel>(Image1)->setPixmap(QPixmap(QStringLiteral(":/quillpack/banner.jpg")));
     presenter_ = std::make_unique<forms::MainWindow>(
-        view_, forms::Services{translator, settings, view_.DesktopServices()});
+        view_, forms::Services{translator, settings, view_.DesktopServices(), std::move(clock)});
     ConnectEvents();
     // The client area is fixed; the menu bar adds its own height above it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -70,6 +70,7 @@ void TForm1::ConnectEvents() {
     entry(New1, &forms::MainWindow::New1Click);
     entry(Exit1, &forms::MainWindow::Exit1Click);
     entry(Compile1, &forms::MainWindow::Compile1Click);
+    entry(StopCompile1, &forms::MainWindow::StopCompile1Click);
     entry(Settings1, &forms::MainWindow::Settings1Click);
     entry(OnlineHelp1, &forms::MainWindow::OnlineHelpClick);
     entry(About1, &forms::MainWindow::About1Click);

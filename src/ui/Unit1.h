@@ -30,8 +30,9 @@ class TForm1 final : public QMainWindow {
     // Builds the controls, then runs window creation (the sponsored link drawn, the language
     // step, the version step) and moves the Help entry to the right edge. A fault of the
     // stored language is shown once the window is on screen.
+    // `clock` paces how often a Compile lets events through; tests move one by hand.
     TForm1(localisation::Translator& translator, platform::SettingsStore& settings,
-           Desktop& desktop, QWidget* parent = nullptr);
+           Desktop& desktop, QWidget* parent = nullptr, forms::Clock clock = forms::SteadyClock());
     ~TForm1() override;
 
     forms::MainWindow& Presenter() { return *presenter_; }

@@ -27,6 +27,18 @@ std::unique_ptr<QMessageBox> MakePlainBox(QWidget* owner, const QString& text) {
     return MakeMessageBox(owner, QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), text);
 }
 
+std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* owner, const QString& text) {
+    auto box =
+        MakeMessageBox(owner, QMessageBox::Question, QString::fromUtf8(kApplicationTitle), text);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::No);
+    return box;
+}
+
+bool SystemDesktop::AskYesNo(QWidget* owner, const QString& text) {
+    return MakeQuestionBox(owner, text)->exec() == QMessageBox::Yes;
+}
+
 void SystemDesktop::ShowMessage(QWidget* owner, const QString& text) {
     MakePlainBox(owner, text)->exec();
 }

@@ -22,6 +22,8 @@ class Desktop {
     virtual void ShowError(QWidget* owner, const QString& text) = 0;
     // The system's warning box: its own caption, the stop sign (the critical icon), one OK.
     virtual void ShowWarning(QWidget* owner, const QString& caption, const QString& text) = 0;
+    // A question with Yes and No: the application title, the question icon. True for Yes.
+    virtual bool AskYesNo(QWidget* owner, const QString& text) = 0;
     // Opens a web address in the user's browser. A browser that does not start is reported
     // nowhere.
     virtual void OpenAddress(const QUrl& address) = 0;
@@ -33,6 +35,7 @@ class SystemDesktop final : public Desktop {
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShowError(QWidget* owner, const QString& text) override;
     void ShowWarning(QWidget* owner, const QString& caption, const QString& text) override;
+    bool AskYesNo(QWidget* owner, const QString& text) override;
     void OpenAddress(const QUrl& address) override;
 };
 
@@ -44,6 +47,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, QMessageBox::Icon ic
 std::unique_ptr<QMessageBox> MakeWarningBox(QWidget* owner, const QString& caption,
                                             const QString& text);
 std::unique_ptr<QMessageBox> MakePlainBox(QWidget* owner, const QString& text);
+// The question box: Yes and No, No the default, so a stray Enter keeps the run going.
+std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* owner, const QString& text);
 
 // The application title: the dialogs' caption and the key of the single running copy.
 inline constexpr char kApplicationTitle[] = "Quillpack";

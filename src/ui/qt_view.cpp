@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -240,6 +241,12 @@ void QtFormView::AppendLines(ControlId id, const std::vector<std::string>& lines
     memo->appendPlainText(joined.join(QLatin1Char('\n')));
 }
 
+void QtFormView::SetProgress(ControlId id, int permille) {
+    // The desktops here show no progress on a task bar button; the caption tells it.
+    if (auto* bar = Control<QProgressBar>(id))
+        bar->setValue(std::clamp(permille, 0, 1000));
+}
+
 void QtFormView::SetRows(ControlId id, const std::vector<forms::ListRow>& rows, int current) {
     if (auto* folders = Control<FolderList>(id)) {
         folders->ShowRows(rows, current);
@@ -305,6 +312,10 @@ void QtFormView::ShowError(const std::string& text) {
 
 void QtFormView::ShowWarning(const std::string& caption, const std::string& text) {
     desktop_.ShowWarning(&window_, Utf8(caption), Utf8(text));
+}
+
+bool QtFormView::AskYesNo(const std::string& text) {
+    return desktop_.AskYesNo(&window_, Utf8(text));
 }
 
 std::optional<forms::FileChoice> QtFormView::ChooseFile(const forms::FileDialogSettings& settings) {

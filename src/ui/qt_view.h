@@ -53,6 +53,7 @@ class QtFormView final : public forms::FormView {
     void SetReadOnly(forms::ControlId id, bool readOnly) override;
     void SetChecked(forms::ControlId id, bool checked) override;
     void AppendLines(forms::ControlId id, const std::vector<std::string>& lines) override;
+    void SetProgress(forms::ControlId id, int permille) override;
     void SetRows(forms::ControlId id, const std::vector<forms::ListRow>& rows,
                  int current) override;
     int CurrentRow(forms::ControlId id) const override;
@@ -63,6 +64,7 @@ class QtFormView final : public forms::FormView {
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
     void ShowWarning(const std::string& caption, const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
     std::optional<forms::FileChoice> ChooseFile(const forms::FileDialogSettings& settings) override;
     void Close(forms::DialogOutcome outcome) override;
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -94,7 +95,20 @@ QWidget* MakeWidget(const forms::ControlLayout& row, QWidget& client) {
             memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             // Tab moves on, so the window is usable from the keyboard alone.
             memo->setTabChangesFocus(true);
+            if (row.flags & forms::kReadOnly) {
+                // Output only: nothing typed or pasted reaches it, selecting and copying do.
+                memo->setReadOnly(true);
+                memo->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                              Qt::TextSelectableByKeyboard);
+            }
             return memo;
+        }
+        case ControlKind::ProgressBar: {
+            auto* bar = new QProgressBar(&client);
+            bar->setRange(0, 1000);
+            bar->setValue(0);
+            bar->setTextVisible(false);
+            return bar;
         }
         case ControlKind::LinkLabel:
             return new LinkLabel(&client);

@@ -14,6 +14,7 @@
 #include "localisation/interface_texts.h"
 #include "packaging/large_layout.h"
 #include "packaging/run_texts.h"
+#include "support/compile_fixture.h"
 #include "recording_view.h"
 
 namespace quillpack::forms {
@@ -400,9 +401,101 @@ TEST_F(MainWindowTest, ExitDuringARunClosesTheWindowOnceTheInstallerIsWritten) {
     window->TntButton3Click();
     EXPECT_FALSE(closable);
     EXPECT_EQ(closedDuringRun, 0u);
+    // Asked once whether to stop; No lets the run finish.
+    ASSERT_EQ(view.questions.size(), 1u);
+    EXPECT_NE(view.questions[0].find("Stop it now?"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(Installer(site)));
     EXPECT_EQ(view.closed, std::vector<DialogOutcome>{DialogOutcome::Accepted});
     EXPECT_TRUE(window->CloseQuery());
+}
+
+// Each way to stop a run, taken once the first file's temporary exists: every temporary
+// goes, the earlier installer stays as it was, the log ends on "Stopped.", and the window
+// closes where the stop came with the end of the program.
+TEST_F(MainWindowTest, AStoppedRunRemovesItsTemporariesAndLeavesTheEarlierInstaller) {
+    Create();
+    bool endAsked = false;
+    window->SetEndAsked([&] { return endAsked; });
+    const struct {
+        const char* title;
+        std::function<void()> stop;
+        bool closes;
+    } cases[] = {
+        {"Stop compiling, or Esc", [&] { window->StopCompile1Click(); }, false},
+        {"the close box answered Yes",
+         [&] {
+             view.yesNoAnswers.push_back(true);
+             EXPECT_FALSE(window->CloseQuery());
+         },
+         true},
+        {"the end of the desktop session", [&] { window->EndSession(); }, true},
+        {"a signal its handler noted", [&] { endAsked = true; }, true},
+    };
+    const std::string site = FillInProject();
+    const auto temporaries = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(site))
+            count += entry.path().string().find(".~tmp") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        quillpack::test::WriteFile(Installer(site), quillpack::test::EarlierScript());
+        view.texts[TntMemo1].clear();
+        view.closed.clear();
+        endAsked = false;
+        std::size_t temporariesAtStop = 0;
+        bool enabledDuringRun = false;
+        view.onEvents = [&] {
+            if (view.Text(TntMemo1).find("Loading file: ") == std::string::npos)
+                return;
+            view.onEvents = nullptr;
+            temporariesAtStop = temporaries();
+            enabledDuringRun = !view.disabled.contains(StopCompile1);
+            c.stop();
+        };
+        window->TntButton3Click();
+        EXPECT_GT(temporariesAtStop, 0u);
+        EXPECT_TRUE(enabledDuringRun);
+        EXPECT_EQ(temporaries(), 0u);
+        EXPECT_EQ(quillpack::test::ReadFile(Installer(site)), quillpack::test::EarlierScript());
+        EXPECT_EQ(LastLogLine(), "Stopped.");
+        EXPECT_TRUE(view.errors.empty());
+        EXPECT_FALSE(window->IsCompileRunning());
+        EXPECT_TRUE(view.disabled.contains(StopCompile1));
+        EXPECT_EQ(view.closed.size(), c.closes ? 1u : 0u);
+    }
+    // Without a run the end of the session closes the window at once; Stop does nothing.
+    view.closed.clear();
+    window->StopCompile1Click();
+    EXPECT_TRUE(view.closed.empty());
+    window->EndSession();
+    EXPECT_EQ(view.closed, std::vector<DialogOutcome>{DialogOutcome::Accepted});
+}
+
+TEST_F(MainWindowTest, ARunShowsItsProgressInTheBarTheFiguresAndTheCaption) {
+    Create();
+    FillInProject();
+    std::vector<std::string> captions;
+    std::vector<std::string> figures;
+    view.onEvents = [&] {
+        captions.push_back(view.Text(kWindow));
+        figures.push_back(view.Text(ProgressText1));
+    };
+    window->TntButton3Click();
+    for (ControlId id : {ControlId{ProgressBar1}, kWindow}) {
+        const std::vector<int>& values = view.progress[id];
+        ASSERT_GE(values.size(), 2u) << id;
+        EXPECT_EQ(values.back(), -1) << id;  // none once the run is over
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end() - 1)) << id;
+        EXPECT_GE(values.front(), 0) << id;
+        EXPECT_LE(values.end()[-2], 1000) << id;
+    }
+    ASSERT_FALSE(captions.empty());
+    EXPECT_NE(captions.back().find("% - Quillpack 1.0"), std::string::npos) << captions.back();
+    EXPECT_NE(figures.back().find(" of 3 files\n"), std::string::npos) << figures.back();
+    EXPECT_EQ(view.Text(kWindow), "Quillpack 1.0");
+    EXPECT_EQ(view.Text(ProgressText1), "");
 }
 
 // Program, Installer layout: each entry checked alone, stored beside the language, written by

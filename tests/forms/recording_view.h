@@ -57,6 +57,7 @@ class RecordingView final : public FormView {
         for (const std::string& line : lines)
             text += (text.empty() ? "" : "\n") + line;
     }
+    void SetProgress(ControlId id, int permille) override { progress[id].push_back(permille); }
     void SetRows(ControlId id, const std::vector<ListRow>& shown, int current) override {
         rows[id] = shown;
         currentRows[id] = current;
@@ -86,6 +87,14 @@ class RecordingView final : public FormView {
     void ShowWarning(const std::string& caption, const std::string& text) override {
         warnings.push_back({caption, text});
     }
+    bool AskYesNo(const std::string& text) override {
+        questions.push_back(text);
+        if (yesNoAnswers.empty())
+            return false;
+        const bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return answer;
+    }
     std::optional<FileChoice> ChooseFile(const FileDialogSettings& settings) override {
         opened.push_back(settings);
         if (answers.empty())
@@ -104,6 +113,7 @@ class RecordingView final : public FormView {
     std::set<ControlId> readOnlyControls;
     std::set<ControlId> checked;  // menu entries with their check mark
     std::vector<std::vector<std::string>> appended;
+    std::map<ControlId, std::vector<int>> progress;  // each value set, in order
     std::map<ControlId, std::vector<ListRow>> rows;
     std::map<ControlId, int> currentRows;
     std::map<ControlId, std::vector<int>> selected;
@@ -120,6 +130,8 @@ class RecordingView final : public FormView {
     std::vector<Warning> warnings;
     std::vector<FileDialogSettings> opened;
     std::deque<std::optional<FileChoice>> answers;
+    std::vector<std::string> questions;
+    std::deque<bool> yesNoAnswers;  // No once they run out
     std::vector<DialogOutcome> closed;
 };
 

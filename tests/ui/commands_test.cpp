@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -345,6 +346,8 @@ TEST(MainWindowCommands, ExitOrTheCloseBoxDuringACompileEndsOnceTheInstallerIsWr
         });
         QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
         EXPECT_TRUE(stillOpen);
+        // Asked whether to stop; No lets the run finish.
+        EXPECT_EQ(h.desktop.questions.size(), 1);
         EXPECT_FALSE(w.isVisible());
         EXPECT_FALSE(ReadFile(p.Installer()).empty());
         EXPECT_FALSE(p.HasTemporaryFiles());
@@ -352,6 +355,83 @@ TEST(MainWindowCommands, ExitOrTheCloseBoxDuringACompileEndsOnceTheInstallerIsWr
                              "Done! Check out project folder for *_qLp.php file!"),
                   1);
     }
+}
+
+// Esc, Program > Stop compiling and the close box answered Yes stop a run: no temporary and
+// no installer stay, the log ends on "Stopped.", and only the close box closes the window.
+TEST(MainWindowCommands, EscStopCompilingAndYesToTheCloseBoxStopARun) {
+    const struct {
+        const char* how;
+        std::function<void(WindowHarness&)> request;
+        bool closes;
+    } cases[] = {
+        {"Esc", [](WindowHarness& h) { QTest::keyClick(h.window->ProjectName(), Qt::Key_Escape); },
+         false},
+        {"Stop compiling", [](WindowHarness& h) { h.Find<QAction>("StopCompile1")->trigger(); },
+         false},
+        {"close box, Yes",
+         [](WindowHarness& h) {
+             h.desktop.answerYes = true;
+             h.window->close();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        WindowHarness h;
+        TForm1& w = *h.window;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        Project p;
+        FillIn(w, p);
+        bool stopEnabled = false;
+        DuringTheRun([&] {
+            stopEnabled = h.Find<QAction>("StopCompile1")->isEnabled();
+            c.request(h);
+        });
+        QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
+        EXPECT_TRUE(stopEnabled);
+        EXPECT_FALSE(h.Find<QAction>("StopCompile1")->isEnabled());
+        const QString log = h.Find<QPlainTextEdit>("TntMemo1")->toPlainText();
+        EXPECT_TRUE(log.endsWith(QStringLiteral("\nStopped."))) << log.toStdString();
+        EXPECT_FALSE(fs::exists(p.Installer()));
+        EXPECT_FALSE(p.HasTemporaryFiles());
+        EXPECT_EQ(w.isVisible(), !c.closes);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Quillpack 1.0"));
+    }
+}
+
+// The log is output: a paste, with the clipboard empty or not, and typing change nothing and
+// crash nothing; its text can still be selected and copied.
+TEST(MainWindowCommands, APasteIntoTheLogDoesNothingAndCopyingStays) {
+    WindowHarness h;
+    TForm1& w = *h.window;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    Project p;
+    FillIn(w, p);
+    QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
+    auto* log = h.Find<QPlainTextEdit>("TntMemo1");
+    const QString before = log->toPlainText();
+    ASSERT_TRUE(before.contains(QStringLiteral("Done!")));
+    log->setFocus();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const QString& held : {QString(), QStringLiteral("pasted")}) {
+        if (held.isEmpty())
+            clipboard->clear();
+        else
+            clipboard->setText(held);
+        QTest::keyClick(log, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(log, Qt::Key_Insert, Qt::ShiftModifier);
+        log->paste();
+        QTest::keyClicks(log, QStringLiteral("typed"));
+        QTest::keyClick(log, Qt::Key_Return);
+        QTest::keyClick(log, Qt::Key_Backspace);
+        EXPECT_EQ(log->toPlainText(), before) << held.toStdString();
+    }
+    QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), before);
 }
 
 TEST(MainWindowCommands, ExitWithNoRunClosesTheWindowAtOnce) {

@@ -167,6 +167,10 @@ class LanguageChooserTest : public ::testing::Test {
         void ShowWarning(QWidget*, const QString&, const QString&) override {
             ADD_FAILURE() << "a warning";
         }
+        bool AskYesNo(QWidget*, const QString&) override {
+            ADD_FAILURE() << "a question";
+            return false;
+        }
         void OpenAddress(const QUrl&) override { ADD_FAILURE() << "an address"; }
 
       private:

@@ -136,7 +136,9 @@ TEST(MainWindow, WindowIsFixedWhiteCentredWithTheBannerAndTheLogAsDesigned) {
     EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_FALSE(log->isReadOnly());
+    // Output only, yet its text can be selected and copied.
+    EXPECT_TRUE(log->isReadOnly());
+    EXPECT_TRUE(log->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
 
     auto* link = h.Find<LinkLabel>("acURLLabel1");
     EXPECT_EQ(link->font().family(), Q("MS Sans Serif"));
@@ -170,12 +172,13 @@ TEST(MainWindow, MenuHasItsEntriesWithF1AndHelpAtTheRightEdge) {
     const struct {
         const char* menu;
         QStringList entries;
-    } menus[] = {
-        {"File1", {Q("New"), Q("Exit")}},
-        {"Program1", {Q("Compile project"), Q("Choose language..."), Q("Installer layout")}},
-        {"InstallerLayout1",
-         {Q("One file"), Q("One file installed in steps"), Q("Program and data file")}},
-        {"Help1", {Q("Quillpack online help..."), Q("About...")}}};
+    } menus[] = {{"File1", {Q("New"), Q("Exit")}},
+                 {"Program1",
+                  {Q("Compile project"), Q("Stop compiling"), Q("Choose language..."),
+                   Q("Installer layout")}},
+                 {"InstallerLayout1",
+                  {Q("One file"), Q("One file installed in steps"), Q("Program and data file")}},
+                 {"Help1", {Q("Quillpack online help..."), Q("About...")}}};
     for (const auto& m : menus) {
         SCOPED_TRACE(m.menu);
         QStringList entries;
@@ -184,6 +187,9 @@ TEST(MainWindow, MenuHasItsEntriesWithF1AndHelpAtTheRightEdge) {
         EXPECT_EQ(entries, m.entries);
     }
     EXPECT_EQ(h.Find<QAction>("OnlineHelp1")->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(h.Find<QAction>("StopCompile1")->shortcut(), QKeySequence(Qt::Key_Escape));
+    // Only a running Compile can be stopped.
+    EXPECT_FALSE(h.Find<QAction>("StopCompile1")->isEnabled());
 }
 
 TEST(MainWindow, TabOrderAndAccessibleNamesServeTheKeyboardAndScreenReaders) {

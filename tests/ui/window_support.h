@@ -28,9 +28,15 @@ class RecordingDesktop final : public Desktop {
     void ShowWarning(QWidget*, const QString& caption, const QString& text) override {
         warnings.append({caption, text});
     }
+    bool AskYesNo(QWidget*, const QString& text) override {
+        questions.append(text);
+        return answerYes;
+    }
     void OpenAddress(const QUrl& address) override { opened.append(address); }
 
     QList<QString> messages;
+    QList<QString> questions;
+    bool answerYes = false;
     QList<QString> errors;
     QList<std::pair<QString, QString>> warnings;
     QList<QUrl> opened;

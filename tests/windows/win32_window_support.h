@@ -22,13 +22,18 @@ class RecordingDialogs final : public ui::win32::SystemDialogs {
     void ShowWarning(HWND, const std::string& caption, const std::string& text) override {
         warnings.push_back(caption + "|" + text);
     }
+    bool AskYesNo(HWND, const std::string& text) override {
+        questions.push_back(text);
+        return answerYes;
+    }
     std::optional<forms::FileChoice> ChooseFile(
         HWND, const forms::FileDialogSettings& settings) override {
         dialogs.push_back(settings);
         return chosenFile;
     }
 
-    std::vector<std::string> messages, errors, warnings;
+    std::vector<std::string> messages, errors, warnings, questions;
+    bool answerYes = false;
     std::vector<forms::FileDialogSettings> dialogs;
     std::optional<forms::FileChoice> chosenFile;
 };

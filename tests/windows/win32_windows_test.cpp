@@ -157,6 +157,8 @@ TEST_F(Win32WindowsTest, TheMainWindowIsBuiltFromItsTable) {
         {form1::TntMemo1, L"Edit", 192, 224, 337, 185, nullptr, false},
         {form1::TntLabel5, L"Static", 8, 424, 73, 13, texts::kSponsoredLink, true},
         {form1::acURLLabel1, L"Static", 88, 424, 137, 13, nullptr, true},
+        {form1::ProgressText1, L"Static", 8, 350, 161, 28, nullptr, false},
+        {form1::ProgressBar1, L"msctls_progress32", 232, 423, 297, 14, nullptr, false},
     };
     ExpectWindowBuiltFrom(
         windows_->form1, table,
@@ -167,6 +169,8 @@ TEST_F(Win32WindowsTest, TheMainWindowIsBuiltFromItsTable) {
     EXPECT_TRUE(::GetWindowLongW(Item(form1::ProjectDir), GWL_STYLE) & ES_READONLY);
     EXPECT_TRUE(::GetWindowLongW(Item(form1::IndexFile), GWL_STYLE) & ES_READONLY);
     EXPECT_FALSE(::GetWindowLongW(Item(form1::ProjectName), GWL_STYLE) & ES_READONLY);
+    // The log is output: nothing typed or pasted reaches it.
+    EXPECT_TRUE(::GetWindowLongW(Item(form1::TntMemo1), GWL_STYLE) & ES_READONLY);
     // A fixed frame with a minimise box and no maximise box.
     const LONG style = ::GetWindowLongW(Main(), GWL_STYLE);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
@@ -310,9 +314,10 @@ void FillJob(const FormWindow& form, const std::string& folder, const std::strin
 TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntriesThatChooseWhatIsWritten) {
     Start();
     HMENU program = ::GetSubMenu(::GetMenu(Main()), 1);
-    ASSERT_EQ(::GetMenuItemCount(program), 3);
+    // Compile project, Stop compiling, Choose language..., Installer layout.
+    ASSERT_EQ(::GetMenuItemCount(program), 4);
     wchar_t caption[64] = {};
-    ::GetMenuStringW(program, 2, caption, 64, MF_BYPOSITION);
+    ::GetMenuStringW(program, 3, caption, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(caption), W(texts::kMenuInstallerLayout));
     const forms::ControlId entries[] = {form1::LayoutOrdinary1, form1::LayoutStepped1,
                                         form1::LayoutDataFile1};
@@ -320,7 +325,7 @@ TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntriesThatChooseW
                               texts::kMenuLayoutDataFile};
     // Which entry has the bullet, -1 for none; each must be a radio entry with its caption.
     const auto bullet = [&] {
-        HMENU layouts = ::GetSubMenu(::GetSubMenu(::GetMenu(Main()), 1), 2);
+        HMENU layouts = ::GetSubMenu(::GetSubMenu(::GetMenu(Main()), 1), 3);
         EXPECT_EQ(::GetMenuItemCount(layouts), 3);
         int checked = -1;
         for (int at = 0; at < 3; ++at) {
@@ -424,6 +429,48 @@ TEST_F(Win32WindowsTest, WhileACompileRunsNothingChangesTheJobAndExitWaitsForThe
     ASSERT_EQ(installer.rfind("<?php", 0), 0u);
     EXPECT_NE(installer.find("'index.php'"), std::string::npos);
     EXPECT_EQ(Presenter().FileList().size(), 2u);
+}
+
+// Stop compiling stops a run where it stands; the end of the session, asked while a run goes
+// on, is held back until the run has stopped and the window has closed. Neither leaves a
+// temporary file or an installer.
+TEST_F(Win32WindowsTest, StopCompilingAndTheEndOfTheSessionStopARun) {
+    const struct {
+        const char* how;
+        UINT message;
+        WPARAM command;
+        bool closes;
+    } cases[] = {
+        {"Stop compiling", WM_COMMAND, MAKEWPARAM(FormWindow::Win32Id(form1::StopCompile1), 0),
+         false},
+        {"the end of the session", WM_QUERYENDSESSION, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempFolder dir;
+        MakeSite(dir);
+        const std::string site = dir / "site";
+        Start();
+        // Without a run the session may end at once.
+        EXPECT_EQ(::SendMessageW(Main(), WM_QUERYENDSESSION, 0, 0), TRUE);
+        FillJob(windows_->form1, site, "shop", site + "\\index.php");
+        ::PostMessageW(Main(), c.message, c.command, 0);
+        ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+        EXPECT_EQ(::IsWindow(Main()) == FALSE, c.closes);
+        if (!c.closes) {
+            const std::wstring log = TextOf(Item(form1::TntMemo1));
+            EXPECT_EQ(log.substr(log.rfind(L'\n') + 1), W(texts::kLogStopped)) << Utf8(log);
+            EXPECT_TRUE(::IsWindowEnabled(Item(form1::TntButton3)));
+        } else {
+            MSG quit{};
+            EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        }
+        EXPECT_EQ(::GetFileAttributesA((site + "\\shop_qLp.php").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(::GetFileAttributesA((site + "\\index.php.~tmp").c_str()),
+                  INVALID_FILE_ATTRIBUTES);
+        EXPECT_TRUE(dialogs_.errors.empty());
+        windows_.reset();
+    }
 }
 
 TEST_F(Win32WindowsTest, TheFirstFileMustLieInTheProjectFolder) {

@@ -1,6 +1,8 @@
 #include "ui/win32/Unit1.h"
 
 #include "forms/layouts.h"
+#include "localisation/interface_texts.h"
+#include "platform/text_encoding.h"
 #include "ui/win32/resource_ids.h"
 
 namespace quillpack::ui::win32 {
@@ -22,6 +24,7 @@ constexpr UINT kShowStartError = WM_APP + 1;
 
 TForm1::TForm1(forms::Services services, SystemDialogs& dialogs, MessagePump& pump)
     : FormWindow(forms::MainWindowLayout(), dialogs, pump),
+      translator_(services.translator),
       built_(Build(kClassName, nullptr, ProgramIcon(), Help1)),
       presenter_(*this, std::move(services)) {
     pump.SetWindow(Handle(), Accelerators());
@@ -63,6 +66,9 @@ void TForm1::OnCommand(forms::ControlId id, int code) {
         case Compile1:
             presenter_.Compile1Click();
             break;
+        case StopCompile1:
+            presenter_.StopCompile1Click();
+            break;
         case Settings1:
             presenter_.Settings1Click();
             break;
@@ -93,6 +99,26 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             forward_();
         return 1;
     }
+    if (message == WM_QUERYENDSESSION) {
+        if (!presenter_.IsCompileRunning())
+            return TRUE;
+        // The run stops and removes its temporary files first; the session goes on ending
+        // once the window has closed.
+        ::ShutdownBlockReasonCreate(
+            Handle(), platform::WideFromUtf8(
+                          translator_.Translate(localisation::texts::kStoppingForSessionEnd))
+                          .c_str());
+        presenter_.EndSession();
+        return FALSE;
+    }
+    if (message == WM_ENDSESSION) {
+        // Ended all the same: the run stops as far as it can before the process goes.
+        if (wParam != FALSE && presenter_.IsCompileRunning())
+            presenter_.EndSession();
+        return 0;
+    }
+    if (message == WM_DESTROY)
+        ::ShutdownBlockReasonDestroy(Handle());
     if (message == kShowStartError) {
         if (!startError_.empty())
             ShowError(std::exchange(startError_, std::string()));

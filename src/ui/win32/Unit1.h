@@ -37,6 +37,7 @@ class TForm1 final : public FormWindow {
     std::function<void()> forward_;
     UINT forwardMessage_ = 0;
     std::string startError_;
+    localisation::Translator& translator_;
     // The window exists before its presenter, which talks to it from its first line.
     bool built_;
     forms::MainWindow presenter_;

@@ -1,5 +1,7 @@
 #include "ui/win32/controls.h"
 
+#include <string_view>
+
 #include <commctrl.h>
 #include <shellapi.h>
 // The property GUIDs of the accessibility annotations, defined here once.
@@ -83,6 +85,8 @@ std::wstring WithCrLf(const std::string& utf8) {
 
 // "F1" ... "F12": the key of a menu entry.
 UINT FunctionKey(const char* shortcut) {
+    if (shortcut != nullptr && std::string_view(shortcut) == "Esc")
+        return VK_ESCAPE;
     if (shortcut == nullptr || shortcut[0] != 'F')
         return 0;
     const int number = std::atoi(shortcut + 1);
@@ -114,8 +118,12 @@ ControlClass ClassFor(const forms::ControlLayout& row) {
                     0};
         case ControlKind::Memo:
             // No horizontal scrolling: long lines wrap.
-            return {WC_EDITW, WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+            return {WC_EDITW,
+                    WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
+                        static_cast<DWORD>(readOnly ? ES_READONLY : 0),
                     WS_EX_CLIENTEDGE};
+        case ControlKind::ProgressBar:
+            return {PROGRESS_CLASSW, 0, 0};
         case ControlKind::LinkLabel:
             return {WC_STATICW, SS_LEFT | SS_NOPREFIX | SS_NOTIFY | WS_TABSTOP, 0};
         case ControlKind::DriveBox:

@@ -43,7 +43,7 @@ MenuBar BuildMenuBar(const forms::WindowLayout& layout, forms::ControlId rightEd
 std::wstring WindowText(HWND window);
 // LF alone becomes CR LF, as the edit control breaks lines.
 std::wstring WithCrLf(const std::string& utf8);
-// "F1" ... "F12": the key of a menu entry; 0 for anything else.
+// "F1" ... "F12" and "Esc": the key of a menu entry; 0 for anything else.
 UINT FunctionKey(const char* shortcut);
 
 // The log takes every key but Tab, which moves on, so the window is usable from the keyboard

@@ -1,9 +1,12 @@
 #include "ui/win32/form_window.h"
 
+#include <commctrl.h>
+
 #include "platform/text_encoding.h"
 #include "ui/win32/controls.h"
 #include "ui/win32/fonts.h"
 #include "ui/win32/link_label.h"
+#include "ui/win32/taskbar.h"
 
 namespace quillpack::ui::win32 {
 
@@ -81,6 +84,8 @@ void FormWindow::CreateControl(const forms::ControlLayout& row) {
         // The log of a large project passes the edit control's default of 30,000 characters.
         ::SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
     }
+    if (row.kind == ControlKind::ProgressBar)
+        ::SendMessageW(control, PBM_SETRANGE32, 0, 1000);
     places_[row.id] = row.place;
     SetPlace(row.id, row.place);
 }
@@ -135,8 +140,9 @@ void FormWindow::SetText(forms::ControlId id, const std::string& text) {
         editTexts_[id] = {text, WindowText(control)};
         return;
     }
-    ::SetWindowTextW(control,
-                     row->kind == ControlKind::Memo ? WithCrLf(text).c_str() : W(text).c_str());
+    // A memo's and a label's lines break at CR LF.
+    const bool lines = row->kind == ControlKind::Memo || row->kind == ControlKind::Label;
+    ::SetWindowTextW(control, lines ? WithCrLf(text).c_str() : W(text).c_str());
 }
 
 std::string FormWindow::Text(forms::ControlId id) const {
@@ -245,6 +251,15 @@ void FormWindow::AppendLines(forms::ControlId id, const std::vector<std::string>
     ::SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
 }
 
+void FormWindow::SetProgress(forms::ControlId id, int permille) {
+    if (id == forms::kWindow) {
+        ShowTaskbarProgress(Handle(), permille);
+        return;
+    }
+    if (HWND bar = Control(id))
+        ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(permille < 0 ? 0 : permille), 0);
+}
+
 void FormWindow::SetRows(forms::ControlId id, const std::vector<forms::ListRow>& rows,
                          int current) {
     HWND list = Control(id);
@@ -319,6 +334,10 @@ void FormWindow::ShowError(const std::string& text) {
 
 void FormWindow::ShowWarning(const std::string& caption, const std::string& text) {
     dialogs_.ShowWarning(Handle(), caption, text);
+}
+
+bool FormWindow::AskYesNo(const std::string& text) {
+    return dialogs_.AskYesNo(Handle(), text);
 }
 
 std::optional<forms::FileChoice> FormWindow::ChooseFile(const forms::FileDialogSettings& settings) {

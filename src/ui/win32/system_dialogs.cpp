@@ -30,6 +30,11 @@ void WindowsDialogs::ShowWarning(HWND owner, const std::string& caption, const s
     ::MessageBoxW(owner, W(text).c_str(), W(caption).c_str(), MB_OK | MB_ICONERROR);
 }
 
+bool WindowsDialogs::AskYesNo(HWND owner, const std::string& text) {
+    return ::MessageBoxW(owner, W(text).c_str(), W(kApplicationTitle).c_str(),
+                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 std::wstring DialogFilter(const forms::FileDialogSettings& settings) {
     std::wstring filter;
     for (const forms::FileFilter& entry : settings.filters) {

@@ -24,6 +24,9 @@ class SystemDialogs {
     virtual void ShowError(HWND owner, const std::string& text) = 0;
     // The system's warning box: its own caption, the stop sign, one OK.
     virtual void ShowWarning(HWND owner, const std::string& caption, const std::string& text) = 0;
+    // A question with Yes and No (No the default): the application title, the question
+    // mark. True for Yes.
+    virtual bool AskYesNo(HWND owner, const std::string& text) = 0;
     // The file-open dialog; nullopt when it is cancelled.
     virtual std::optional<forms::FileChoice> ChooseFile(
         HWND owner, const forms::FileDialogSettings& settings) = 0;
@@ -35,6 +38,7 @@ class WindowsDialogs final : public SystemDialogs {
     void ShowMessage(HWND owner, const std::string& text) override;
     void ShowError(HWND owner, const std::string& text) override;
     void ShowWarning(HWND owner, const std::string& caption, const std::string& text) override;
+    bool AskYesNo(HWND owner, const std::string& text) override;
     std::optional<forms::FileChoice> ChooseFile(HWND owner,
                                                 const forms::FileDialogSettings& settings) override;
 };
