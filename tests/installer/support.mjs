@@ -108,7 +108,9 @@ export function urlForm(value) {
 // The installation page for a project name and the script's own address.
 export function expectedPage(projectName, self) {
     const name = htmlForm(projectName);
-    const address = htmlForm(self);
+    // The page links the script's address encoded: "#", "?" and "%" in its name stay the name.
+    const link = urlForm(self);
+    const address = htmlForm(link);
     return [
         '<html>',
         '<head>',
@@ -136,7 +138,7 @@ export function expectedPage(projectName, self) {
         '</table>',
         `<p>This one file script will extract ${name}'s files into folder where is this script itself and then it will navigate to the ${name}'s index file. </p>`,
         '<script language="javascript1.2">',
-        `new Image().src = '${scriptForm(self)}?action=image&name=loading';`,
+        `new Image().src = '${scriptForm(link)}?action=image&name=loading';`,
         'function start() {',
         "var dyn = document.getElementById('dynamic');",
         `dyn.innerHTML = '<img src="${scriptForm(address)}?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing ${scriptForm(name)}...</span>';`,
