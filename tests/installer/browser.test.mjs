@@ -9,7 +9,7 @@ import { chromium } from 'playwright-core';
 
 import {
     chromiumArgs, chromiumOnPath, closing, entryNames, loadingImage, makeInstaller, startPhpServer,
-    tempDir, writeTree,
+    tempDir, urlForm, writeTree,
 } from './support.mjs';
 
 let browser;
@@ -158,17 +158,17 @@ test('an address with path info made to inject markup runs nothing', async (t) =
     const injected = `"><script>alert(5)</script><img src=x onerror=alert(6)>`;
 
     const response = await page.goto(`${base}/install.php/${injected}`);
-    // The server hands the decoded path to the script, so the markup reaches the page's links.
-    assert.ok(!(await response.text()).includes('%3Cscript%3E'));
+    // The server hands the decoded path to the script; the page's links carry it encoded.
+    assert.ok(!(await response.text()).includes('<script>alert'));
     assert.deepEqual(incidents, []);
     assert.equal(await page.locator('a[target="progress"]').getAttribute('href'),
-                 `/install.php/${injected}?action=install`);
+                 `/install.php/${urlForm(injected)}?action=install`);
     assert.equal(await page.title(), 'Quillpack - site installation');
 
     await page.getByText('BEGIN INSTALLATION').click();
     const loading = page.locator('#dynamic img');
     assert.equal(await loading.getAttribute('src'),
-                 `/install.php/${injected}?action=image&name=loading`);
+                 `/install.php/${urlForm(injected)}?action=image&name=loading`);
     await page.frame({ name: 'progress' }).locator('pre')
         .filter({ hasText: 'Done. Now redirecting to' }).waitFor({ timeout: 10000 });
     assert.equal(await page.evaluate(() => document.scripts.length), 1);

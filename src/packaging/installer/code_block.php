@@ -269,6 +269,13 @@ function PlainAnswers() {
 	if (FunctionUsable('ignore_user_abort')) { @ignore_user_abort(true); }
 }
 
+# Where the host's settings keep compression on, its buffer stays: ended, it would leave the
+# rest of the answer unreadable behind what it sent compressed.
+function CompressionBuffer() {
+	$handlers = ob_list_handlers();
+	return end($handlers) === 'zlib output compression';
+}
+
 # Link previews and prefetchers ask with HEAD: only a GET, as the page's link sends, installs.
 function IsGetRequest() {
 	return !isset($_SERVER['REQUEST_METHOD']) || $_SERVER['REQUEST_METHOD'] === 'GET';
@@ -396,7 +403,7 @@ if ($action == "install" && IsGetRequest()) {
 	PlainAnswers();
 	# Progress goes out as it is made: PHP throws away what its buffers hold when it runs out
 	# of memory.
-	while (ob_get_level() > 0 && @ob_end_flush()) { }
+	while (ob_get_level() > 0 && !CompressionBuffer() && @ob_end_flush()) { }
 	echo "<pre>";
 	$missing = MissingFunction(array('fopen', 'fclose', 'fwrite', 'fread', 'fflush', 'fseek', 'ftruncate', 'fstat', 'flock', 'rename', 'unlink', 'mkdir', 'realpath', 'is_link', 'file_exists', 'is_file', 'is_dir', 'is_writable', 'filesize', 'fileperms', 'stat', 'clearstatcache', 'pathinfo', 'base64_decode', 'ini_get', 'register_shutdown_function'));
 	if ($missing !== '') { die(MissingFunctionText($missing) . ' [ NOT OK - ABORTING ]'); }

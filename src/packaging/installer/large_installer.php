@@ -427,8 +427,8 @@ function ScanTargets(&$d, $at, $started, $budget) {
 		$name = $entry[0];
 		$info = pathinfo($name);
 		if (UnsafeName($name, DIRECTORY_SEPARATOR) || !FolderIsSafe($info['dirname'])) {
-			echo 'Checking ' . HtmlForm($name) . '...';
-			Abort('', "\nThe name leads outside the folder of this installation script, or through a link: nothing has been written.");
+			echo 'Extracting ' . HtmlForm($name) . '...';
+			Abort('');
 		}
 		$problem = TargetProblem($name);
 		if ($problem !== '') {
@@ -497,7 +497,7 @@ function InstallStep() {
 	}
 	if ($LOCK === false) {
 		// Another step is at work: this chain's own one, asked for again, or another page's.
-		if ($TOKEN === '') {
+		if ($TOKEN === '' || $fresh) {
 			Wait($running, array());
 		}
 		$state = $_GET;
