@@ -9,8 +9,8 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-    dataFileNames, expectOnlyProject, fpmPrograms, makeInstaller, startFpmServer, startPhpServer,
-    stepChain, tempDir, text, treeOf, writeTree,
+    dataFileNames, dyingSteps, expectOnlyProject, fpmPrograms, makeInstaller, startFpmServer,
+    startPhpServer, stepChain, tempDir, text, treeOf, writeTree,
 } from './support.mjs';
 
 const asRoot = process.getuid() === 0;
@@ -188,26 +188,6 @@ for (const { label, lock } of forgeries) {
         assert.match(body, lock ? /^Another installation has taken over/ : /^No installation that this page started runs here: nothing has been changed\./);
         assert.deepEqual(treeOf(root), before);
     });
-}
-
-// A PHP ini that the test writes: a prepended script that turns a warning into an error once
-// the first file is in place, so that the step writing the second one dies every time it runs.
-// Each request is counted in a log.
-function dyingSteps(t, root) {
-    const dir = tempDir(t, 'faults-prepend');
-    const log = path.join(dir, 'requests.log');
-    const prepend = path.join(dir, 'prepend.php');
-    fs.writeFileSync(prepend, `<?php
-file_put_contents('${log}', $_SERVER['QUERY_STRING'] . "\\n", FILE_APPEND);
-if (isset($_GET['action']) && $_GET['action'] === 'step' && !isset($_GET['stop'])) {
-    set_error_handler(function () {
-        if (file_exists('${root}/index.php')) { throw new Error('the test stops this step'); }
-        return false;
-    });
-}
-`);
-    fs.chmodSync(dir, 0o777);
-    return { ini: [`auto_prepend_file=${prepend}`], requests: () => fs.readFileSync(log, 'latin1').split('\n').filter(Boolean) };
 }
 
 for (const { layout, args } of layouts.slice(1)) {

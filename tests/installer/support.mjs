@@ -454,3 +454,23 @@ export async function stepChain(base, name, { first = '?action=step&new=1&tok=' 
         url = new URL(marker[2], base).href;
     }
 }
+
+// A PHP ini that the test writes: a prepended script that turns a warning into an error once
+// the first file is in place, so that the step writing the next one dies every time it runs.
+// Each request is counted in a log.
+export function dyingSteps(t, root) {
+    const dir = tempDir(t, 'faults-prepend');
+    const log = path.join(dir, 'requests.log');
+    const prepend = path.join(dir, 'prepend.php');
+    fs.writeFileSync(prepend, `<?php
+file_put_contents('${log}', $_SERVER['QUERY_STRING'] . "\\n", FILE_APPEND);
+if (isset($_GET['action']) && $_GET['action'] === 'step' && !isset($_GET['stop'])) {
+    set_error_handler(function () {
+        if (file_exists('${root}/index.php')) { throw new Error('the test stops this step'); }
+        return false;
+    });
+}
+`);
+    fs.chmodSync(dir, 0o777);
+    return { ini: [`auto_prepend_file=${prepend}`], requests: () => fs.readFileSync(log, 'latin1').split('\n').filter(Boolean) };
+}
