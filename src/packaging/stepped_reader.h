@@ -67,6 +67,7 @@ class SteppedReader final : public EntryReader {
     std::string projectName_;
     std::string firstFile_;
     std::string entryName_;
+    std::string entryFile_;  // the file that holds its entry line
     std::uint64_t entryLine_ = 0;
     std::uint64_t size_ = 0;
     std::uint64_t done_ = 0;
