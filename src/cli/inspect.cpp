@@ -312,6 +312,9 @@ int ListInstaller(const std::string& installer, std::ostream& out, std::ostream&
             // The stepped layout's entries follow its program.
             for (int part = 0; part < (reader.Stepped() ? 2 : 1); ++part)
                 list(reader);
+            // The program too: a script cut short is damage.
+            for (std::string line; !reader.Stepped() && reader.ProgramLine(line);) {
+            }
         }
         out << "Project name: " << Shown(data ? data->ProjectName() : reader.ProjectName()) << "\n"
             << "First file: " << Shown(data ? data->FirstFile() : reader.FirstFile()) << "\n";
@@ -338,6 +341,7 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
     std::set<std::string> names;
     std::size_t entries = 0;
     std::size_t folderEntries = 0;
+    bool ordinary = false;
     ProgramCheck program;
     const int status =
         ReadInstaller(installer, err, [&](InstallerReader& reader, SteppedReader* data) {
@@ -381,6 +385,7 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
                 compare(reader);
             // The whole file counts: the program as well as the data.
             program = CheckProgram(reader);
+            ordinary = !reader.Stepped();
             if (!program.match) {
                 differences.insert(differences.begin(), program.difference);
             } else if (data) {
@@ -443,6 +448,12 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
         (folderEntries > 0 ? " and " + std::to_string(folderEntries) + " empty folder(s)" : "");
     if (folder.empty()) {
         out << counted << " decoded; the installer is laid out as Quillpack writes it\n";
+        // Its entries hold no sizes or checksums: lines lost whole, or bytes changed within the
+        // alphabet, decode as well as the packed ones.
+        if (ordinary)
+            out << "This layout holds no sizes or checksums: give the project folder as "
+                   "PROJECT_DIR "
+                   "to find damage that keeps its Base64 text well formed\n";
     } else {
         out << "All " << counted << " agree\n";
     }

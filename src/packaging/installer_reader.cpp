@@ -264,10 +264,18 @@ bool InstallerReader::ProgramLine(std::string& line) {
         if (c == '\n')
             break;
     }
-    if (line.empty()) {
+    // A program cut short is damage, whatever its entries held: cut inside a line, or where a
+    // line of its own ends.
+    const bool cutInLine = !line.empty() && line.back() != '\n' && Peek() == -1;
+    if (line.empty() || cutInLine) {
+        if (stepped_)
+            Fail("the script ends inside its program, before \"__halt_compiler();\"");
+        if (cutInLine || lastProgramLine_ != "?>\r\n")
+            Fail("the script ends inside its program: its last line is not \"?>\"");
         state_ = State::Finished;
         return false;
     }
+    lastProgramLine_ = line;
     if (stepped_ && line == "__halt_compiler();\r\n") {
         // Every piece of the data begins with its own line end.
         state_ = State::Data;

@@ -120,6 +120,7 @@ class InstallerReader {
     std::string firstFile_;
     std::vector<std::string> header_;
     std::uint64_t codeBlockLine_ = 0;
+    std::string lastProgramLine_;
     bool stepped_ = false;
     // The stepped layout's entry: its size and checksum as its entry line gives them, the
     // checksum of the bytes decoded so far, and the entries counted for the closing line.

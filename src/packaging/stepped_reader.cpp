@@ -273,6 +273,7 @@ bool SteppedReader::NextEntry() {
         fields[2].find_first_not_of("0123456789abcdef") != std::string_view::npos)
         Fail("not an entry line 'NAME' SIZE CRC32 MODE MTIME");
     entryName_ = *name;
+    entryFile_ = current_;
     entryLine_ = lines_->Number();
     size_ = std::stoull(std::string(fields[1]));
     want_ = static_cast<std::uint32_t>(std::stoul(std::string(fields[2]), nullptr, 16));
@@ -313,7 +314,7 @@ std::string_view SteppedReader::ReadPiece() {
             char hex[9];
             std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc_));
             throw SteppedFormatError(
-                current_, entryLine_,
+                entryFile_, entryLine_,
                 "the CRC-32 of " + entryName_ + " is " + hex + ", not the entry line's");
         }
         return {};

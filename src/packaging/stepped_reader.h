@@ -69,6 +69,7 @@ class SteppedReader final : public EntryReader {
     std::string firstFile_;
     std::string entryName_;
     bool entryIsFolder_ = false;
+    std::string entryFile_;  // the file that holds its entry line
     std::uint64_t entryLine_ = 0;
     std::uint64_t size_ = 0;
     std::uint64_t done_ = 0;

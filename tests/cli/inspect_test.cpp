@@ -73,7 +73,9 @@ TEST_F(InspectTest, VerifiesAgainstTheFolder) {
     const std::string program =
         "Program: as this version writes it, untranslated, deleting the installer\n";
     EXPECT_EQ(alone.out,
-              program + "7 file(s) decoded; the installer is laid out as Quillpack writes it\n");
+              program + "7 file(s) decoded; the installer is laid out as Quillpack writes it\n" +
+                  "This layout holds no sizes or checksums: give the project folder as PROJECT_DIR "
+                  "to find damage that keeps its Base64 text well formed\n");
     const Outcome with = Cli("--verify " + Installer() + " " + Dir());
     EXPECT_EQ(with.status, 0) << with.err;
     EXPECT_EQ(with.out, program + "All 7 file(s) agree\n");
@@ -234,9 +236,16 @@ TEST_F(SteppedInspectTest, EmptyFoldersAreListedAndVerifiedInEveryLayout) {
         EXPECT_EQ(list.status, 0) << list.err;
         EXPECT_EQ(list.out, listing);
         const Outcome alone = Cli("--verify " + ShellQuote(installer));
+        // Only the ordinary layout holds no sizes or checksums, and says so.
+        const std::string note =
+            *options == '\0' ? "This layout holds no sizes or checksums: give the project folder "
+                               "as PROJECT_DIR to find damage that keeps its Base64 text well "
+                               "formed\n"
+                             : "";
         EXPECT_EQ(alone.out, program +
                                  "5 file(s) and 2 empty folder(s) decoded; the installer is laid "
-                                 "out as Quillpack writes it\n");
+                                 "out as Quillpack writes it\n" +
+                                 note);
         const Outcome with = Cli("--verify " + ShellQuote(installer) + " " + Dir());
         EXPECT_EQ(with.status, 0) << with.err;
         EXPECT_EQ(with.out, program + "All 5 file(s) and 2 empty folder(s) agree\n");
@@ -384,6 +393,11 @@ TEST_F(InspectTest, TamperedOrCutProgramsDifferAtTheirFirstLine) {
             " --output " + ShellQuote(out.str()))
             .status,
         0);
+    const std::string dataFile = out / "two_qLp.php";
+    ASSERT_EQ(Cli(Dir() + " --name two --first-file index.php --data-file --sorted --output " +
+                  ShellQuote(out.str()))
+                  .status,
+              0);
     const Outcome kept = Cli("--verify " + ShellQuote(stepped) + " " + Dir());
     EXPECT_EQ(kept.status, 0) << kept.out << kept.err;
     EXPECT_EQ(kept.out,
@@ -417,14 +431,6 @@ TEST_F(InspectTest, TamperedOrCutProgramsDifferAtTheirFirstLine) {
              s.replace(afterIndex(s), std::string::npos, "<?php phpinfo();\r\n");
          },
          "differs from the program this version writes: <?php phpinfo();"},
-        {"cut three lines after $PROJ_INDEX", installer,
-         [&](std::string& s) {
-             std::size_t at = afterIndex(s);
-             for (int i = 0; i < 3; ++i)
-                 at = s.find("\r\n", at) + 2;
-             s.resize(at);
-         },
-         "the script ends before the program this version writes"},
         {"a stepped program line replaced", stepped,
          [](std::string& s) {
              const std::size_t at = s.find("function Mask32() {");
@@ -469,12 +475,29 @@ TEST_F(InspectTest, TamperedOrCutProgramsDifferAtTheirFirstLine) {
          "the bytes of \"img/block.bin\" do not give the checksum of its entry line"},
         {"a stepped installer cut", stepped, [](std::string& s) { s.resize(s.size() - 7); },
          "the script ends before its closing line \"END 7\""},
+        // A program cut short is damage, listed or verified.
+        {"cut three lines after $PROJ_INDEX", installer,
+         [&](std::string& s) {
+             std::size_t at = afterIndex(s);
+             for (int i = 0; i < 3; ++i)
+                 at = s.find("\r\n", at) + 2;
+             s.resize(at);
+         },
+         "the script ends inside its program: its last line is not \"?>\""},
+        {"20,000 bytes cut off", installer, [](std::string& s) { s.resize(s.size() - 20000); },
+         "the script ends inside its program: its last line is not \"?>\""},
+        {"the two-file program cut to 20,000 bytes", dataFile,
+         [](std::string& s) { s.resize(20000); },
+         "the script ends inside its program, before \"__halt_compiler();\""},
     };
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.what);
-        const Outcome run = Cli("--verify " + Damaged(c.damage, c.installer));
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        const std::string damaged = Damaged(c.damage, c.installer);
+        for (const char* command : {"--verify ", "--list "}) {
+            const Outcome run = Cli(command + damaged);
+            EXPECT_EQ(run.status, 2) << command << run.out;
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << command << run.err;
+        }
     }
 }
 

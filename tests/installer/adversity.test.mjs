@@ -147,11 +147,19 @@ for (const { layout, args, install } of layouts) {
         const { base } = await startPhpServer(t, root, { user: asRoot ? nobody : undefined });
         const { progress } = await install(base);
 
-        assert.ok(progress.endsWith(ok('config.php') + notOk('index.php')), progress);
-        assert.equal(fs.readFileSync(path.join(root, 'config.php'), 'latin1'), 'new config');
-        assert.equal(fs.statSync(path.join(root, 'config.php')).mode & 0o777, 0o600);
+        // The read-only file is refused, with the reason, before anything is written.
+        assert.ok(progress.endsWith("Checking index.php... [ NOT OK - ABORTING ]\nThe web server's user may not " +
+                                    'write this file: make it writable for that user, or remove it. Nothing has ' +
+                                    'been written; run the installation again once that is done.'), progress);
+        assert.equal(fs.readFileSync(path.join(root, 'config.php'), 'latin1'), 'old config');
         assert.equal(fs.readFileSync(path.join(root, 'index.php'), 'latin1'), 'old home');
         assert.ok(!fs.existsSync(path.join(root, 'z.txt')));
+        assert.deepEqual(leftovers(root), []);
+
+        fs.chmodSync(path.join(root, 'index.php'), 0o666);
+        assert.match((await install(base)).progress, /Done\. Now redirecting to index\.php/);
+        assert.equal(fs.readFileSync(path.join(root, 'config.php'), 'latin1'), 'new config');
+        assert.equal(fs.statSync(path.join(root, 'config.php')).mode & 0o777, 0o600);
         assert.deepEqual(leftovers(root), []);
     });
 

@@ -8,8 +8,8 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    chromiumArgs, chromiumOnPath, closing, entryNames, loadingImage, makeInstaller, startPhpServer,
-    tempDir, writeTree,
+    chromiumArgs, chromiumOnPath, closing, dataFileNames, dyingSteps, entryNames, installThroughPage,
+    loadingImage, makeInstaller, startPhpServer, tempDir, urlForm, writeTree,
 } from './support.mjs';
 
 let browser;
@@ -158,20 +158,71 @@ test('an address with path info made to inject markup runs nothing', async (t) =
     const injected = `"><script>alert(5)</script><img src=x onerror=alert(6)>`;
 
     const response = await page.goto(`${base}/install.php/${injected}`);
-    // The server hands the decoded path to the script, so the markup reaches the page's links.
-    assert.ok(!(await response.text()).includes('%3Cscript%3E'));
+    // The server hands the decoded path to the script; the page's links carry it encoded.
+    assert.ok(!(await response.text()).includes('<script>alert'));
     assert.deepEqual(incidents, []);
     assert.equal(await page.locator('a[target="progress"]').getAttribute('href'),
-                 `/install.php/${injected}?action=install`);
+                 `/install.php/${urlForm(injected)}?action=install`);
     assert.equal(await page.title(), 'Quillpack - site installation');
 
     await page.getByText('BEGIN INSTALLATION').click();
     const loading = page.locator('#dynamic img');
     assert.equal(await loading.getAttribute('src'),
-                 `/install.php/${injected}?action=image&name=loading`);
+                 `/install.php/${urlForm(injected)}?action=image&name=loading`);
     await page.frame({ name: 'progress' }).locator('pre')
         .filter({ hasText: 'Done. Now redirecting to' }).waitFor({ timeout: 10000 });
     assert.equal(await page.evaluate(() => document.scripts.length), 1);
     assert.equal(await page.evaluate(() => document.images.length), 2);
     assert.deepEqual(incidents, []);
 });
+
+// Both stepped layouts: a step that dies every time it runs (made so by a PHP ini the test
+// writes) is asked for once more, then the page says what failed and what to do, and the lock goes.
+for (const layout of [['--large'], ['--data-file']]) {
+    test(`${layout}: a step that dies twice stops the page with its cause, not with a wait`, async (t) => {
+        const project = tempDir(t, 'browser-dying');
+        writeTree(project, { 'index.php': 'home', 'sub/a.txt': 'a' });
+        makeInstaller(project, 'site', 'index.php', { args: ['--sorted', ...layout] });
+        const root = tempDir(t, 'browser-dying-site');
+        for (const name of ['site_qLp.php', ...dataFileNames(project, 'site')]) {
+            fs.copyFileSync(path.join(project, name), path.join(root, name));
+        }
+        const dying = dyingSteps(t, root);
+        const { base } = await startPhpServer(t, root, { ini: dying.ini });
+        const { progress, incidents } = await installThroughPage(browser, t, `${base}/site_qLp.php`);
+        // Asked for again, the step died at its first file, which the first attempt had written.
+        assert.ok(progress.startsWith('Extracting index.php... [ NOT OK - ABORTING ]\n' +
+                                      'PHP error: Uncaught Error: the test stops this step'), progress);
+        assert.ok(progress.includes('The installation has stopped: this step failed twice. The files written ' +
+                                    'before it stay.\nWhere a limit of the server is the cause, raise memory_limit'), progress);
+        assert.doesNotMatch(progress, /Another installation/);
+        assert.deepEqual(incidents, []);
+        // The page lets go of the lock once it has said so.
+        while (fs.existsSync(path.join(root, '~qp.~lock.php'))) await new Promise((resolve) => setTimeout(resolve, 20));
+        const steps = dying.requests().filter((query) => query.startsWith('action=step'));
+        assert.equal(steps.filter((query) => !query.includes('stop=1')).length, 2, steps.join('\n'));
+        assert.equal(steps.filter((query) => query.includes('stop=1')).length, 1, steps.join('\n'));
+        assert.deepEqual(fs.readdirSync(root).filter((name) => /~tmp/.test(name)), []);
+    });
+}
+
+// The installer's name is the project's: "#", "%", "?" and "\" stay part of it in the page's links.
+for (const layout of [[], ['--large']]) {
+    test(`${layout.join(' ') || 'ordinary'}: an installer named with "#", "%", "?" and "\\" installs from its page`,
+         async (t) => {
+        const name = 'a#b%20c?d\\e';
+        const project = tempDir(t, 'browser-named');
+        writeTree(project, { 'index.php': 'home' });
+        makeInstaller(project, name, 'index.php', { args: layout });
+        const root = tempDir(t, 'browser-named-site');
+        fs.copyFileSync(path.join(project, `${name}_qLp.php`), path.join(root, `${name}_qLp.php`));
+        const { base } = await startPhpServer(t, root);
+        const { page, incidents } = await openPage(t);
+        await page.goto(`${base}/${urlForm(`${name}_qLp.php`)}`);
+        assert.equal(await page.title(), `Quillpack - ${name} installation`);
+        await page.getByText('BEGIN INSTALLATION').click();
+        await page.waitForURL((url) => url.pathname === '/index.php', { timeout: 30000 });
+        assert.equal((await page.locator('body').textContent()).trim(), 'home');
+        assert.deepEqual(incidents, []);
+    });
+}

@@ -161,7 +161,8 @@ test('an installer served under the name of a project file leaves that file in p
 });
 
 test('an installer that cannot delete itself asks the user to remove it', async (t) => {
-    // The folder is read-only and its sub-folder writable, for a server that is not root.
+    // The folder is read-only and its sub-folder writable, for a server that is not root; the
+    // lock file stands there, writable.
     const project = tempDir(t, 'undeletable');
     writeTree(project, { 'app/index.php': 'home', 'app/data/notes.txt': 'notes' });
     const installer = makeInstaller(project, 'app', 'app/index.php');
@@ -171,6 +172,8 @@ test('an installer that cannot delete itself asks the user to remove it', async 
         prepare: (dir) => {
             fs.mkdirSync(path.join(dir, 'app'), { mode: 0o777 });
             fs.chmodSync(path.join(dir, 'app'), 0o777);
+            fs.writeFileSync(path.join(dir, '~qp.~lock.php'), '', { mode: 0o666 });
+            fs.chmodSync(path.join(dir, '~qp.~lock.php'), 0o666);
             fs.chmodSync(dir, 0o555);
         },
     });
@@ -184,24 +187,22 @@ test('an installer that cannot delete itself asks the user to remove it', async 
     }
 });
 
-// The run stops at the file that was not written: nothing after it is extracted or sent.
-function expectedAbort(names, failed) {
-    return '<pre>' +
-        names.slice(0, failed).map((name) => `Extracting ${htmlForm(name)}... [ ok ]\n`).join('') +
-        `Extracting ${htmlForm(names[failed])}... [ NOT OK - ABORTING ]`;
+// The run stops before the first write at the file that cannot be written, with the reason.
+function expectedAbort(name, reason) {
+    return `<pre>Checking ${htmlForm(name)}... [ NOT OK - ABORTING ]\n${reason}. ` +
+        'Nothing has been written; run the installation again once that is done.';
 }
 
 test('a folder where a file must go stops the run', async (t) => {
     const { url, root, names } = await serveInstaller(t, {
         prepare: (dir, names) => fs.mkdirSync(Buffer.concat([bytes(dir + '/'), bytes(middleName(names))])),
     });
-    const failed = names.indexOf(middleName(names));
     const response = await get(`${url}?action=install`);
-    assert.equal(text(response.body), expectedAbort(names, failed));
-    for (const name of names.slice(failed + 1)) {
-        assert.ok(!pathExists(root, name), `${name} must not be written`);
+    assert.equal(text(response.body), expectedAbort(middleName(names),
+                                                    'A folder stands where this file goes: remove or rename it'));
+    for (const name of names) {
+        if (name !== middleName(names)) assert.ok(!pathExists(root, name), `${name} must not be written`);
     }
-    for (const name of names.slice(0, failed)) assert.ok(pathExists(root, name), name);
 });
 
 test('an existing file that cannot be written stops the run and keeps its content', async (t) => {
@@ -216,10 +217,11 @@ test('an existing file that cannot be written stops the run and keeps its conten
             fs.chmodSync(locked, 0o444);
         },
     });
-    const failed = names.indexOf(middleName(names));
     const response = await get(`${url}?action=install`);
-    assert.equal(text(response.body), expectedAbort(names, failed));
+    assert.equal(text(response.body), expectedAbort(
+        middleName(names), "The web server's user may not write this file: make it writable for that user, or remove it"));
     assert.equal(readTreeFile(root, middleName(names)).toString('latin1'), 'old content');
+    assert.ok(!pathExists(root, names[0]), 'nothing before it was written');
 });
 
 test('the worked example: the code block follows the project variables and ends the file', (t) => {
@@ -294,7 +296,7 @@ test('an entry that needs more memory than PHP may use stops the run before any 
     }
 });
 
-test('a fatal error during the run is reported, and the file being extracted keeps its content',
+test('a function the installer needs, disabled by the server, is named before anything is written',
      async (t) => {
     let first;
     const { url, root } = await serveInstaller(t, {
@@ -304,11 +306,10 @@ test('a fatal error during the run is reported, and the file being extracted kee
             fs.writeFileSync(Buffer.concat([bytes(dir + '/'), bytes(first)]), 'old content');
         },
     });
-    const body = text((await get(`${url}?action=install`)).body);
-    const expected = `<pre>Extracting ${htmlForm(first)}... [ NOT OK - ABORTING ]\n` +
-        'PHP error: Uncaught Error: Call to undefined function base64_decode() in ' +
-        `${htmlForm(fileName)}:`;
-    assert.ok(body.startsWith(expected) && /^\d+$/.test(body.slice(expected.length)), body);
+    assert.equal(text((await get(`${url}?action=install`)).body),
+                 '<pre>This server has disabled the PHP function base64_decode(), which the installer ' +
+                 'needs: nothing has been written. Ask the host to enable base64_decode() for this ' +
+                 'site, then run the installation again. [ NOT OK - ABORTING ]');
     assert.equal(readTreeFile(root, first).toString(), 'old content');
     assert.ok(pathExists(root, fileName));
 });

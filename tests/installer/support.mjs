@@ -108,7 +108,9 @@ export function urlForm(value) {
 // The installation page for a project name and the script's own address.
 export function expectedPage(projectName, self) {
     const name = htmlForm(projectName);
-    const address = htmlForm(self);
+    // The page links the script's address encoded: "#", "?" and "%" in its name stay the name.
+    const link = urlForm(self);
+    const address = htmlForm(link);
     return [
         '<html>',
         '<head>',
@@ -136,7 +138,7 @@ export function expectedPage(projectName, self) {
         '</table>',
         `<p>This one file script will extract ${name}'s files into folder where is this script itself and then it will navigate to the ${name}'s index file. </p>`,
         '<script language="javascript1.2">',
-        `new Image().src = '${scriptForm(self)}?action=image&name=loading';`,
+        `new Image().src = '${scriptForm(link)}?action=image&name=loading';`,
         'function start() {',
         "var dyn = document.getElementById('dynamic');",
         `dyn.innerHTML = '<img src="${scriptForm(address)}?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing ${scriptForm(name)}...</span>';`,
@@ -369,4 +371,122 @@ export function expectOnlyProject(root, files) {
         const want = typeof content === 'string' ? Buffer.from(content, 'latin1') : content;
         assert.ok(fs.readFileSync(path.join(root, name)).equals(want), `${name} differs`);
     }
+}
+
+// Debian's PHP-FPM, as a host runs it, behind a small FastCGI front (Debian's nginx), each on a
+// loopback port of the test's own; null where either is not installed. `admin` holds the pool's
+// php_admin_value settings (disable_functions...), which a script cannot change, `values` its
+// php_value settings, which it can, as those of php.ini. As root the pool runs as nobody, so
+// that file permissions apply to it.
+export function fpmPrograms() {
+    const fpm = ['/usr/sbin/php-fpm', ...fs.existsSync('/usr/sbin') ? fs.readdirSync('/usr/sbin')
+        .filter((name) => /^php-fpm[0-9.]+$/.test(name)).map((name) => `/usr/sbin/${name}`) : []]
+        .find((candidate) => fs.existsSync(candidate));
+    const nginx = ['/usr/sbin/nginx'].find((candidate) => fs.existsSync(candidate));
+    return fpm && nginx ? { fpm, nginx } : null;
+}
+
+export async function startFpmServer(t, root, { admin = {}, values = {} } = {}) {
+    const { fpm, nginx } = fpmPrograms();
+    const dir = tempDir(t, 'fpm');
+    fs.chmodSync(dir, 0o777);
+    const fpmPort = await freePort();
+    const httpPort = await freePort();
+    const asRoot = process.getuid() === 0;
+    fs.writeFileSync(path.join(dir, 'fpm.conf'), [
+        '[global]', `error_log = ${dir}/fpm.log`, 'daemonize = no', `pid = ${dir}/fpm.pid`,
+        '[site]', `listen = 127.0.0.1:${fpmPort}`, 'pm = static', 'pm.max_children = 2',
+        ...(asRoot ? ['user = nobody', 'group = nogroup'] : []),
+        `php_admin_value[sys_temp_dir] = ${dir}`, `php_admin_value[opcache.lockfile_path] = ${dir}`,
+        ...Object.entries(admin).map(([key, value]) => `php_admin_value[${key}] = ${value}`),
+        ...Object.entries(values).map(([key, value]) => `php_value[${key}] = ${value}`), '',
+    ].join('\n'));
+    fs.writeFileSync(path.join(dir, 'nginx.conf'), `daemon off;
+master_process off;
+error_log ${dir}/nginx.log;
+pid ${dir}/nginx.pid;
+events { worker_connections 64; }
+http {
+    access_log off;
+    client_body_temp_path ${dir}/body; proxy_temp_path ${dir}/proxy; fastcgi_temp_path ${dir}/fastcgi;
+    uwsgi_temp_path ${dir}/uwsgi; scgi_temp_path ${dir}/scgi;
+    server {
+        listen 127.0.0.1:${httpPort};
+        root ${root};
+        location ~ [^/]\\.php(/|$) {
+            fastcgi_split_path_info ^(.+?\\.php)(/.*)$;
+            include /etc/nginx/fastcgi_params;
+            fastcgi_param SCRIPT_FILENAME $document_root$fastcgi_script_name;
+            fastcgi_pass 127.0.0.1:${fpmPort};
+        }
+    }
+}
+`);
+    const children = [
+        spawn(fpm, ['-y', path.join(dir, 'fpm.conf')], { stdio: 'ignore', detached: true }),
+        spawn(nginx, ['-p', dir, '-c', path.join(dir, 'nginx.conf'), '-e', path.join(dir, 'nginx.log')],
+              { stdio: 'ignore', detached: true }),
+    ];
+    const stop = async () => {
+        await Promise.all(children.map((child) => new Promise((resolve) => {
+            if (child.exitCode !== null || child.signalCode !== null) return resolve();
+            child.once('exit', resolve);
+            try { process.kill(-child.pid); } catch { resolve(); }
+        })));
+    };
+    t.after(stop);
+    for (const port of [fpmPort, httpPort]) {
+        let up = false;
+        for (let wait = 0; wait < 200 && !up; ++wait) {
+            up = await canConnect(port);
+            if (!up) await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+        if (!up) {
+            const logs = ['fpm.log', 'nginx.log'].map((name) => {
+                try { return fs.readFileSync(path.join(dir, name), 'utf8'); } catch { return ''; }
+            });
+            throw new Error(`PHP-FPM or nginx did not start: ${logs.join('\n')}`);
+        }
+    }
+    return { base: `http://127.0.0.1:${httpPort}`, stop };
+}
+
+// The stepped layouts' chain of steps as their page runs it, without a browser: each answer
+// names the next request. Returns the progress, the last answer's mark and the requests made.
+export async function stepChain(base, name, { first = '?action=step&new=1&tok=' + '0123456789abcdef'.repeat(2) } = {}) {
+    let url = `${base}/${urlForm(name)}${first}`;
+    let progress = '';
+    for (let requests = 1; ; ++requests) {
+        const response = await fetch(url, { headers: { 'accept-encoding': 'gzip, deflate' } });
+        const body = text(Buffer.from(await response.arrayBuffer()));
+        const marker = /<!--QP-(NEXT|WAIT):(.*?)-->$/s.exec(body);
+        if (!marker || marker[1] === 'WAIT') {
+            const mark = /<!--QP-([A-Z]+)-->/.exec(body);
+            return { progress: progress + body.replace(/<!--QP-[A-Z]+(:.*?)?-->/g, ''),
+                     mark: mark ? mark[1] : marker ? 'WAIT' : '', status: response.status,
+                     encoding: response.headers.get('content-encoding'), requests };
+        }
+        progress += body.slice(0, marker.index);
+        url = new URL(marker[2], base).href;
+    }
+}
+
+// A PHP ini that the test writes: a prepended script that turns a warning into an error once
+// the first file is in place, so that the step writing the next one dies every time it runs.
+// Each request is counted in a log.
+export function dyingSteps(t, root) {
+    const dir = tempDir(t, 'faults-prepend');
+    const log = path.join(dir, 'requests.log');
+    const prepend = path.join(dir, 'prepend.php');
+    fs.writeFileSync(prepend, `<?php
+file_put_contents('${log}', $_SERVER['QUERY_STRING'] . "\\n", FILE_APPEND);
+if (isset($_GET['action']) && $_GET['action'] === 'step' && !isset($_GET['stop'])) {
+    set_error_handler(function () {
+        if (file_exists('${root}/index.php')) { throw new Error('the test stops this step'); }
+        return false;
+    });
+}
+`);
+    fs.chmodSync(dir, 0o777);
+    return { ini: [`auto_prepend_file=${prepend}`], requests: () => fs.readFileSync(log, 'latin1').split('\n').filter(Boolean) };
 }

@@ -188,10 +188,12 @@ for (const version of versions) {
         php.mkdirTree(`${site}/${blocked}`);
 
         const run = await request(php, 'action=install');
+        // Found before anything is written.
         assert.equal(text(run.bytes),
-                     `<pre>Extracting ${htmlForm(names[0])}... [ ok ]\n` +
-                         `Extracting ${htmlForm(blocked)}... [ NOT OK - ABORTING ]`);
-        for (const name of names.slice(2)) {
+                     `<pre>Checking ${htmlForm(blocked)}... [ NOT OK - ABORTING ]\n` +
+                         'A folder stands where this file goes: remove or rename it. Nothing has been ' +
+                         'written; run the installation again once that is done.');
+        for (const name of [names[0], ...names.slice(2)]) {
             assert.ok(!php.fileExists(`${site}/${name}`), `${name} must not be written`);
         }
     });

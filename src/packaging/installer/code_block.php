@@ -132,7 +132,7 @@ function PlaceFile($temp, $path, $first, $size, $mode) {
 	if (!fclose($out) || !$placed) { return false; }
 	clearstatcache();
 	if (filesize($temp) !== $size) { return false; }
-	if ($mode >= 0) { @chmod($temp, $mode); }
+	if ($mode >= 0 && FunctionUsable('chmod')) { @chmod($temp, $mode); }
 	if (!@rename($temp, $path)) {
 		# Windows' PHP before 5.3 does not rename over an existing file.
 		if (!(is_link($path) || is_file($path)) || !@unlink($path) || !@rename($temp, $path)) { return false; }
@@ -175,7 +175,8 @@ function LockName() {
 }
 
 # The lock, taken without waiting: its handle; false while another run holds it; null where no
-# lock file can be made (a folder the server may not write), and the run goes on without.
+# lock file can be made or written (a folder or a lock file the server may not write), which
+# the run refuses.
 function TakeLock() {
 	$name = LockName();
 	for ($try = 0; $try < 5; $try++) {
@@ -206,11 +207,80 @@ function ReleaseLock($lock, $remove) {
 	if ($left) { @unlink(LockName()); }
 }
 
-# Every way out of an installation run: no temporary stays behind, and the lock goes.
+# Every way out of an installation run: no temporary stays behind, and the lock goes. By then
+# the server may have changed the working folder, so the temporary goes by its full path.
 function EndRun() {
 	global $TEMP, $LOCK;
-	if ($TEMP !== '') { RemoveFile($TEMP); }
+	if ($TEMP !== '') { RemoveFile(dirname(__FILE__) . '/' . $TEMP); }
 	ReleaseLock($LOCK, true);
+}
+
+# Whether the server lets the installer call a function: PHP 8 removes what disable_functions
+# names, older PHP keeps it and refuses each call.
+function FunctionUsable($name) {
+	static $disabled = null;
+	if ($disabled === null) {
+		$disabled = function_exists('ini_get') ? explode(',', strtolower(str_replace(' ', '', (string) ini_get('disable_functions')))) : array();
+	}
+	return function_exists($name) && !in_array(strtolower($name), $disabled, true);
+}
+
+# The first of the functions that the server has disabled, '' where all are there. Those that
+# only refine the result (chmod, touch) are not asked for: the run goes on without them.
+function MissingFunction($needed) {
+	foreach ($needed as $name) {
+		if (!FunctionUsable($name)) { return $name; }
+	}
+	return '';
+}
+
+function MissingFunctionText($name) {
+	return 'This server has disabled the PHP function ' . $name . '(), which the installer needs: nothing has been written. Ask the host to enable ' . $name . '() for this site, then run the installation again.';
+}
+
+# Why a file cannot be written where it goes, asked before anything is written; '' where it can.
+# A folder still to be made is made in the nearest one that stands, which the server's user must
+# write, as it must the folder of an existing file, for the temporary and the rename.
+function TargetProblem($path) {
+	clearstatcache();
+	if (!is_link($path) && file_exists($path)) {
+		if (!is_file($path)) { return 'A folder stands where this file goes: remove or rename it'; }
+		if (!is_writable($path)) { return 'The web server\'s user may not write this file: make it writable for that user, or remove it'; }
+	}
+	$info = pathinfo($path);
+	$folder = '.';
+	if ($info['dirname'] !== '.') {
+		foreach (explode('/', $info['dirname']) as $part) {
+			$next = $folder === '.' ? $part : $folder . '/' . $part;
+			if (is_link($next) || !file_exists($next)) { break; }
+			if (!is_dir($next)) { return 'A file stands where the folder ' . HtmlForm($next) . ' goes: remove or rename it'; }
+			$folder = $next;
+		}
+	}
+	if (!is_writable($folder)) { return 'The web server\'s user may not write in the folder ' . ($folder === '.' ? 'of this installation script' : HtmlForm($folder)) . ': give that user write permission there'; }
+	return '';
+}
+
+function TargetProblemText($problem) {
+	return "\n" . $problem . '. Nothing has been written; run the installation again once that is done.';
+}
+
+function LockProblemText() {
+	return 'The installer cannot write its lock file ~qp.~lock.php beside itself: nothing has been written. Let the web server\'s user write in this folder and the lock file, or remove the lock file, then run the installation again.';
+}
+
+# Output compression holds the progress back and, cut short, leaves a blank page; a visitor who
+# goes away does not stop an installation half-way.
+function PlainAnswers() {
+	if (FunctionUsable('ini_set')) { @ini_set('zlib.output_compression', '0'); }
+	if (FunctionUsable('ignore_user_abort')) { @ignore_user_abort(true); }
+}
+
+# Where the host's settings keep compression on, its buffer stays: ended, it would leave the
+# rest of the answer unreadable behind what it sent compressed.
+function CompressionBuffer() {
+	$handlers = ob_list_handlers();
+	return end($handlers) === 'zlib output compression';
 }
 
 # Link previews and prefetchers ask with HEAD: only a GET, as the page's link sends, installs.
@@ -229,6 +299,15 @@ function UnsafeName($name, $separator) {
 		if ($separator == '\\' && $part !== '.' && rtrim($part, '. ') === '') { return true; }
 	}
 	return false;
+}
+
+# Every target checked before the first file is written.
+function CheckTargets() {
+	global $files;
+	foreach ($files as $name=>$content) {
+		$problem = TargetProblem($name);
+		if ($problem !== '') { die('Checking ' . HtmlForm($name) . '... [ NOT OK - ABORTING ]' . TargetProblemText($problem)); }
+	}
 }
 
 function CheckNames($separator) {
@@ -271,7 +350,7 @@ function CheckMemory() {
 	foreach ($files as $name=>$content) {
 		if (strlen($content) >= $need) { $largest = $name; $need = strlen($content); }
 	}
-	$need += memory_get_usage(true) + 2097152;
+	$need += (FunctionUsable('memory_get_usage') ? memory_get_usage(true) : 0) + 2097152;
 	$limit = MemoryBytes(ini_get('memory_limit'));
 	if ($limit <= 0 || $need <= $limit) { return; }
 	$wanted = sprintf('%.0fM', ceil($need / 1048576));
@@ -282,7 +361,7 @@ function CheckMemory() {
 
 # Reports in the page a fatal error that ended the run, for which PHP itself shows nothing.
 function ReportFatalError() {
-	$error = error_get_last();
+	$error = FunctionUsable('error_get_last') ? error_get_last() : null;
 	if ($error && ($error['type'] & (E_ERROR | E_PARSE | E_CORE_ERROR | E_COMPILE_ERROR | E_USER_ERROR | E_RECOVERABLE_ERROR))) {
 		$reason = explode("\n", $error['message']);
 		echo " [ NOT OK - ABORTING ]\nPHP error: " . HtmlForm(str_replace(dirname(__FILE__) . DIRECTORY_SEPARATOR, '', $reason[0]));
@@ -339,16 +418,21 @@ if ($action == "image") {
 }
 
 if ($action == "install" && IsGetRequest()) {
+	PlainAnswers();
 	# Progress goes out as it is made: PHP throws away what its buffers hold when it runs out
 	# of memory.
-	while (ob_get_level() > 0 && @ob_end_flush()) { }
+	while (ob_get_level() > 0 && !CompressionBuffer() && @ob_end_flush()) { }
 	echo "<pre>";
+	$missing = MissingFunction(array('fopen', 'fclose', 'fwrite', 'fread', 'fflush', 'fseek', 'ftruncate', 'fstat', 'flock', 'rename', 'unlink', 'mkdir', 'realpath', 'is_link', 'file_exists', 'is_file', 'is_dir', 'is_writable', 'filesize', 'fileperms', 'stat', 'clearstatcache', 'pathinfo', 'base64_decode', 'ini_get', 'register_shutdown_function'));
+	if ($missing !== '') { die(MissingFunctionText($missing) . ' [ NOT OK - ABORTING ]'); }
 	register_shutdown_function('ReportFatalError');
 	# Every check before the first file is written.
 	CheckNames(DIRECTORY_SEPARATOR);
 	CheckFolderNames(DIRECTORY_SEPARATOR);
+	CheckTargets();
 	CheckMemory();
 	$LOCK = TakeLock();
+	if ($LOCK === null) { die(LockProblemText() . ' [ NOT OK - ABORTING ]'); }
 	if ($LOCK === false) { die('Another installation is running here. Wait for it to end: this one has written nothing.'); }
 	register_shutdown_function('EndRun');
 	# What a run that died left behind.
@@ -402,20 +486,20 @@ body,td,th {
 <table border="0" width="100%">
 <tr>
 <td align="left" valign="middle"><div id='dynamic'><span class="style1"><?php echo HtmlForm($PROJ_NAME); ?> installation </span></div></td>
-<td align="right" valign="middle"><a href="@PRODUCT_PAGE@" target="_blank"><img src="<?php echo HtmlForm($PHP_SELF); ?>?action=image&name=qLp-Logo" alt="qLp Logo" border="0" /></a></td>
+<td align="right" valign="middle"><a href="@PRODUCT_PAGE@" target="_blank"><img src="<?php echo HtmlForm(UrlForm($PHP_SELF)); ?>?action=image&name=qLp-Logo" alt="qLp Logo" border="0" /></a></td>
 </tr>
 </table>
 <p>This one file script will extract <?php echo HtmlForm($PROJ_NAME); ?>'s files into folder where is this script itself and then it will navigate to the <?php echo HtmlForm($PROJ_NAME); ?>'s index file. </p>
 <script language="javascript1.2">
 # Asked for when the page loads: the installation run deletes the script when it ends, which
 # can be before the browser asks for the picture that start() shows.
-new Image().src = '<?php echo ScriptForm($PHP_SELF); ?>?action=image&name=loading';
+new Image().src = '<?php echo ScriptForm(UrlForm($PHP_SELF)); ?>?action=image&name=loading';
 function start() {
 var dyn = document.getElementById('dynamic');
-dyn.innerHTML = '<img src="<?php echo ScriptForm(HtmlForm($PHP_SELF)); ?>?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing <?php echo ScriptForm(HtmlForm($PROJ_NAME)); ?>...</span>';
+dyn.innerHTML = '<img src="<?php echo ScriptForm(HtmlForm(UrlForm($PHP_SELF))); ?>?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing <?php echo ScriptForm(HtmlForm($PROJ_NAME)); ?>...</span>';
 }
 </script>
-<p align="center" class="style1"> &gt;&gt; <a href="<?php echo HtmlForm($PHP_SELF); ?>?action=install" target="progress" onclick="start();">BEGIN INSTALLATION</a> &lt;&lt; </p>
+<p align="center" class="style1"> &gt;&gt; <a href="<?php echo HtmlForm(UrlForm($PHP_SELF)); ?>?action=install" target="progress" onclick="start();">BEGIN INSTALLATION</a> &lt;&lt; </p>
 <p align="center">
 <iframe width="100%" height="350" name="progress">Your browser doesn't have support for IFRAMES. Upgrade yout browser then try again...</iframe>
 </p>

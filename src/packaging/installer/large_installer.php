@@ -21,6 +21,13 @@
 /*@FUNCTION TakeLock@*/
 /*@FUNCTION ReleaseLock@*/
 /*@FUNCTION IsGetRequest@*/
+/*@FUNCTION FunctionUsable@*/
+/*@FUNCTION MissingFunction@*/
+/*@FUNCTION MissingFunctionText@*/
+/*@FUNCTION TargetProblem@*/
+/*@FUNCTION TargetProblemText@*/
+/*@FUNCTION LockProblemText@*/
+/*@FUNCTION PlainAnswers@*/
 
 // All 32 bits set, whatever the size of PHP's integers.
 function Mask32() {
@@ -355,6 +362,101 @@ function Abort($temp, $note = '') {
 	die(" [ NOT OK - ABORTING ]<!--QP-ABORT-->" . $note);
 }
 
+// The page gives up on its chain after a step failed twice: the temporary it wrote and the
+// lock go. A request that names no chain running here changes nothing.
+function StopChain($record) {
+	global $LOCK;
+	if ($record && substr($record[2], -9) === '.~tmp.php') {
+		RemoveFile(dirname(__FILE__) . '/' . $record[2]);
+	}
+	if ($record || !ReadRecord($LOCK)) {
+		ReleaseLock($LOCK, true);
+	} else {
+		ReleaseLock($LOCK, false);
+	}
+	die('<!--QP-STOPPED-->');
+}
+
+// A step that PHP ended with an error says why, behind a mark that the page looks for, and
+// what to do where a limit of the server ended it.
+function ReportStepFailure() {
+	$error = FunctionUsable('error_get_last') ? error_get_last() : null;
+	if (!$error || !($error['type'] & (E_ERROR | E_PARSE | E_CORE_ERROR | E_COMPILE_ERROR | E_USER_ERROR | E_RECOVERABLE_ERROR))) {
+		return;
+	}
+	$reason = explode("\n", $error['message']);
+	$reason = str_replace(dirname(__FILE__) . DIRECTORY_SEPARATOR, '', $reason[0]);
+	echo '<!--QP-FAILED-->PHP error: ' . HtmlForm($reason);
+	if (strpos($reason, 'Allowed memory size') === 0) {
+		echo "\nThe server's memory_limit (" . HtmlForm(ini_get('memory_limit')) . ') is too small for this installer. Raise it, or pack the project as program and data file (quillpack-cli --data-file), whose steps need a few MB.';
+	} else if (strpos($reason, 'Maximum execution time') === 0) {
+		echo "\nThe server's max_execution_time (" . HtmlForm(ini_get('max_execution_time')) . ' s) ended the step. Raise it, then run the installation again.';
+	} else if (strpos($reason, 'Call to undefined function') === 0) {
+		echo "\nThe server has disabled that function. Ask the host to enable it, then run the installation again.";
+	}
+}
+
+// Whether the data goes on at `at` with an entry line or the closing line, the line before it
+// ended just there: where the Base64 lines of an entry are skipped by their count.
+function EntryStartsAt(&$d, $at) {
+	if (!DataSeek($d, $at - 1) || DataLine($d, 4) !== '') {
+		return false;
+	}
+	$line = DataLine($d, 16384);
+	return $line !== false && (substr($line, 0, 1) === "'" || substr($line, 0, 4) === 'END ');
+}
+
+// Checks where every file goes, before the first is written, from `at` until the time is up:
+// the position to go on from, or -1 once every entry has been checked. An entry's Base64 lines
+// are skipped by their length, with either line end, and read one by one only where the data
+// files hold both.
+function ScanTargets(&$d, $at, $started, $budget) {
+	while (true) {
+		if (microtime(true) - $started > $budget) {
+			return $at;
+		}
+		DataSeek($d, $at);
+		$line = DataLine($d, 16384);
+		while ($line === '') {
+			$line = DataLine($d, 16384);
+		}
+		if ($line === false || substr($line, 0, 4) === 'END ') {
+			return -1;
+		}
+		$entry = ParseEntry($line);
+		if ($entry === false) {
+			// The run itself names the damage where it comes to it.
+			return -1;
+		}
+		$name = $entry[0];
+		$info = pathinfo($name);
+		if (UnsafeName($name, DIRECTORY_SEPARATOR) || !FolderIsSafe($info['dirname'])) {
+			echo 'Extracting ' . HtmlForm($name) . '...';
+			Abort('');
+		}
+		$problem = TargetProblem($name);
+		if ($problem !== '') {
+			echo 'Checking ' . HtmlForm($name) . '...';
+			Abort('', TargetProblemText($problem));
+		}
+		$text = DataTell($d);
+		$lines = (int) ceil($entry[1] / 57);
+		$found = $lines == 0;
+		$next = $text;
+		for ($end = 2; !$found && $end >= 1; $end--) {
+			$next = $text + 4 * (int) ceil($entry[1] / 3) + $lines * $end;
+			$found = EntryStartsAt($d, $next);
+		}
+		if (!$found) {
+			DataSeek($d, $text);
+			for ($k = 0; $k < $lines && DataLine($d, 200) !== false; $k++) {
+			}
+			$next = DataTell($d);
+		}
+		$at = $next;
+	}
+}
+
 // The file's first bytes, which its temporary holds the guard in place of: from the first
 // Base64 line of its entry.
 function FirstBytes(&$d, $head, $size) {
@@ -372,9 +474,19 @@ function FirstBytes(&$d, $head, $size) {
 // a time: the steps of another page wait until it has ended, or take over once its steps stop.
 function InstallStep() {
 	global $PROJ_INDEX, $PROJ_KEEP, $LOCK, $TOKEN;
+	PlainAnswers();
+	$missing = MissingFunction(array('fopen', 'fclose', 'fwrite', 'fread', 'fgets', 'fflush', 'fseek', 'ftell', 'ftruncate', 'feof', 'rewind', 'fstat', 'flock', 'rename', 'unlink', 'mkdir', 'realpath', 'is_link', 'file_exists', 'is_file', 'is_dir', 'is_readable', 'is_writable', 'filesize', 'fileperms', 'stat', 'clearstatcache', 'pathinfo', 'base64_decode', 'crc32', 'microtime', 'ini_get', 'register_shutdown_function'));
+	if ($missing !== '') {
+		Abort('', "\n" . MissingFunctionText($missing));
+	}
+	register_shutdown_function('ReportStepFailure');
 	$started = microtime(true);
 	$budget = StepBudget();
 	$TOKEN = isset($_GET['tok']) ? (string) $_GET['tok'] : '';
+	// The page names its chain from the first step on, so that it knows its own step again
+	// when that one dies and is asked for once more.
+	$fresh = isset($_GET['new']) && strlen($TOKEN) == 32 && strspn($TOKEN, '0123456789abcdef') == 32;
+	$scan = isset($_GET['scan']) ? (int) $_GET['scan'] : -1;
 	$at = isset($_GET['at']) ? (int) $_GET['at'] : -1;
 	$head = isset($_GET['head']) ? (int) $_GET['head'] : -1;
 	$done = isset($_GET['done']) ? (int) $_GET['done'] : 0;
@@ -384,18 +496,25 @@ function InstallStep() {
 	$running = 'Another installation is running. This page waits for it to end...';
 
 	$LOCK = TakeLock();
+	if ($LOCK === null) {
+		Abort('', "\n" . LockProblemText());
+	}
 	if ($LOCK === false) {
 		// Another step is at work: this chain's own one, asked for again, or another page's.
-		if ($TOKEN === '') {
+		if ($TOKEN === '' || $fresh) {
 			Wait($running, array());
 		}
 		$state = $_GET;
 		unset($state['action']);
 		Wait('', $state);
 	}
-	$record = $LOCK ? ReadRecord($LOCK) : false;
-	if ($TOKEN === '') {
-		if ($record && time() - $record[1] < StaleSeconds()) {
+	$record = ReadRecord($LOCK);
+	$own = $record && $record[0] === $TOKEN;
+	if (isset($_GET['stop'])) {
+		StopChain($own ? $record : false);
+	}
+	if ($TOKEN === '' || $fresh) {
+		if ($record && !$own && time() - $record[1] < StaleSeconds()) {
 			Wait($running, array());
 		}
 		if (!$record && isset($_GET['wait'])) {
@@ -407,10 +526,17 @@ function InstallStep() {
 		if ($record && substr($record[2], -9) === '.~tmp.php') {
 			RemoveFile($record[2]);
 		}
-		$TOKEN = md5(uniqid('', true) . mt_rand());
-		$at = $head = $chk = -1;
+		if (!$fresh) {
+			$TOKEN = md5(uniqid('', true) . mt_rand());
+		}
+		$at = $head = $chk = $scan = -1;
 		$count = 0;
-	} else if ($LOCK && (!$record || $record[0] !== $TOKEN)) {
+	} else if (!$record) {
+		// A step of no installation that runs here: it changes nothing, and the lock file it
+		// made goes.
+		ReleaseLock($LOCK, true);
+		die('No installation that this page started runs here: nothing has been changed. Open this installation script again to install.<!--QP-ENDED-->');
+	} else if (!$own) {
 		Wait('Another installation has taken over from this one. This page waits for it to end...', array());
 	}
 
@@ -419,7 +545,15 @@ function InstallStep() {
 		Abort('');
 	}
 	if ($at < 0) {
-		DataCheck($d);
+		// Every data file and every target checked before the first file is written.
+		if ($scan < 0) {
+			DataCheck($d);
+			$scan = $d['bases'][0];
+		}
+		$scan = ScanTargets($d, $scan, $started, $budget);
+		if ($scan >= 0) {
+			NextStep(array('scan' => $scan), '');
+		}
 		$at = $d['bases'][0];
 	}
 	$guard = strlen(TempGuard());
@@ -604,10 +738,10 @@ function InstallStep() {
 		// The permission bits and the time of change the packing machine gave, where this
 		// server allows them; a file that was here keeps the bits it had, and the bits that
 		// would run the file as its owner are never set.
-		if ($entry[3] >= 0 && $existing === -1) {
+		if ($entry[3] >= 0 && $existing === -1 && FunctionUsable('chmod')) {
 			@chmod($name, $entry[3] & 0777);
 		}
-		if ($entry[4] >= 0) {
+		if ($entry[4] >= 0 && FunctionUsable('touch')) {
 			@touch($name, $entry[4]);
 		}
 		echo " [ ok ]\n";
@@ -657,11 +791,18 @@ body,td,th {
 <div id="log"><pre></pre></div>
 <script>
 // Each step is one request; the page asks for the next until the installer says it is done.
-// A step that fails (a lost connection, a request the server stopped) is asked for again,
-// from the same place.
+// A step that gets no answer (a lost connection, a server starting again) is asked for again,
+// from the same place; one that fails is asked for once more, then the page stops and says why.
 var steps = '';
 var failures = 0;
+var lost = 0;
 var waiting = false;
+// This page's chain, named from its first step on: a step of its own that died is not taken
+// for another installation.
+var chain = '';
+for (var i = 0; i < 32; i++) {
+	chain += Math.floor(Math.random() * 16).toString(16);
+}
 function show(text) {
 	document.getElementById('log').innerHTML = '<pre>' + steps + text + '</pre>';
 }
@@ -672,10 +813,14 @@ function step(url) {
 			return;
 		}
 		var body = request.status == 200 ? request.responseText : '';
+		if (request.status != 200 && (request.responseText || '').indexOf('<!--QP-FAILED-->') >= 0) {
+			body = request.responseText;
+		}
 		var next = body.indexOf('<!--QP-NEXT:');
 		var wait = body.indexOf('<!--QP-WAIT:');
 		if (next >= 0) {
 			failures = 0;
+			lost = 0;
 			steps += body.substring(0, next);
 			show('');
 			step(body.substring(next + 12, body.indexOf('-->', next)));
@@ -696,19 +841,41 @@ function step(url) {
 			window.setTimeout('goto()', 5000);
 		} else if (body.indexOf('<!--QP-ABORT-->') >= 0) {
 			show(body);
-		} else if (++failures <= 5) {
+		} else if (request.status == 0 && body.indexOf('<!--QP-FAILED-->') < 0 && ++lost <= 5) {
+			window.setTimeout(function () { step(url); }, 1000);
+		} else if (++failures <= 1) {
 			window.setTimeout(function () { step(url); }, 1000);
 		} else {
-			show(' [ NOT OK - ABORTING ]');
+			fail(request, url);
 		}
 	};
 	request.open('GET', url, true);
 	request.send(null);
 }
+// A step failed twice: the page says what failed and what to do, and lets go of the lock.
+function fail(request, url) {
+	var text = request.responseText || '';
+	var mark = text.indexOf('<!--QP-FAILED-->');
+	var reason = '';
+	if (mark >= 0) {
+		steps += text.substring(0, mark);
+		reason = text.substring(mark + 16);
+	} else if (request.status == 0) {
+		reason = 'The server did not answer.';
+	} else if (text.replace(/\s+/g, '') === '') {
+		reason = 'The server answered HTTP ' + request.status + ' with an empty page: its error log tells why.';
+	} else {
+		reason = 'The server answered HTTP ' + request.status + ' without the installer\'s answer: its error log tells why.';
+	}
+	show(' [ NOT OK - ABORTING ]\n' + reason + '\nThe installation has stopped: this step failed twice. The files written before it stay.\nWhere a limit of the server is the cause, raise memory_limit or max_execution_time, or pack the project as program and data file (quillpack-cli --data-file), whose steps need the least; then open this installation script again.');
+	var stop = new XMLHttpRequest();
+	stop.open('GET', url + '&stop=1', true);
+	stop.send(null);
+}
 function goto() {
 	window.parent.location = '<?php echo ScriptForm(UrlForm($PROJ_INDEX)); ?>';
 }
-step('<?php echo ScriptForm(UrlForm($PHP_SELF)); ?>?action=step');
+step('<?php echo ScriptForm(UrlForm($PHP_SELF)); ?>?action=step&new=1&tok=' + chain);
 </script>
 </body>
 </html>
