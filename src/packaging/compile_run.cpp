@@ -17,6 +17,7 @@
 #include "packaging/installer_format.h"
 #include "packaging/parallel_work.h"
 #include "packaging/run_texts.h"
+#include "packaging/script_stream.h"
 
 namespace quillpack::packaging {
 
@@ -170,35 +171,73 @@ void PrepareHere(FileSystem& fs, TextRoad road, const std::optional<DeflateForm>
     }
 }
 
+// A script, or a data file, written beside its place and moved there once complete, so a
+// failure never leaves a truncated script where a good one stood. A part that cannot be
+// removed goes to `leftBehind`.
+class ScriptPart {
+  public:
+    // Throws FileError(CannotCreate) for the output where no part can be made beside it.
+    ScriptPart(FileSystem& fs, const std::string& outputPath, std::vector<std::string>& leftBehind)
+        : fs_(fs), outputPath_(outputPath), leftBehind_(leftBehind) {
+        try {
+            sink_ = OnFreeName(fs, outputPath, [&](const std::string& name, int) {
+                name_ = name;
+                return fs.Create(name, CreateMode::Exclusive);
+            });
+        } catch (const FileError& error) {
+            throw error.As(FileError::Kind::CannotCreate, outputPath);
+        }
+    }
+    ~ScriptPart() {
+        if (!placed_)
+            Drop();
+    }
+    ScriptPart(const ScriptPart&) = delete;
+    ScriptPart& operator=(const ScriptPart&) = delete;
+
+    ByteSink& Sink() { return *sink_; }
+    // Closes the part and moves it into place. Throws FileError(CannotWrite) where it could
+    // not be stored, FileError(CannotCreate) where it could not be moved.
+    void Place() {
+        try {
+            sink_->Close();
+        } catch (const FileError& error) {
+            throw error.As(FileError::Kind::CannotWrite, outputPath_);
+        }
+        sink_.reset();
+        if (!fs_.Rename(name_, outputPath_))
+            throw FileError(FileError::Kind::CannotCreate, outputPath_);
+        placed_ = true;
+    }
+
+  private:
+    void Drop() {
+        sink_.reset();
+        if (!fs_.Remove(name_) && fs_.IsFile(name_))
+            leftBehind_.push_back(name_);
+    }
+
+    FileSystem& fs_;
+    const std::string& outputPath_;
+    std::vector<std::string>& leftBehind_;
+    std::string name_;
+    std::unique_ptr<ByteSink> sink_;
+    bool placed_ = false;
+};
+
 // Told the bytes stored since its last call, at least every few megabytes; throws to stop the
 // writing.
 using WriteStep = std::function<void(std::uint64_t stored)>;
 constexpr std::size_t kWriteSlice = std::size_t{4} << 20;
 
-// Writes the script beside the output and moves it into place once complete, so a failure
-// never leaves a truncated script where a good one stood; a part that cannot be removed then
-// goes to `leftBehind`.
+// Writes the script through a part of its own; see ScriptPart.
 void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& outputPath,
                  unsigned workers, const WriteStep& step, std::vector<std::string>& leftBehind) {
-    std::string partName;
-    std::unique_ptr<ByteSink> sink;
-    const auto dropPart = [&] {
-        sink.reset();
-        if (!fs.Remove(partName) && fs.IsFile(partName))
-            leftBehind.push_back(partName);
-    };
-    try {
-        sink = OnFreeName(fs, outputPath, [&](const std::string& name, int) {
-            partName = name;
-            return fs.Create(name, CreateMode::Exclusive);
-        });
-    } catch (const FileError& error) {
-        throw error.As(FileError::Kind::CannotCreate, outputPath);
-    }
+    ScriptPart part(fs, outputPath, leftBehind);
     try {
         PlacedWriting* placed = nullptr;
         if (script.Size() >= kPlacedScript && workers > 1)
-            placed = sink->PlaceAll(script.Size());
+            placed = part.Sink().PlaceAll(script.Size());
         if (placed != nullptr) {
             std::vector<std::string_view> texts;
             texts.reserve(script.Pieces().size());
@@ -213,9 +252,8 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
             };
             PlaceInParallel(*placed, texts, workers, tell, &stored);
             tell();
-            sink->Close();
         } else {
-            BufferedSink buffered(*sink);
+            BufferedSink buffered(part.Sink());
             // A large file's text is one piece: it goes in slices, so that a stop is seen soon.
             for (const TextBlock& piece : script.Pieces()) {
                 std::size_t at = 0;
@@ -226,20 +264,12 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
                     step(n);
                 } while (at < piece.size());
             }
-            buffered.Close();
+            buffered.Flush();
         }
     } catch (const FileError& error) {
-        dropPart();
         throw error.As(FileError::Kind::CannotWrite, outputPath);
-    } catch (...) {
-        dropPart();
-        throw;
     }
-    sink.reset();
-    if (!fs.Rename(partName, outputPath)) {
-        dropPart();
-        throw FileError(FileError::Kind::CannotCreate, outputPath);
-    }
+    part.Place();
 }
 
 // The data files of the script's name that an earlier build left beside it and this one did not
@@ -532,6 +562,14 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     std::optional<DeflateForm> deflate;
     if (inputs.compress)
         deflate = layout.DeflatesInPieces() ? DeflateForm::Pieces : DeflateForm::OneStream;
+    // Where texts are made in memory, the script goes into its part file as it is assembled:
+    // no copy of it is held, and the writing runs beside the encoding.
+    std::optional<ScriptPart> streamedPart;
+    std::optional<ScriptStream> stream;
+    const auto endStream = [&] {
+        stream.reset();
+        stores.script.StreamTo(nullptr);
+    };
     bool stopped = false;
     std::string failure;  // a file-system failure's message, and the system's reason for it
     std::string reason;
@@ -597,9 +635,19 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             }
         };
 
+        const bool dominated = OneFileDominates(fs, stores.fileList);
         // A lone worker would only hand each file over to the thread that waits for it.
-        const bool usePool =
-            workers > 1 && stores.fileList.size() > 1 && !OneFileDominates(fs, stores.fileList);
+        const bool usePool = workers > 1 && stores.fileList.size() > 1 && !dominated;
+        // One large text is written faster by several threads once it is whole.
+        if (!beside && !dominated) {
+            try {
+                streamedPart.emplace(fs, result.outputPath, leftovers.Named());
+                stream.emplace(streamedPart->Sink());
+                stores.script.StreamTo(&*stream);
+            } catch (const FileError&) {
+                // The script is then written at the end, where the failure is told.
+            }
+        }
         for (std::size_t index = 0; index < stores.fileList.size(); ++index) {
             const std::string& path = stores.fileList[index];
             opening();
@@ -709,7 +757,18 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             sideFiles.push_back(side.path);
             pastReturn = true;
         }
-        WriteScript(fs, stores.script, result.outputPath, workers, step, leftovers.Named());
+        if (stream) {
+            try {
+                stream->Finish();
+            } catch (const FileError& error) {
+                throw error.As(FileError::Kind::CannotWrite, result.outputPath);
+            }
+            endStream();
+            streamedPart->Place();
+            streamedPart.reset();
+        } else {
+            WriteScript(fs, stores.script, result.outputPath, workers, step, leftovers.Named());
+        }
         observer.OnWriting(toWrite, toWrite);
         RemoveStaleDataFiles(
             fs, outputFolder, result.outputPath, sideFiles, [&](const std::string& path) {
@@ -729,6 +788,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
 
     if (stopped || !result.message.empty()) {
         result.outcome = stopped ? CompileOutcome::Stopped : CompileOutcome::Failed;
+        endStream();
+        streamedPart.reset();
         gatherTemporaries();
         leftovers.Named().insert(leftovers.Named().end(), sideFiles.begin(), sideFiles.end());
         if (!failure.empty())
