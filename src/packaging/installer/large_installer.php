@@ -21,6 +21,7 @@
 /*@FUNCTION TakeLock@*/
 /*@FUNCTION ReleaseLock@*/
 /*@FUNCTION IsGetRequest@*/
+/*@GATE@*/
 
 // All 32 bits set, whatever the size of PHP's integers.
 function Mask32() {
@@ -604,6 +605,7 @@ function InstallStep() {
 		$chk = -1;
 	}
 	DataClose($d);
+#+gate 	GateStep(true);
 	// The data files first: a program left without them does no harm.
 	$deleted = !$PROJ_KEEP && DataDelete($d) && @unlink(__FILE__);
 	ReleaseLock($LOCK, true);
@@ -624,11 +626,13 @@ if ($action == "image") {
 $LOCK = null;
 $TOKEN = '';
 
-if ($action == "step" && IsGetRequest()) {
+if ($action == "step" && IsGetRequest()) {  #-gate
+#+gate if ($action == "step" && GateStep(false)) {
 	InstallStep();
 }
 
-if ($action == "install") {
+if ($action == "install") {  #-gate
+#+gate if ($action == "install" && ($KEY = GatePassword(true))) {
 ?>
 <html>
 <head>
@@ -647,6 +651,8 @@ body,td,th {
 // A step that fails (a lost connection, a request the server stopped) is asked for again,
 // from the same place.
 var steps = '';
+#+gate // The token of the installation that the password opened, sent with each step.
+#+gate var key = '<?php echo ScriptForm($KEY); ?>';
 var failures = 0;
 var waiting = false;
 function show(text) {
@@ -689,8 +695,11 @@ function step(url) {
 			show(' [ NOT OK - ABORTING ]');
 		}
 	};
-	request.open('GET', url, true);
-	request.send(null);
+	request.open('GET', url, true);  #-gate
+	request.send(null);  #-gate
+#+gate 	request.open('POST', url, true);
+#+gate 	request.setRequestHeader('Content-Type', 'application/x-www-form-urlencoded');
+#+gate 	request.send('key=' + key);
 }
 function goto() {
 	window.parent.location = '<?php echo ScriptForm(UrlForm($PROJ_INDEX)); ?>';
