@@ -2,6 +2,7 @@
 
 #include "packaging/code_block.h"
 #include "packaging/installer_format.h"
+#include "packaging/large_layout.h"
 #include "platform/text_encoding.h"
 
 namespace quillpack::localisation {
@@ -22,6 +23,32 @@ std::string TranslatedScriptHeader(Translator& translator) {
 
 std::string TranslatedCodeBlock(Translator& translator, packaging::AfterInstall after) {
     return TranslatedLines(packaging::CodeBlockLines(after), translator);
+}
+
+namespace {
+
+std::string Gated(const std::optional<packaging::PasswordGate>& gate, std::string program) {
+    if (!gate)
+        return program;
+    return packaging::GateLine(*gate) + std::string(packaging::kCrLf) + program;
+}
+
+packaging::Protection ProtectionOf(const std::optional<packaging::PasswordGate>& gate) {
+    return gate ? packaging::Protection::Password : packaging::Protection::None;
+}
+
+}  // namespace
+
+std::string TranslatedCodeBlock(Translator& translator, packaging::AfterInstall after,
+                                const std::optional<packaging::PasswordGate>& gate) {
+    return Gated(gate,
+                 TranslatedLines(packaging::CodeBlockLines(after, ProtectionOf(gate)), translator));
+}
+
+std::string TranslatedLargeProgram(Translator& translator,
+                                   const std::optional<packaging::PasswordGate>& gate) {
+    return Gated(gate,
+                 TranslatedLines(packaging::LargeProgramLines(ProtectionOf(gate)), translator));
 }
 
 }  // namespace quillpack::localisation

@@ -187,8 +187,22 @@ class Collection {
             notes_.push_back({CompileStep::LeftOut, texts::kLogTemporaryLeftOut, path, {}});
             return false;
         }
+        if (IsInstallerOwnFile(path)) {
+            notes_.push_back({CompileStep::LeftOut, texts::kLogInstallerOwnLeftOut, path, {}});
+            return false;
+        }
         fileList_.push_back(path);
         return true;
+    }
+
+    // The installer's own files stand beside it, at the top of the installed project.
+    bool IsInstallerOwnFile(const std::string& path) const {
+        const std::string_view root = selection_.projectDir;
+        // A drive's root keeps its separator.
+        const std::size_t start =
+            root.size() + (!root.empty() && root.back() == fs_.Separator() ? 0 : 1);
+        return path.size() > start && path.compare(0, root.size(), root) == 0 &&
+               std::string_view(path).substr(start) == kInstallerGateName;
     }
 
     FileSystem& fs_;

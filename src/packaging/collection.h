@@ -16,6 +16,9 @@ namespace quillpack::packaging {
 inline constexpr std::string_view kTemporarySuffix = ".~tmp";
 inline constexpr std::string_view kInstallerTemporarySuffix = ".~tmp.php";
 bool IsTemporaryName(std::string_view path);
+// Files a protected installer keeps beside itself on the server; a project file of such a name
+// at the top of the project is not packed.
+inline constexpr std::string_view kInstallerGateName = "~qp.~gate.php";
 // Whether a path names a data file that the script at `scriptPath` ("X.php") has beside it:
 // "X-data.php" or "X-data-N.php".
 bool IsDataFileOf(std::string_view path, std::string_view scriptPath);

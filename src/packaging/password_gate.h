@@ -45,8 +45,4 @@ inline constexpr std::string_view kGateLineStart = "$PROJ_GATE = '";
 // The gate of a line of exactly that form; nullopt for anything else.
 std::optional<PasswordGate> ParseGateLine(std::string_view line);
 
-// The file beside the installer in which a protected installer counts wrong passwords and
-// keeps the installations its password opened; a project may not hold a file of this name.
-inline constexpr std::string_view kGateFileName = "~qp.~gate.php";
-
 }  // namespace quillpack::packaging

@@ -28,6 +28,8 @@ inline constexpr char kNameTooLong[] = "The project name is too long for a file 
 
 // Lines of the progress log about what the run does not pack, or packs with a warning.
 inline constexpr char kLogTemporaryLeftOut[] = "Temporary file not packed: %s";
+inline constexpr char kLogInstallerOwnLeftOut[] =
+    "Not packed: %s is the name of a file the installer keeps beside itself";
 inline constexpr char kLogEmptyFolder[] = "Empty folder not packed: %s";
 inline constexpr char kLogWindowsName[] = "Warning: a Windows server cannot install this name: %s";
 // The link's relative name, then the text it holds.
