@@ -37,6 +37,7 @@ enum Control : ControlId {
     Help1,
     OnlineHelp1,
     About1,
+    InstallerPassword1,  // in Program: the password dialog
 };
 }  // namespace form1
 
@@ -60,8 +61,22 @@ enum Control : ControlId {
 };
 }  // namespace form3
 
+// TForm4, the installer password dialog.
+namespace form4 {
+enum Control : ControlId {
+    TntLabel1 = 1,
+    TntEdit1,  // the password
+    TntLabel2,
+    TntEdit2,    // the password again
+    TntButton1,  // OK
+    TntButton2,  // Cancel
+    TntButton3,  // No password
+};
+}  // namespace form4
+
 const WindowLayout& MainWindowLayout();
 const WindowLayout& FolderChooserLayout();
 const WindowLayout& LanguageChooserLayout();
+const WindowLayout& PasswordDialogLayout();
 
 }  // namespace quillpack::forms

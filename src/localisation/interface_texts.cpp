@@ -78,6 +78,13 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLanguageChooserCaption, ui, "language chooser: caption");
     add(kLanguageChooserLabel, ui, "language chooser: label");
     add(kTranslate, ui, "language chooser: button");
+    add(kMenuInstallerPassword, ui, "main menu: Program, opens the installer password dialog");
+    add(kPasswordDialogCaption, ui, "installer password dialog: caption");
+    add(kPasswordLabel, ui, "installer password dialog: label");
+    add(kPasswordRepeatLabel, ui, "installer password dialog: label");
+    add(kNoPassword, ui, "installer password dialog: button; the installer asks for no password");
+    add(kPasswordMissing, ui, "installer password dialog: message box");
+    add(kPasswordsDiffer, ui, "installer password dialog: message box");
 
     add(kNoProjectFolder, ui, "message box");
     add(kNoProjectName, ui, "message box");

@@ -68,6 +68,16 @@ inline constexpr char kLanguageChooserCaption[] = "Settings...";
 inline constexpr char kLanguageChooserLabel[] = "Choose interface language:";
 inline constexpr char kTranslate[] = "Translate";
 
+// Installer password dialog.
+inline constexpr char kMenuInstallerPassword[] = "Installer password...";
+inline constexpr char kPasswordDialogCaption[] = "Installer password";
+inline constexpr char kPasswordLabel[] = "Password:";
+inline constexpr char kPasswordRepeatLabel[] = "Repeat the password:";
+inline constexpr char kNoPassword[] = "No password";
+inline constexpr char kPasswordMissing[] =
+    "Type the password twice, or choose No password for an installer that anyone may run.";
+inline constexpr char kPasswordsDiffer[] = "The two passwords differ. Type it again.";
+
 // Font face names, each a text of its own.
 inline constexpr char kWindowFont[] = "Tahoma";
 inline constexpr char kLinkFont[] = "MS Sans Serif";

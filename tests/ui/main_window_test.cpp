@@ -172,7 +172,8 @@ TEST(MainWindow, MenuHasItsEntriesWithF1AndHelpAtTheRightEdge) {
         QStringList entries;
     } menus[] = {
         {"File1", {Q("New"), Q("Exit")}},
-        {"Program1", {Q("Compile project"), Q("Choose language..."), Q("Installer layout")}},
+        {"Program1", {Q("Compile project"), Q("Choose language..."), Q("Installer layout"),
+                      Q("Installer password...")}},
         {"InstallerLayout1",
          {Q("One file"), Q("One file installed in steps"), Q("Program and data file")}},
         {"Help1", {Q("Quillpack online help..."), Q("About...")}}};
