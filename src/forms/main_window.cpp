@@ -313,7 +313,10 @@ void MainWindow::TntButton3Click() {
                 log.OnEvent({packaging::CompileStep::MemoryWarning, warning, {}, 0, 0});
             if (gate_)
                 log.OnEvent({packaging::CompileStep::PasswordNote,
-                             translator.Translate(texts::kPasswordNote), {}, 0, 0});
+                             translator.Translate(texts::kPasswordNote),
+                             {},
+                             0,
+                             0});
         }
     }
     if (pendingHeader_)

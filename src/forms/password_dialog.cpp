@@ -12,8 +12,9 @@ using namespace form4;
 PasswordDialog::PasswordDialog(FormView& view, Services services, SaltSource salt)
     : view_(view),
       services_(std::move(services)),
-      salt_(salt ? std::move(salt)
-                 : SaltSource([] { return platform::SecureRandomBytes(packaging::kGateSaltBytes); })),
+      salt_(salt ? std::move(salt) : SaltSource([] {
+          return platform::SecureRandomBytes(packaging::kGateSaltBytes);
+      })),
       texts_(PasswordDialogLayout()) {}
 
 void PasswordDialog::FormCreate() {

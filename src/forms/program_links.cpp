@@ -15,8 +15,9 @@ void LinkPasswordDialog(MainWindow& main, PasswordDialog& password, std::functio
     MainWindow::Dialogs dialogs = main.CurrentDialogs();
     dialogs.choosePassword = std::move(show);
     main.SetDialogs(std::move(dialogs));
-    password.SetChosen(
-        [&main](const std::optional<packaging::PasswordGate>& gate) { main.SetPasswordGate(gate); });
+    password.SetChosen([&main](const std::optional<packaging::PasswordGate>& gate) {
+        main.SetPasswordGate(gate);
+    });
 }
 
 }  // namespace quillpack::forms

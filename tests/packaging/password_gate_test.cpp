@@ -64,15 +64,17 @@ TEST(Pbkdf2HmacSha256, Rfc7914) {
 
 // PHP's own hash_pbkdf2 derives the same key from the same bytes, whatever they are.
 TEST(Pbkdf2HmacSha256, AgreesWithPhp) {
-    const std::string passwords[] = {"x", "Sesam, \xc3\xb6" "ffne dich", std::string(200, 'p'),
-                                     std::string("nul\0inside", 10)};
+    const std::string passwords[] = {"x",
+                                     "Sesam, \xc3\xb6"
+                                     "ffne dich",
+                                     std::string(200, 'p'), std::string("nul\0inside", 10)};
     const std::string salt("\x00\xff salt \x01", 9);
     TempDir dir;
     std::string script = "<?php\n";
     std::string expected;
     for (const std::string& password : passwords) {
-        script += "echo bin2hex(hash_pbkdf2('sha256', hex2bin('" + Hex(password) +
-                  "'), hex2bin('" + Hex(salt) + "'), 1000, 32, true)), \"\\n\";\n";
+        script += "echo bin2hex(hash_pbkdf2('sha256', hex2bin('" + Hex(password) + "'), hex2bin('" +
+                  Hex(salt) + "'), 1000, 32, true)), \"\\n\";\n";
         expected += Hex(MakePasswordGate(password, salt, 1000).key) + "\n";
     }
     WriteFile(dir / "pbkdf2.php", script);
@@ -96,7 +98,7 @@ TEST(GateLine, RefusesEveryOtherForm) {
     const std::string key(64, 'b');
     const std::string bad[] = {
         "",
-        good.substr(0, good.size() - 1),                              // no closing quote
+        good.substr(0, good.size() - 1),                                // no closing quote
         "$PROJ_GATE = 'pbkdf2-sha1 100000 " + salt + " " + key + "';",  // another hash
         "$PROJ_GATE = 'pbkdf2-sha256 0100000 " + salt + " " + key + "';",
         "$PROJ_GATE = 'pbkdf2-sha256 1000000000 " + salt + " " + key + "';",
@@ -122,8 +124,8 @@ TEST(GateProgram, OnlyProtectedProgramsHoldIt) {
     for (AfterInstall after : {AfterInstall::DeleteInstaller, AfterInstall::KeepInstaller}) {
         const auto& open = CodeBlockLines(after, Protection::None);
         const auto& gated = CodeBlockLines(after, Protection::Password);
-        for (std::string_view mark : {"GatePassword", "#+gate", "#-gate", "/*@GATE@*/",
-                                      "type=\"password\""})
+        for (std::string_view mark :
+             {"GatePassword", "#+gate", "#-gate", "/*@GATE@*/", "type=\"password\""})
             EXPECT_FALSE(holds(open, mark)) << mark;
         EXPECT_TRUE(holds(gated, "function GateDerive("));
         EXPECT_TRUE(holds(gated, "type=\"password\""));
@@ -143,11 +145,11 @@ TEST(GateProgram, ProtectedProgramsParse) {
     const std::string head = JoinLines(ScriptHeaderLines()) + "\r\n" + ProjectNameLine("site") +
                              "\r\n" + FirstFileLine("index.php") + "\r\n";
     WriteFile(dir / "ordinary.php",
-              head + gate + JoinLines(CodeBlockLines(AfterInstall::DeleteInstaller,
-                                                     Protection::Password)));
-    WriteFile(dir / "stepped.php",
-              head + "$PROJ_KEEP = false;\r\n" + gate +
-                  JoinLines(LargeProgramLines(Protection::Password)) + "__halt_compiler();\r\n");
+              head + gate +
+                  JoinLines(CodeBlockLines(AfterInstall::DeleteInstaller, Protection::Password)));
+    WriteFile(dir / "stepped.php", head + "$PROJ_KEEP = false;\r\n" + gate +
+                                       JoinLines(LargeProgramLines(Protection::Password)) +
+                                       "__halt_compiler();\r\n");
     for (const char* name : {"ordinary.php", "stepped.php"}) {
         int status = -1;
         const std::string said = RunCommand("php -l " + ShellQuote(dir / name), &status);
