@@ -187,8 +187,7 @@ inline constexpr char kCliVolumeSize[] =
     "--volume-size needs a size of 64K or more, such as 200M or 2G, not %s";
 inline constexpr char kCliVolumeSizeTooLarge[] =
     "--volume-size %s is too large: a volume holds at most 1024T";
-inline constexpr char kCliPasswordTwice[] =
-    "--password-file and --ask-password cannot be combined";
+inline constexpr char kCliPasswordTwice[] = "--password-file and --ask-password cannot be combined";
 inline constexpr char kCliPasswordPackingOnly[] =
     "--password-file and --ask-password are for packing";
 inline constexpr char kCliPasswordFileEmpty[] =
@@ -199,8 +198,7 @@ inline constexpr char kCliPasswordNoTerminal[] =
 inline constexpr char kCliPasswordPrompt[] = "Installer password: ";
 inline constexpr char kCliPasswordRepeat[] = "The same password again: ";
 inline constexpr char kCliPasswordEmpty[] = "no password typed; nothing was written";
-inline constexpr char kCliPasswordsDiffer[] =
-    "the two passwords typed differ; nothing was written";
+inline constexpr char kCliPasswordsDiffer[] = "the two passwords typed differ; nothing was written";
 // After a Compile that wrote a protected installer, in the window's log and the command line's.
 inline constexpr char kPasswordNote[] =
     "The installer asks for its password before it installs anything.";

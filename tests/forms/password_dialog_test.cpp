@@ -22,9 +22,8 @@ const std::string kSalt(packaging::kGateSaltBytes, '\x11');
 class PasswordDialogTest : public ::testing::Test {
   protected:
     PasswordDialogTest() {
-        dialog.SetChosen([this](const std::optional<packaging::PasswordGate>& gate) {
-            chosen.push_back(gate);
-        });
+        dialog.SetChosen(
+            [this](const std::optional<packaging::PasswordGate>& gate) { chosen.push_back(gate); });
         dialog.FormCreate();
         dialog.FormShow();
     }
@@ -99,9 +98,9 @@ TEST_F(PasswordDialogTest, CancelKeepsThePasswordAndNoPasswordDropsIt) {
     ASSERT_EQ(chosen.size(), 2u);
     EXPECT_FALSE(chosen[1]);
     EXPECT_TRUE(FieldsEmpty());
-    EXPECT_EQ(view.closed, (std::vector<DialogOutcome>{DialogOutcome::Accepted,
-                                                       DialogOutcome::Cancelled,
-                                                       DialogOutcome::Accepted}));
+    EXPECT_EQ(view.closed,
+              (std::vector<DialogOutcome>{DialogOutcome::Accepted, DialogOutcome::Cancelled,
+                                          DialogOutcome::Accepted}));
 }
 
 // Linked as start-up links them: Program, Installer password... shows the dialog, and what it

@@ -170,13 +170,13 @@ TEST(MainWindow, MenuHasItsEntriesWithF1AndHelpAtTheRightEdge) {
     const struct {
         const char* menu;
         QStringList entries;
-    } menus[] = {
-        {"File1", {Q("New"), Q("Exit")}},
-        {"Program1", {Q("Compile project"), Q("Choose language..."), Q("Installer layout"),
-                      Q("Installer password...")}},
-        {"InstallerLayout1",
-         {Q("One file"), Q("One file installed in steps"), Q("Program and data file")}},
-        {"Help1", {Q("Quillpack online help..."), Q("About...")}}};
+    } menus[] = {{"File1", {Q("New"), Q("Exit")}},
+                 {"Program1",
+                  {Q("Compile project"), Q("Choose language..."), Q("Installer layout"),
+                   Q("Installer password...")}},
+                 {"InstallerLayout1",
+                  {Q("One file"), Q("One file installed in steps"), Q("Program and data file")}},
+                 {"Help1", {Q("Quillpack online help..."), Q("About...")}}};
     for (const auto& m : menus) {
         SCOPED_TRACE(m.menu);
         QStringList entries;

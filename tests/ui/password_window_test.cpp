@@ -57,7 +57,8 @@ std::pair<std::string, std::optional<packaging::PasswordGate>> WithoutGate(const
     if (at == std::string::npos)
         return {s, std::nullopt};
     const std::size_t end = s.find("\r\n", at + 2);
-    return {s.substr(0, at) + s.substr(end), packaging::ParseGateLine(s.substr(at + 2, end - at - 2))};
+    return {s.substr(0, at) + s.substr(end),
+            packaging::ParseGateLine(s.substr(at + 2, end - at - 2))};
 }
 
 TEST(PasswordWindow, TheDialogSetsThePasswordOfTheNextCompile) {
@@ -110,13 +111,12 @@ TEST(PasswordWindow, TheDialogSetsThePasswordOfTheNextCompile) {
     quillpack::test::WriteFile(tree / "password", "open sesame\n");
     std::filesystem::remove(installer);
     int status = -1;
-    quillpack::test::RunCommand(quillpack::test::ShellQuote(QP_CLI_PATH) + " " +
-                                    quillpack::test::ShellQuote(site) +
-                                    " --name site --first-file index.php --lang en_US "
-                                    "--password-file " +
-                                    quillpack::test::ShellQuote(tree / "password") +
-                                    " >/dev/null 2>&1",
-                                &status);
+    quillpack::test::RunCommand(
+        quillpack::test::ShellQuote(QP_CLI_PATH) + " " + quillpack::test::ShellQuote(site) +
+            " --name site --first-file index.php --lang en_US "
+            "--password-file " +
+            quillpack::test::ShellQuote(tree / "password") + " >/dev/null 2>&1",
+        &status);
     ASSERT_EQ(status, 0);
     const auto [window, windowGate] = WithoutGate(fromWindow);
     const auto [cli, cliGate] = WithoutGate(ReadFile(installer));

@@ -309,7 +309,7 @@ void FillJob(const FormWindow& form, const std::string& folder, const std::strin
 TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntriesThatChooseWhatIsWritten) {
     Start();
     HMENU program = ::GetSubMenu(::GetMenu(Main()), 1);
-    ASSERT_EQ(::GetMenuItemCount(program), 3);
+    ASSERT_EQ(::GetMenuItemCount(program), 4);
     wchar_t caption[64] = {};
     ::GetMenuStringW(program, 2, caption, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(caption), W(texts::kMenuInstallerLayout));
@@ -747,11 +747,11 @@ TEST_F(Win32WindowsTest, ThePasswordDialogSetsThePasswordOfTheNextCompile) {
     const auto split = [](const std::string& script) {
         const std::size_t at = script.find("\r\n$PROJ_GATE = '");
         const std::size_t end = at == std::string::npos ? at : script.find("\r\n", at + 2);
-        return std::make_pair(at == std::string::npos ? script
-                                                      : script.substr(0, at) + script.substr(end),
-                              at == std::string::npos ? std::nullopt
-                                                      : packaging::ParseGateLine(script.substr(
-                                                            at + 2, end - at - 2)));
+        return std::make_pair(
+            at == std::string::npos ? script : script.substr(0, at) + script.substr(end),
+            at == std::string::npos
+                ? std::nullopt
+                : packaging::ParseGateLine(script.substr(at + 2, end - at - 2)));
     };
     const auto [window, windowGate] = split(fromWindow);
     const auto [command, commandGate] = split(FileBytes(site + "\\shop_qLp.php"));
