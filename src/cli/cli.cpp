@@ -9,6 +9,7 @@
 #include "cli/inspect.h"
 #include "cli/interrupts.h"
 #include "cli/log_printer.h"
+#include "cli/password_option.h"
 #include "cli/read_counter.h"
 #include "localisation/interface_texts.h"
 #include "localisation/language_list.h"
@@ -24,8 +25,10 @@
 #include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
 #include "packaging/memory_estimate.h"
+#include "packaging/password_gate.h"
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
+#include "platform/secure_random.h"
 #include "platform/settings_store.h"
 #include "platform/system_texts.h"
 #include "platform/text_encoding.h"
@@ -51,6 +54,9 @@ struct Options {
     bool excludeVcs = false;
     std::optional<std::string> output;
     bool sorted = false;
+    // Never a password itself, which the process list would show.
+    std::optional<std::string> passwordFile;
+    bool askPassword = false;
     std::optional<std::string> list;
     std::optional<std::string> verify;
     bool haveProjectDir = false;  // --verify's folder is optional
@@ -168,6 +174,11 @@ std::optional<Problem> Parse(const std::vector<std::string>& args, Options& opti
                 return error;
         } else if (arg == "--sorted") {
             options.sorted = true;
+        } else if (matches("--password-file")) {
+            if (auto error = takeValue("--password-file", options.passwordFile))
+                return error;
+        } else if (arg == "--ask-password") {
+            options.askPassword = true;
         } else if (matches("--list")) {
             if (auto error = takeValue("--list", options.list))
                 return error;
@@ -191,6 +202,10 @@ std::optional<Problem> Parse(const std::vector<std::string>& args, Options& opti
     if (options.help || options.version)
         return std::nullopt;
     options.haveProjectDir = haveDir;
+    if (options.passwordFile && options.askPassword)
+        return Problem{texts::kCliPasswordTwice, {}};
+    if ((options.list || options.verify) && (options.passwordFile || options.askPassword))
+        return Problem{texts::kCliPasswordPackingOnly, {}};
     if (options.list || options.verify) {
         if (options.list && options.verify)
             return Problem{texts::kCliListOrVerify, {}};
@@ -361,6 +376,19 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
     }
 
+    // The installer keeps a salted hash of the password, never the password.
+    std::optional<PasswordGate> gate;
+    if (options.passwordFile || options.askPassword) {
+        const PasswordInput password = options.passwordFile
+                                           ? PasswordFromFile(*options.passwordFile, translate)
+                                           : AskPassword(translate);
+        if (!password.password) {
+            err << "quillpack-cli: " << password.problem << "\n";
+            return password.fileFailure ? kExitFailure : kExitBadInput;
+        }
+        gate = MakePasswordGate(*password.password, platform::SecureRandomBytes(kGateSaltBytes));
+    }
+
     ScriptBuffer script;
     std::vector<std::string> fileList;
     TextBlock content;
@@ -368,9 +396,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const AfterInstall afterInstall =
         options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller;
     const std::string codeBlock =
-        options.compress
-            ? localisation::TranslatedLines(CompressedCodeBlockLines(afterInstall), translator)
-            : localisation::TranslatedCodeBlock(translator, afterInstall);
+        localisation::TranslatedCodeBlock(translator, afterInstall, gate, options.compress);
     inputs.compress = options.compress;
     std::optional<SteppedRun> stepped;
     ScriptLayout* layout = nullptr;
@@ -379,9 +405,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         layout = &stepped->Layout();
         header = SteppedRun::ScriptStart(
             inputs, fs.Separator(), header,
-            localisation::TranslatedLines(
-                options.compress ? CompressedLargeProgramLines() : LargeProgramLines(), translator),
-            afterInstall);
+            localisation::TranslatedLargeProgram(translator, gate, options.compress), afterInstall);
     }
     CompileStores stores{script, fileList, content, header, codeBlock, layout};
 
@@ -420,6 +444,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         for (const ScriptLayout::SideFile& side : layout->SideFiles(result.outputPath))
             out << FillIn(translate(texts::kCliDataFile), shown(side.path)) << std::endl;
     }
+    if (gate)
+        out << translate(texts::kPasswordNote) << std::endl;
     const ScriptLayoutKind layoutKind = !options.large     ? ScriptLayoutKind::Ordinary
                                         : options.dataFile ? ScriptLayoutKind::DataFile
                                                            : ScriptLayoutKind::Large;

@@ -195,6 +195,15 @@ void MainWindow::Settings1Click() {
         dialogs_.chooseLanguage();
 }
 
+void MainWindow::InstallerPassword1Click() {
+    if (!compileRunning_ && dialogs_.choosePassword)
+        dialogs_.choosePassword();
+}
+
+void MainWindow::SetPasswordGate(const std::optional<packaging::PasswordGate>& gate) {
+    gate_ = gate;
+}
+
 FileDialogSettings MainWindow::FirstFileDialogSettings() const {
     std::vector<FileFilter> filters = ParseFilters(dialogFilter_);
     // A translation that lost the "label|patterns" form must not leave the dialog without
@@ -282,12 +291,20 @@ void MainWindow::TntButton3Click() {
             stepped.emplace(fs, inputs.projectName, layout == ScriptLayoutKind::DataFile);
             steppedStart = packaging::SteppedRun::ScriptStart(
                 inputs, fs.Separator(), scriptHeader_,
-                localisation::TranslatedLines(packaging::LargeProgramLines(), translator),
+                localisation::TranslatedLargeProgram(translator, gate_),
                 packaging::AfterInstall::DeleteInstaller);
         }
-        packaging::CompileStores stores{scriptBuffer_, fileList_,
-                                        content_,      stepped ? steppedStart : scriptHeader_,
-                                        codeBlock_,    stepped ? &stepped->Layout() : nullptr};
+        // A protected installer's program, for this run; the stored code block stays open.
+        const std::string protectedCode =
+            gate_ && !stepped ? localisation::TranslatedCodeBlock(
+                                    translator, packaging::AfterInstall::DeleteInstaller, gate_)
+                              : std::string();
+        packaging::CompileStores stores{scriptBuffer_,
+                                        fileList_,
+                                        content_,
+                                        stepped ? steppedStart : scriptHeader_,
+                                        gate_ && !stepped ? protectedCode : codeBlock_,
+                                        stepped ? &stepped->Layout() : nullptr};
         CountingFileSystem counted(stepped ? stepped->Files()
                                            : static_cast<packaging::FileSystem&>(fs));
         CompileProgress progress(view_, {ProgressBar1, ProgressText1}, translator, services_.clock,
@@ -309,6 +326,12 @@ void MainWindow::TntButton3Click() {
                 [&translator](std::string_view english) { return translator.Translate(english); });
             if (!warning.empty())
                 log.OnEvent({packaging::CompileStep::MemoryWarning, warning, {}, 0, 0});
+            if (gate_)
+                log.OnEvent({packaging::CompileStep::PasswordNote,
+                             translator.Translate(texts::kPasswordNote),
+                             {},
+                             0,
+                             0});
         }
     }
     if (pendingHeader_)

@@ -5,6 +5,7 @@
 
 #include "packaging/base64_lines.h"
 #include "packaging/code_block_sources.h"
+#include "packaging/gate_program.h"
 #include "packaging/installer_format.h"
 #include "packaging/settings.h"
 
@@ -67,7 +68,7 @@ void ReplaceMarker(std::string& line, std::string_view marker, std::string_view 
 
 // The program's source, installer/code_block.php: its first line opens PHP for the source
 // alone, and lines whose first character after any tabs is "#" are notes for its reader.
-std::vector<std::string> ProgramLines() {
+std::vector<std::string> ProgramLines(Protection protection) {
     const std::string_view source(reinterpret_cast<const char*>(kCodeBlockSource),
                                   sizeof kCodeBlockSource);
     std::vector<std::string> lines;
@@ -81,11 +82,20 @@ std::vector<std::string> ProgramLines() {
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);  // a checkout with CR LF line ends
         const std::size_t text = line.find_first_not_of('\t');
-        if (first || (text != std::string_view::npos && line[text] == '#')) {
+        std::optional<std::string> kept = LineFor(line, protection);
+        if (first || !kept ||
+            (text != std::string_view::npos && line[text] == '#' && *kept == line)) {
             first = false;
             continue;
         }
-        lines.emplace_back(line);
+        if (*kept == kGateMarker) {
+            if (protection == Protection::Password) {
+                const std::vector<std::string>& gate = GateProgramLines();
+                lines.insert(lines.end(), gate.begin(), gate.end());
+            }
+            continue;
+        }
+        lines.push_back(std::move(*kept));
     }
     return lines;
 }
@@ -102,9 +112,9 @@ bool AppendImageAt(std::vector<std::string>& lines, const std::string& line,
     return true;
 }
 
-std::vector<std::string> BuildLines(AfterInstall after) {
+std::vector<std::string> BuildLines(AfterInstall after, Protection protection) {
     std::vector<std::string> lines;
-    for (std::string& line : ProgramLines()) {
+    for (std::string& line : ProgramLines(protection)) {
         if (AppendImageAt(lines, line, "@LOADING_IMAGE@", kLoadingImage, sizeof kLoadingImage) ||
             AppendImageAt(lines, line, "@LOGO_IMAGE@", kLogoImage, sizeof kLogoImage))
             continue;
@@ -118,9 +128,17 @@ std::vector<std::string> BuildLines(AfterInstall after) {
 
 }  // namespace
 
-const std::vector<std::string>& CodeBlockLines(AfterInstall after) {
-    static const std::vector<std::string> deleting = BuildLines(AfterInstall::DeleteInstaller);
-    static const std::vector<std::string> keeping = BuildLines(AfterInstall::KeepInstaller);
+const std::vector<std::string>& CodeBlockLines(AfterInstall after, Protection protection) {
+    static const std::vector<std::string> deleting =
+        BuildLines(AfterInstall::DeleteInstaller, Protection::None);
+    static const std::vector<std::string> keeping =
+        BuildLines(AfterInstall::KeepInstaller, Protection::None);
+    static const std::vector<std::string> deletingProtected =
+        BuildLines(AfterInstall::DeleteInstaller, Protection::Password);
+    static const std::vector<std::string> keepingProtected =
+        BuildLines(AfterInstall::KeepInstaller, Protection::Password);
+    if (protection == Protection::Password)
+        return after == AfterInstall::KeepInstaller ? keepingProtected : deletingProtected;
     return after == AfterInstall::KeepInstaller ? keeping : deleting;
 }
 

@@ -15,6 +15,7 @@
 #include "forms/first_file.h"
 #include "localisation/interface_texts.h"
 #include "packaging/run_texts.h"
+#include "packaging/password_gate.h"
 #include "packaging/settings.h"
 #include "platform/text_encoding.h"
 #include "ui/win32/link_label.h"
@@ -314,8 +315,8 @@ void FillJob(const FormWindow& form, const std::string& folder, const std::strin
 TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntriesThatChooseWhatIsWritten) {
     Start();
     HMENU program = ::GetSubMenu(::GetMenu(Main()), 1);
-    // Compile project, Stop compiling, Choose language..., Installer layout.
-    ASSERT_EQ(::GetMenuItemCount(program), 4);
+    // Compile project, Stop compiling, Choose language..., Installer layout, Installer password...
+    ASSERT_EQ(::GetMenuItemCount(program), 5);
     wchar_t caption[64] = {};
     ::GetMenuStringW(program, 3, caption, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(caption), W(texts::kMenuInstallerLayout));
@@ -963,6 +964,61 @@ TEST(Win32FileDialog, OpensWithTheLastNameAndFilterAndGivesWhatWasConfirmed) {
     ASSERT_TRUE(choice.has_value());
     EXPECT_EQ(choice->path, dir / "index.php");
     EXPECT_EQ(choice->filter, 1);
+}
+
+// The installer password dialog: its fields hide what is typed, OK takes the password for the
+// next Compile, whose installer is the command line's with the same password but for the salt.
+TEST_F(Win32WindowsTest, ThePasswordDialogSetsThePasswordOfTheNextCompile) {
+    namespace form4 = forms::form4;
+    TempFolder dir;
+    MakeSite(dir);
+    const std::string site = dir / "site";
+    Start();
+    FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    ui::win32::TForm4& dialog = windows_->form4;
+    EXPECT_EQ(TextOf(dialog.Handle()), W(texts::kPasswordDialogCaption));
+    for (forms::ControlId field : {form4::TntEdit1, form4::TntEdit2})
+        EXPECT_NE(::GetWindowLongW(dialog.Control(field), GWL_STYLE) & ES_PASSWORD, 0);
+    dialog.Presenter().FormShow();
+    Type(dialog.Control(form4::TntEdit1), "open sesame");
+    Type(dialog.Control(form4::TntEdit2), "open sesame");
+    ::SendMessageW(dialog.Control(form4::TntButton1), BM_CLICK, 0, 0);
+    EXPECT_TRUE(TextOf(dialog.Control(form4::TntEdit1)).empty());
+    ASSERT_TRUE(Presenter().PasswordGate());
+
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+    const std::string fromWindow = FileBytes(site + "\\shop_qLp.php");
+    EXPECT_NE(TextOf(Item(form1::TntMemo1)).find(W(texts::kPasswordNote)), std::wstring::npos);
+    ASSERT_TRUE(PutFile(dir / "password", "open sesame\r\n"));
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::Run({site, "--name", "shop", "--first-file", "index.php", "--password-file",
+                        dir / "password"},
+                       out, err),
+              0)
+        << err.str();
+    const auto split = [](const std::string& script) {
+        const std::size_t at = script.find("\r\n$PROJ_GATE = '");
+        const std::size_t end = at == std::string::npos ? at : script.find("\r\n", at + 2);
+        return std::make_pair(
+            at == std::string::npos ? script : script.substr(0, at) + script.substr(end),
+            at == std::string::npos
+                ? std::nullopt
+                : packaging::ParseGateLine(script.substr(at + 2, end - at - 2)));
+    };
+    const auto [window, windowGate] = split(fromWindow);
+    const auto [command, commandGate] = split(FileBytes(site + "\\shop_qLp.php"));
+    ASSERT_TRUE(windowGate && commandGate);
+    EXPECT_TRUE(window == command) << "the window's installer differs from the command line's";
+    EXPECT_NE(windowGate->salt, commandGate->salt);
+    EXPECT_EQ(packaging::MakePasswordGate("open sesame", windowGate->salt), *windowGate);
+    EXPECT_EQ(packaging::MakePasswordGate("open sesame", commandGate->salt), *commandGate);
+
+    // "No password": the next Compile writes the open installer again.
+    dialog.Presenter().FormShow();
+    ::SendMessageW(dialog.Control(form4::TntButton3), BM_CLICK, 0, 0);
+    EXPECT_FALSE(Presenter().PasswordGate());
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+    EXPECT_EQ(FileBytes(site + "\\shop_qLp.php").find("$PROJ_GATE"), std::string::npos);
 }
 
 }  // namespace
