@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <dlgs.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -18,7 +20,9 @@
 #include "packaging/password_gate.h"
 #include "packaging/settings.h"
 #include "platform/text_encoding.h"
+#include "ui/win32/frame_fit.h"
 #include "ui/win32/link_label.h"
+#include "ui/win32/resource_ids.h"
 #include "ui/win32/system_dialogs.h"
 #include "win32_window_support.h"
 #include "windows_test_support.h"
@@ -96,7 +100,13 @@ void ExpectWindowBuiltFrom(const FormWindow& window, const std::vector<ExpectedC
                            int clientHeight) {
     RECT client{};
     ::GetClientRect(window.Handle(), &client);
-    EXPECT_EQ(client.right, clientWidth);
+    // A dialog may be wider for its title; its controls then stand in the middle.
+    const bool dialog = window.Layout().frame == forms::Frame::Dialog;
+    if (dialog)
+        EXPECT_GE(client.right, clientWidth);
+    else
+        EXPECT_EQ(client.right, clientWidth);
+    const int shift = dialog ? (client.right - clientWidth) / 2 : 0;
     EXPECT_EQ(client.bottom, clientHeight);
     for (const ExpectedControl& row : table) {
         SCOPED_TRACE("control " + std::to_string(row.id));
@@ -112,7 +122,7 @@ void ExpectWindowBuiltFrom(const FormWindow& window, const std::vector<ExpectedC
         if (row.grows) {
             EXPECT_GE(place.right - place.left, row.width);
         } else {
-            EXPECT_EQ(place.left, row.left);
+            EXPECT_EQ(place.left, row.left + shift);
             EXPECT_EQ(place.right - place.left, row.width);
         }
         if (row.caption == nullptr)
@@ -293,6 +303,150 @@ TEST_F(Win32WindowsTest, TheDialogsAreBuiltFromTheirTables) {
     EXPECT_EQ(
         ::SendMessageW(windows_->form2.Control(form2::DirectoryListBox1), LB_GETITEMHEIGHT, 0, 0),
         16);
+}
+
+// The title bar's text and the close box side by side take at most the client width: nothing
+// of the title is cut.
+void ExpectTitleFits(HWND window) {
+    const std::wstring title = TextOf(window);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = ::GetDC(window);
+    HGDIOBJ before = ::SelectObject(dc, font);
+    SIZE text{};
+    ::GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &text);
+    ::SelectObject(dc, before);
+    ::ReleaseDC(window, dc);
+    ::DeleteObject(font);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_LE(text.cx + ::GetSystemMetrics(SM_CXSIZE), client.right)
+        << Utf8(title) << " is cut in a client area " << client.right << " wide";
+}
+
+// Both dialogs, in each shipped language, are as wide as their titles need; a longer title
+// widens a dialog about its centre with its controls in the middle, a shorter one gives it
+// its own width back.
+TEST_F(Win32WindowsTest, TheDialogsAreWideEnoughForTheirTitlesInEveryLanguage) {
+    for (const wchar_t* language : {L"en_US", L"de", L"fr"}) {
+        SCOPED_TRACE(Utf8(language));
+        StoreLanguage(language);
+        Start();
+        for (const FormWindow* dialog : {static_cast<FormWindow*>(&windows_->form2),
+                                         static_cast<FormWindow*>(&windows_->form3)})
+            ExpectTitleFits(dialog->Handle());
+    }
+    Start();
+    FormWindow& chooser = windows_->form3;
+    HWND button = chooser.Control(form3::TntButton1);
+    RECT outer{};
+    ::GetWindowRect(chooser.Handle(), &outer);
+    const int centre = (outer.left + outer.right) / 2;
+    RECT own{};
+    ::GetClientRect(chooser.Handle(), &own);
+    const std::string longTitle =
+        "Sprache der Benutzeroberfl\xC3\xA4"
+        "che ausw\xC3\xA4hlen";
+    chooser.SetText(forms::kWindow, longTitle);
+    ExpectTitleFits(chooser.Handle());
+    RECT client{};
+    ::GetClientRect(chooser.Handle(), &client);
+    EXPECT_GT(client.right, own.right);
+    const RECT place = PlaceOf(button);
+    EXPECT_LE(std::abs((place.left + place.right) - client.right), 2)
+        << "the button stands in the middle";
+    ::GetWindowRect(chooser.Handle(), &outer);
+    EXPECT_LE(std::abs((outer.left + outer.right) / 2 - centre), 1) << "grown about its centre";
+
+    chooser.SetText(forms::kWindow, "Settings...");
+    ::GetClientRect(chooser.Handle(), &client);
+    EXPECT_EQ(client.right, own.right) << "back to its own width";
+    ExpectWindowBuiltFrom(
+        chooser,
+        {{form3::TntLabel1, L"Static", 8, 8, 133, 13, texts::kLanguageChooserLabel, true},
+         {form3::TntListBox1, L"ListBox", 8, 24, 137, 129, nullptr, false},
+         {form3::TntButton1, L"Button", 40, 160, 75, 25, texts::kTranslate, false}},
+        {form3::TntListBox1, form3::TntButton1}, *translator_, 156, 193);
+}
+
+// The system's message box grows for a caption longer than its text, about its centre, its
+// button in the middle.
+TEST(Win32MessageBox, IsWideEnoughForItsCaption) {
+    struct Seen {
+        std::wstring caption;
+        HWND box = nullptr;
+        RECT client{};
+        RECT button{};
+    };
+    static Seen seen;
+    seen = Seen{};
+    seen.caption = L"Quillpack \x2014 a caption much longer than the text of its box";
+    // Looks for the box while its loop waits; closes it once measured.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = ::FindWindowW(L"#32770", seen.caption.c_str());
+        if (box == nullptr || seen.box != nullptr)
+            return;
+        seen.box = box;
+        ::GetClientRect(box, &seen.client);
+        seen.button = PlaceOf(::GetDlgItem(box, IDOK));
+        ExpectTitleFits(box);
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    ui::win32::WindowsDialogs dialogs;
+    dialogs.ShowWarning(nullptr, Utf8(seen.caption), "OK?");
+    ::KillTimer(nullptr, timer);
+    ASSERT_NE(seen.box, nullptr);
+    // Within the few pixels by which the system itself sets it off the middle.
+    EXPECT_LE(std::abs((seen.button.left + seen.button.right) - seen.client.right), 8)
+        << "the button stands in the middle: " << seen.button.left << "-" << seen.button.right
+        << " of " << seen.client.right;
+}
+
+// At any dots per inch the banner is as large as its frame is scaled: 450 by 200 at 96.
+TEST_F(Win32WindowsTest, TheBannerGrowsWithTheWindowsDotsPerInch) {
+    Start();
+    HWND picture = Item(form1::Image1);
+    const auto shown =
+        reinterpret_cast<HBITMAP>(::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP size{};
+    ASSERT_NE(::GetObjectW(shown, sizeof size, &size), 0);
+    const UINT dpi = windows_->form1.Dpi();
+    EXPECT_EQ(size.bmWidth, ::MulDiv(450, static_cast<int>(dpi), 96));
+    EXPECT_EQ(size.bmHeight, ::MulDiv(200, static_cast<int>(dpi), 96));
+
+    HBITMAP original = static_cast<HBITMAP>(::LoadImageW(
+        ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUILLPACK_BANNER), IMAGE_BITMAP, 0, 0, 0));
+    ASSERT_NE(original, nullptr);
+    HBITMAP large = ui::win32::ScaledPicture(original, 144);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(::GetObjectW(large, sizeof size, &size), 0);
+    EXPECT_EQ(size.bmWidth, 675);
+    EXPECT_EQ(size.bmHeight, 300);
+    // The same picture: the colours at the same places of both agree.
+    HDC screen = ::GetDC(nullptr);
+    HDC small = ::CreateCompatibleDC(screen);
+    HDC big = ::CreateCompatibleDC(screen);
+    HGDIOBJ smallBefore = ::SelectObject(small, original);
+    HGDIOBJ bigBefore = ::SelectObject(big, large);
+    for (const POINT at : {POINT{10, 10}, POINT{225, 20}, POINT{440, 190}, POINT{60, 150}}) {
+        const COLORREF a = ::GetPixel(small, at.x, at.y);
+        const COLORREF b = ::GetPixel(big, at.x * 3 / 2, at.y * 3 / 2);
+        for (int shiftBits : {0, 8, 16}) {
+            EXPECT_LE(std::abs(static_cast<int>((a >> shiftBits) & 0xFF) -
+                               static_cast<int>((b >> shiftBits) & 0xFF)),
+                      40)
+                << "at " << at.x << "," << at.y;
+        }
+    }
+    ::SelectObject(small, smallBefore);
+    ::SelectObject(big, bigBefore);
+    ::DeleteDC(small);
+    ::DeleteDC(big);
+    ::ReleaseDC(nullptr, screen);
+    ::DeleteObject(large);
+    ::DeleteObject(original);
 }
 
 // A small site: a page, a sub-folder with a style sheet.
