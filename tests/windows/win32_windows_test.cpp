@@ -16,8 +16,8 @@
 #include "cli/cli.h"
 #include "forms/first_file.h"
 #include "localisation/interface_texts.h"
-#include "packaging/run_texts.h"
 #include "packaging/password_gate.h"
+#include "packaging/run_texts.h"
 #include "packaging/settings.h"
 #include "platform/text_encoding.h"
 #include "ui/win32/frame_fit.h"
@@ -1134,8 +1134,11 @@ TEST_F(Win32WindowsTest, ThePasswordDialogSetsThePasswordOfTheNextCompile) {
     for (forms::ControlId field : {form4::TntEdit1, form4::TntEdit2})
         EXPECT_NE(::GetWindowLongW(dialog.Control(field), GWL_STYLE) & ES_PASSWORD, 0);
     dialog.Presenter().FormShow();
-    Type(dialog.Control(form4::TntEdit1), "open sesame");
-    Type(dialog.Control(form4::TntEdit2), "open sesame");
+    // Beyond the code page: the password is hashed as UTF-8, as the command line reads it.
+    const std::string password =
+        "open s\xC3\xA9same \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    Type(dialog.Control(form4::TntEdit1), password);
+    Type(dialog.Control(form4::TntEdit2), password);
     ::SendMessageW(dialog.Control(form4::TntButton1), BM_CLICK, 0, 0);
     EXPECT_TRUE(TextOf(dialog.Control(form4::TntEdit1)).empty());
     ASSERT_TRUE(Presenter().PasswordGate());
@@ -1143,7 +1146,7 @@ TEST_F(Win32WindowsTest, ThePasswordDialogSetsThePasswordOfTheNextCompile) {
     ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
     const std::string fromWindow = FileBytes(site + "\\shop_qLp.php");
     EXPECT_NE(TextOf(Item(form1::TntMemo1)).find(W(texts::kPasswordNote)), std::wstring::npos);
-    ASSERT_TRUE(PutFile(dir / "password", "open sesame\r\n"));
+    ASSERT_TRUE(PutFile(dir / "password", password + "\r\n"));
     std::ostringstream out, err;
     ASSERT_EQ(cli::Run({site, "--name", "shop", "--first-file", "index.php", "--password-file",
                         dir / "password"},
@@ -1164,8 +1167,8 @@ TEST_F(Win32WindowsTest, ThePasswordDialogSetsThePasswordOfTheNextCompile) {
     ASSERT_TRUE(windowGate && commandGate);
     EXPECT_TRUE(window == command) << "the window's installer differs from the command line's";
     EXPECT_NE(windowGate->salt, commandGate->salt);
-    EXPECT_EQ(packaging::MakePasswordGate("open sesame", windowGate->salt), *windowGate);
-    EXPECT_EQ(packaging::MakePasswordGate("open sesame", commandGate->salt), *commandGate);
+    EXPECT_EQ(packaging::MakePasswordGate(password, windowGate->salt), *windowGate);
+    EXPECT_EQ(packaging::MakePasswordGate(password, commandGate->salt), *commandGate);
 
     // "No password": the next Compile writes the open installer again.
     dialog.Presenter().FormShow();

@@ -186,6 +186,9 @@ std::string FormWindow::Text(forms::ControlId id) const {
         const auto given = editTexts_.find(id);
         if (given != editTexts_.end() && given->second.second == shown)
             return given->second.first;
+        // A password is hashed as UTF-8 on every system: the code page would lose characters.
+        if (row->flags & forms::kPassword)
+            return Utf8(shown);
         return platform::Utf8ToNative(Utf8(shown));
     }
     return Utf8(shown);
