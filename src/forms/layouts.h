@@ -38,9 +38,9 @@ enum Control : ControlId {
     OnlineHelp1,
     About1,
     // Beside the controls above: a running Compile's progress, and its stop.
-    StopCompile1,   // Program, Stop compiling (Esc)
-    ProgressBar1,   // files and bytes done, as a bar
-    ProgressText1,  // the same in figures, with the time left
+    StopCompile1,        // Program, Stop compiling (Esc)
+    ProgressBar1,        // files and bytes done, as a bar
+    ProgressText1,       // the same in figures, with the time left
     InstallerPassword1,  // in Program: the password dialog
 };
 }  // namespace form1

@@ -41,22 +41,20 @@ packaging::Protection ProtectionOf(const std::optional<packaging::PasswordGate>&
 }  // namespace
 
 std::string TranslatedCodeBlock(Translator& translator, packaging::AfterInstall after,
-                                const std::optional<packaging::PasswordGate>& gate,
-                                bool compress) {
+                                const std::optional<packaging::PasswordGate>& gate, bool compress) {
     const packaging::Protection protection = ProtectionOf(gate);
-    return Gated(gate, TranslatedLines(compress
-                                           ? packaging::CompressedCodeBlockLines(after, protection)
-                                           : packaging::CodeBlockLines(after, protection),
-                                       translator));
+    return Gated(gate,
+                 TranslatedLines(compress ? packaging::CompressedCodeBlockLines(after, protection)
+                                          : packaging::CodeBlockLines(after, protection),
+                                 translator));
 }
 
 std::string TranslatedLargeProgram(Translator& translator,
                                    const std::optional<packaging::PasswordGate>& gate,
                                    bool compress) {
     const packaging::Protection protection = ProtectionOf(gate);
-    return Gated(gate, TranslatedLines(compress
-                                           ? packaging::CompressedLargeProgramLines(protection)
-                                           : packaging::LargeProgramLines(protection),
+    return Gated(gate, TranslatedLines(compress ? packaging::CompressedLargeProgramLines(protection)
+                                                : packaging::LargeProgramLines(protection),
                                        translator));
 }
 

@@ -710,8 +710,8 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
             appendFoldersBefore(index);
             // An installer or data file of ours, whatever its name, would put a live installer
             // on the site.
-            const OwnFile own =
-                file->deflated ? OwnFileKind(file->start) : OwnFileKindOfText(stores.content.view());
+            const OwnFile own = file->deflated ? OwnFileKind(file->start)
+                                               : OwnFileKindOfText(stores.content.view());
             if (own != OwnFile::None) {
                 report(CompileStep::LeftOut,
                        FillIn(tr(texts::kLogOwnFileLeftOut), observer.ToDisplay(relative)),

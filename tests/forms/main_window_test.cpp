@@ -14,8 +14,8 @@
 #include "localisation/interface_texts.h"
 #include "packaging/large_layout.h"
 #include "packaging/run_texts.h"
-#include "support/compile_fixture.h"
 #include "recording_view.h"
+#include "support/compile_fixture.h"
 
 namespace quillpack::forms {
 namespace {
