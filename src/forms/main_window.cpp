@@ -104,7 +104,32 @@ class RunningScope {
     FormView& view_;
 };
 
+constexpr Command<MainWindow> kCommands[] = {
+    {TntButton1, Event::Click, &MainWindow::TntButton1Click},
+    {TntButton2, Event::Click, &MainWindow::TntButton2Click},
+    {TntButton3, Event::Click, &MainWindow::TntButton3Click},
+    {acURLLabel1, Event::Click, &MainWindow::acURLLabel1Click},
+    {New1, Event::Click, &MainWindow::New1Click},
+    {Exit1, Event::Click, &MainWindow::Exit1Click},
+    {Compile1, Event::Click, &MainWindow::Compile1Click},
+    {StopCompile1, Event::Click, &MainWindow::StopCompile1Click},
+    {Settings1, Event::Click, &MainWindow::Settings1Click},
+    {LayoutOrdinary1, Event::Click, &MainWindow::InstallerLayoutClick},
+    {LayoutStepped1, Event::Click, &MainWindow::InstallerLayoutClick},
+    {LayoutDataFile1, Event::Click, &MainWindow::InstallerLayoutClick},
+    {OnlineHelp1, Event::Click, &MainWindow::OnlineHelpClick},
+    {About1, Event::Click, &MainWindow::About1Click},
+};
+
 }  // namespace
+
+std::span<const Command<MainWindow>> MainWindow::Commands() {
+    return kCommands;
+}
+
+void MainWindow::OnCommand(ControlId control, Event event) {
+    RunCommand(Commands(), *this, control, event);
+}
 
 MainWindow::MainWindow(FormView& view, Services services, Draw draw)
     : view_(view),
