@@ -34,8 +34,8 @@ struct Command {
 
 // Runs the row of `control` and `event`; false, and nothing done, where the table has none.
 template <typename Presenter>
-bool RunCommand(std::span<const Command<Presenter>> table, Presenter& presenter,
-                ControlId control, Event event) {
+bool RunCommand(std::span<const Command<Presenter>> table, Presenter& presenter, ControlId control,
+                Event event) {
     for (const Command<Presenter>& row : table) {
         if (row.control != control || row.event != event)
             continue;
