@@ -658,8 +658,9 @@ TEST_F(MainWindowTest, EachLayoutWritesTheCommandLinesFilesByteForByte) {
         EXPECT_TRUE(quillpack::test::ReadFile(Installer(site)) == script)
             << "the window's installer differs from the command line's";
         EXPECT_EQ(fs::exists(DataFile(site)), c.dataFile);
-        if (c.dataFile)
+        if (c.dataFile) {
             EXPECT_TRUE(quillpack::test::ReadFile(DataFile(site)) == data);
+        }
         fs::remove(Installer(site));
         fs::remove(DataFile(site));
     }
