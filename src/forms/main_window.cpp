@@ -40,37 +40,13 @@ constexpr LayoutEntry kLayoutEntries[] = {
 
 // The layout stored last; the ordinary one when none is, or one not known, or no text.
 ScriptLayoutKind StoredLayout(platform::SettingsStore& store) {
-    ScriptLayoutKind layout = ScriptLayoutKind::Ordinary;
-    if (!store.KeyExists() || !store.Open(false))
-        return layout;
-    try {
-        const std::optional<std::string> value =
-            store.ReadText(platform::kInstallerLayoutValueName);
-        for (const LayoutEntry& entry : kLayoutEntries) {
-            if (value == entry.stored)
-                layout = entry.layout;
-        }
-    } catch (const platform::SettingsError&) {
+    const std::optional<std::string> value =
+        platform::ReadStoredText(store, platform::kInstallerLayoutValueName).value;
+    for (const LayoutEntry& entry : kLayoutEntries) {
+        if (value == entry.stored)
+            return entry.layout;
     }
-    store.Close();
-    return layout;
-}
-
-// Nothing when the value is stored; else what failed, as the language's failure reads.
-std::optional<platform::SettingsError> StoreLayout(platform::SettingsStore& store,
-                                                   const char* value) {
-    if (!store.Open(true)) {
-        return platform::SettingsError(platform::SettingsError::Kind::CannotSet,
-                                       platform::kInstallerLayoutValueName);
-    }
-    std::optional<platform::SettingsError> failure;
-    try {
-        store.WriteText(platform::kInstallerLayoutValueName, value);
-    } catch (const platform::SettingsError& error) {
-        failure = error;
-    }
-    store.Close();
-    return failure;
+    return ScriptLayoutKind::Ordinary;
 }
 
 std::size_t RandomDraw(std::size_t count) {
@@ -272,8 +248,8 @@ void MainWindow::InstallerLayoutClick(ControlId entry) {
         layout_ = known.layout;
         ShowInstallerLayout();
         // The window keeps the choice for this session whatever the store does.
-        if (const std::optional<platform::SettingsError> failure =
-                StoreLayout(services_.settings, known.stored))
+        if (const std::optional<platform::SettingsError> failure = platform::StoreText(
+                services_.settings, platform::kInstallerLayoutValueName, known.stored))
             view_.ShowError(packaging::ErrorBoxText(
                 localisation::TranslatedMessage(*failure, services_.translator)));
         return;

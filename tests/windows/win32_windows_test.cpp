@@ -827,8 +827,7 @@ TEST_F(Win32WindowsTest, ACompileOfTwoThousandFilesEndsOnDoneInTheLog) {
         const std::wstring done = W(packaging::texts::kLogDone);
         ASSERT_GE(log.size(), done.size());
         EXPECT_EQ(log.substr(log.size() - done.size()), done);
-        EXPECT_NE(log.find(L"\r\n" + W(packaging::texts::kLogSearching) + L"\r\n"),
-                  std::wstring::npos);
+        EXPECT_EQ(log.find(W(packaging::texts::kLogSearching) + L"\r\n"), 0u);
     }
     EXPECT_TRUE(dialogs_.errors.empty() && dialogs_.messages.empty());
     EXPECT_TRUE(::IsWindowEnabled(Item(form1::TntButton3)));
