@@ -6,6 +6,24 @@ namespace quillpack::forms {
 
 using namespace form2;
 
+namespace {
+
+constexpr Command<FolderChooser> kCommands[] = {
+    {DriveComboBox1, Event::Change, &FolderChooser::DriveComboBox1Change},
+    {TntButton1, Event::Click, &FolderChooser::TntButton1Click},
+    {TntButton2, Event::Click, &FolderChooser::TntButton2Click},
+};
+
+}  // namespace
+
+std::span<const Command<FolderChooser>> FolderChooser::Commands() {
+    return kCommands;
+}
+
+void FolderChooser::OnCommand(ControlId control, Event event) {
+    RunCommand(Commands(), *this, control, event);
+}
+
 FolderChooser::FolderChooser(FormView& view, Services services, Volumes& volumes,
                              FolderBrowser& browser, Chosen chosen)
     : view_(view),

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/commands.h"
 #include "forms/folder_browser.h"
 #include "forms/layouts.h"
 #include "forms/services.h"
@@ -35,6 +36,10 @@ class FolderChooser {
     void FormShow();
     void Retranslate();
     void FitCaptions();
+
+    // Every event of every control; see MainWindow::OnCommand.
+    void OnCommand(ControlId control, Event event);
+    static std::span<const Command<FolderChooser>> Commands();
 
     // The drive box's change: the folder list is given the drive shown. A drive that cannot
     // be entered leaves the list where it was; the box keeps the new drive.

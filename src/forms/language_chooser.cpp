@@ -19,7 +19,19 @@ std::string AsShown(const std::string& message) {
     return platform::NativeToUtf8(platform::Utf8ToNative(message));
 }
 
+constexpr Command<LanguageChooser> kCommands[] = {
+    {TntButton1, Event::Click, &LanguageChooser::TntButton1Click},
+};
+
 }  // namespace
+
+std::span<const Command<LanguageChooser>> LanguageChooser::Commands() {
+    return kCommands;
+}
+
+void LanguageChooser::OnCommand(ControlId control, Event event) {
+    RunCommand(Commands(), *this, control, event);
+}
 
 LanguageChooser::LanguageChooser(FormView& view, Services services, std::string listPath)
     : view_(view),

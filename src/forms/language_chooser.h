@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/commands.h"
 #include "forms/layouts.h"
 #include "forms/services.h"
 #include "forms/view.h"
@@ -40,6 +41,10 @@ class LanguageChooser {
     // Each showing: the list filled from the file, no entry selected. A file that cannot be
     // read leaves the list as it was and is reported; the dialog shows all the same.
     void FormShow();
+    // Every event of every control; see MainWindow::OnCommand.
+    void OnCommand(ControlId control, Event event);
+    static std::span<const Command<LanguageChooser>> Commands();
+
     // Translate: applies and stores the chosen entry (the last selected; the first when
     // none is), then closes the dialog.
     void TntButton1Click();

@@ -40,37 +40,13 @@ constexpr LayoutEntry kLayoutEntries[] = {
 
 // The layout stored last; the ordinary one when none is, or one not known, or no text.
 ScriptLayoutKind StoredLayout(platform::SettingsStore& store) {
-    ScriptLayoutKind layout = ScriptLayoutKind::Ordinary;
-    if (!store.KeyExists() || !store.Open(false))
-        return layout;
-    try {
-        const std::optional<std::string> value =
-            store.ReadText(platform::kInstallerLayoutValueName);
-        for (const LayoutEntry& entry : kLayoutEntries) {
-            if (value == entry.stored)
-                layout = entry.layout;
-        }
-    } catch (const platform::SettingsError&) {
+    const std::optional<std::string> value =
+        platform::ReadStoredText(store, platform::kInstallerLayoutValueName).value;
+    for (const LayoutEntry& entry : kLayoutEntries) {
+        if (value == entry.stored)
+            return entry.layout;
     }
-    store.Close();
-    return layout;
-}
-
-// Nothing when the value is stored; else what failed, as the language's failure reads.
-std::optional<platform::SettingsError> StoreLayout(platform::SettingsStore& store,
-                                                   const char* value) {
-    if (!store.Open(true)) {
-        return platform::SettingsError(platform::SettingsError::Kind::CannotSet,
-                                       platform::kInstallerLayoutValueName);
-    }
-    std::optional<platform::SettingsError> failure;
-    try {
-        store.WriteText(platform::kInstallerLayoutValueName, value);
-    } catch (const platform::SettingsError& error) {
-        failure = error;
-    }
-    store.Close();
-    return failure;
+    return ScriptLayoutKind::Ordinary;
 }
 
 std::size_t RandomDraw(std::size_t count) {
@@ -104,7 +80,33 @@ class RunningScope {
     FormView& view_;
 };
 
+constexpr Command<MainWindow> kCommands[] = {
+    {TntButton1, Event::Click, &MainWindow::TntButton1Click},
+    {TntButton2, Event::Click, &MainWindow::TntButton2Click},
+    {TntButton3, Event::Click, &MainWindow::TntButton3Click},
+    {acURLLabel1, Event::Click, &MainWindow::acURLLabel1Click},
+    {New1, Event::Click, &MainWindow::New1Click},
+    {Exit1, Event::Click, &MainWindow::Exit1Click},
+    {Compile1, Event::Click, &MainWindow::Compile1Click},
+    {StopCompile1, Event::Click, &MainWindow::StopCompile1Click},
+    {Settings1, Event::Click, &MainWindow::Settings1Click},
+    {LayoutOrdinary1, Event::Click, &MainWindow::InstallerLayoutClick},
+    {LayoutStepped1, Event::Click, &MainWindow::InstallerLayoutClick},
+    {LayoutDataFile1, Event::Click, &MainWindow::InstallerLayoutClick},
+    {InstallerPassword1, Event::Click, &MainWindow::InstallerPassword1Click},
+    {OnlineHelp1, Event::Click, &MainWindow::OnlineHelpClick},
+    {About1, Event::Click, &MainWindow::About1Click},
+};
+
 }  // namespace
+
+std::span<const Command<MainWindow>> MainWindow::Commands() {
+    return kCommands;
+}
+
+void MainWindow::OnCommand(ControlId control, Event event) {
+    RunCommand(Commands(), *this, control, event);
+}
 
 MainWindow::MainWindow(FormView& view, Services services, Draw draw)
     : view_(view),
@@ -256,8 +258,8 @@ void MainWindow::InstallerLayoutClick(ControlId entry) {
         layout_ = known.layout;
         ShowInstallerLayout();
         // The window keeps the choice for this session whatever the store does.
-        if (const std::optional<platform::SettingsError> failure =
-                StoreLayout(services_.settings, known.stored))
+        if (const std::optional<platform::SettingsError> failure = platform::StoreText(
+                services_.settings, platform::kInstallerLayoutValueName, known.stored))
             view_.ShowError(packaging::ErrorBoxText(
                 localisation::TranslatedMessage(*failure, services_.translator)));
         return;

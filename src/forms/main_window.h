@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/commands.h"
 #include "forms/layouts.h"
 #include "forms/services.h"
 #include "forms/view.h"
@@ -65,6 +66,12 @@ class MainWindow {
     void Retranslate();
     // The captions fit their present texts (another font, say).
     void FitCaptions();
+
+    // Every event of every control, as the front ends report it: the row of Commands() for
+    // the control and the event runs its method; any other event does nothing.
+    void OnCommand(ControlId control, Event event);
+    // Which control's event runs which of the commands below.
+    static std::span<const Command<MainWindow>> Commands();
 
     // Commands, named after their controls.
     void TntButton1Click();  // the folder chooser

@@ -9,6 +9,24 @@ namespace quillpack::forms {
 namespace texts = localisation::texts;
 using namespace form4;
 
+namespace {
+
+constexpr Command<PasswordDialog> kCommands[] = {
+    {TntButton1, Event::Click, &PasswordDialog::TntButton1Click},
+    {TntButton2, Event::Click, &PasswordDialog::TntButton2Click},
+    {TntButton3, Event::Click, &PasswordDialog::TntButton3Click},
+};
+
+}  // namespace
+
+std::span<const Command<PasswordDialog>> PasswordDialog::Commands() {
+    return kCommands;
+}
+
+void PasswordDialog::OnCommand(ControlId control, Event event) {
+    RunCommand(Commands(), *this, control, event);
+}
+
 PasswordDialog::PasswordDialog(FormView& view, Services services, SaltSource salt)
     : view_(view),
       services_(std::move(services)),

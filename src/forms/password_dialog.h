@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "forms/commands.h"
 #include "forms/layouts.h"
 #include "forms/services.h"
 #include "forms/view.h"
@@ -33,6 +35,9 @@ class PasswordDialog {
     void FormCreate();
     // Each showing: both fields empty.
     void FormShow();
+    // Every event of every control; see MainWindow::OnCommand.
+    void OnCommand(ControlId control, Event event);
+    static std::span<const Command<PasswordDialog>> Commands();
     void TntButton1Click();  // OK
     void TntButton2Click();  // Cancel
     void TntButton3Click();  // No password

@@ -30,12 +30,12 @@ struct FileDialogSettings {
     std::string title;  // UTF-8
     std::vector<FileFilter> filters;
     int filter = 0;        // the filter selected when it opens
-    std::string fileName;  // 8-bit: the name chosen last time, empty at first use
+    std::string fileName;  // a path as the core takes it: the one chosen last, empty at first
 };
 
 // What the user confirmed in the file-open dialog.
 struct FileChoice {
-    std::string path;  // 8-bit text, the platform's separators
+    std::string path;  // as the core takes it, the platform's separators
     int filter = 0;
 };
 
@@ -45,10 +45,11 @@ enum class DialogOutcome { Accepted, Cancelled };
 // window over its own controls; the presenters know controls only by their number in the
 // window's layout table.
 //
-// Texts are UTF-8, except the text of an edit box (kind Edit), which is 8-bit text in the
-// platform's narrow encoding: the view shows it converted, and gives back the very bytes it
-// was given for as long as the text shown is unchanged, so a name that is no valid UTF-8
-// survives from the folder chooser to the compile run.
+// Texts are UTF-8. The text of an edit box (kind Edit) is a name or path as the core takes it
+// (platform/text_encoding.h: the file-name bytes on POSIX, which need not be valid UTF-8):
+// the view shows what is no text as U+FFFD, and gives back the very bytes it was given for as
+// long as the text shown is unchanged, so such a name survives from the folder chooser to the
+// compile run.
 class FormView {
   public:
     virtual ~FormView() = default;

@@ -25,18 +25,8 @@ LanguageChoiceResult ApplyLanguageChoice(const std::vector<std::string>& entries
     if (retranslateWindows)
         retranslateWindows();
 
-    std::optional<platform::SettingsError> failure;
-    if (store.Open(true)) {
-        try {
-            store.WriteText(platform::kLanguageValueName, code);
-        } catch (const platform::SettingsError& error) {
-            failure = error;
-        }
-        store.Close();
-    } else {
-        // A key that cannot be created is reported as the value that could not be set.
-        failure.emplace(platform::SettingsError::Kind::CannotSet, platform::kLanguageValueName);
-    }
+    const std::optional<platform::SettingsError> failure =
+        platform::StoreText(store, platform::kLanguageValueName, code);
     if (failure) {
         result.outcome = LanguageChoiceResult::Outcome::NotStored;
         result.message = packaging::ErrorBoxText(TranslatedMessage(*failure, translator));

@@ -5,19 +5,14 @@
 namespace quillpack::localisation {
 
 StoredLanguage ReadStoredLanguage(platform::SettingsStore& store) {
+    const platform::StoredText stored =
+        platform::ReadStoredText(store, platform::kLanguageValueName);
     StoredLanguage result;
-    if (!store.KeyExists()) {
+    if (!stored.keyExists || stored.error) {
         result.code = kDefaultLanguageCode;
-        return result;
-    }
-    if (store.Open(false)) {
-        try {
-            result.code = store.ReadText(platform::kLanguageValueName).value_or(std::string());
-        } catch (const platform::SettingsError& error) {
-            result.code = kDefaultLanguageCode;
-            result.error = error;
-        }
-        store.Close();
+        result.error = stored.error;
+    } else {
+        result.code = stored.value.value_or(std::string());
     }
     return result;
 }

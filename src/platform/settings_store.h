@@ -77,6 +77,20 @@ class SettingsStore {
     std::unique_ptr<Impl> impl_;
 };
 
+// One text value read in one go: the key opened for reading, the value read, the key closed.
+struct StoredText {
+    bool keyExists = false;              // false: there is no key, and nothing was opened
+    std::optional<std::string> value;    // nullopt: no key, a key that cannot be opened, no value
+    std::optional<SettingsError> error;  // set, and no value, where the value is not text
+};
+StoredText ReadStoredText(SettingsStore& store, const std::string& name);
+
+// One text value stored in one go, the key created where it is missing: nothing when it is
+// stored, else what failed (a key that cannot be created or opened counts as the value that
+// could not be set). The key is closed after either way.
+std::optional<SettingsError> StoreText(SettingsStore& store, const std::string& name,
+                                       const std::string& value);
+
 // The name of the value holding the interface language.
 inline constexpr char kLanguageValueName[] = "Language";
 // The name of the value holding the window's installer layout: "ordinary" (or missing),

@@ -1,6 +1,5 @@
 #include "ui/Unit1.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,12 +7,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
 #include "forms/layouts.h"
-#include "ui/link_label.h"
 #include "ui/menu_bar.h"
 
 namespace quillpack::ui {
@@ -34,7 +31,7 @@ TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& se
     view_.Control<QLabel>(Image1)->setPixmap(QPixmap(QStringLiteral(":/quillpack/banner.jpg")));
     presenter_ = std::make_unique<forms::MainWindow>(
         view_, forms::Services{translator, settings, view_.DesktopServices(), std::move(clock)});
-    ConnectEvents();
+    view_.SetCommandSink(forms::CommandsTo(*presenter_));
     // The client area is fixed; the menu bar adds its own height above it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -53,34 +50,6 @@ TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& se
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::ConnectEvents() {
-    forms::MainWindow& p = *presenter_;
-    const auto click = [this](forms::ControlId id, void (forms::MainWindow::*command)()) {
-        connect(view_.Control<QPushButton>(id), &QPushButton::clicked, this,
-                [this, command] { (presenter_.get()->*command)(); });
-    };
-    click(TntButton1, &forms::MainWindow::TntButton1Click);
-    click(TntButton2, &forms::MainWindow::TntButton2Click);
-    click(TntButton3, &forms::MainWindow::TntButton3Click);
-    const auto entry = [this](forms::ControlId id, void (forms::MainWindow::*command)()) {
-        connect(view_.Control<QAction>(id), &QAction::triggered, this,
-                [this, command] { (presenter_.get()->*command)(); });
-    };
-    entry(New1, &forms::MainWindow::New1Click);
-    entry(Exit1, &forms::MainWindow::Exit1Click);
-    entry(Compile1, &forms::MainWindow::Compile1Click);
-    entry(StopCompile1, &forms::MainWindow::StopCompile1Click);
-    entry(Settings1, &forms::MainWindow::Settings1Click);
-    entry(OnlineHelp1, &forms::MainWindow::OnlineHelpClick);
-    entry(About1, &forms::MainWindow::About1Click);
-    entry(InstallerPassword1, &forms::MainWindow::InstallerPassword1Click);
-    for (forms::ControlId layout : {LayoutOrdinary1, LayoutStepped1, LayoutDataFile1}) {
-        connect(view_.Control<QAction>(layout), &QAction::triggered, this,
-                [this, layout] { presenter_->InstallerLayoutClick(layout); });
-    }
-    view_.Control<LinkLabel>(acURLLabel1)->SetOpener([&p](const QUrl&) { p.acURLLabel1Click(); });
-}
 
 void TForm1::SetFileDialogs(std::unique_ptr<FileDialogs> dialogs) {
     view_.SetFileDialogs(std::move(dialogs));

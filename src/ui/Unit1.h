@@ -36,6 +36,7 @@ class TForm1 final : public QMainWindow {
     ~TForm1() override;
 
     forms::MainWindow& Presenter() { return *presenter_; }
+    QtFormView& View() { return view_; }
     void SetDialogs(Dialogs dialogs) { presenter_->SetDialogs(std::move(dialogs)); }
     // Puts another file dialog in place of Qt's, as tests do.
     void SetFileDialogs(std::unique_ptr<FileDialogs> dialogs);
@@ -57,7 +58,6 @@ class TForm1 final : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void ConnectEvents();
     void PlaceHelpAtRightEdge();
 
     QtFormView view_;

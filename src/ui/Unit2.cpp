@@ -1,8 +1,6 @@
 #include "ui/Unit2.h"
 
-#include <QComboBox>
 #include <QEvent>
-#include <QPushButton>
 
 #include "forms/layouts.h"
 #include "ui/drive_box.h"
@@ -22,12 +20,7 @@ TForm2::TForm2(localisation::Translator& translator, platform::SettingsStore& se
         view_, forms::Services{translator, settings, view_.DesktopServices()}, ProgramVolumes(),
         view_.Control<FolderList>(DirectoryListBox1)->Browser());
 
-    connect(view_.Control<QComboBox>(DriveComboBox1), &QComboBox::activated, this,
-            [this] { presenter_->DriveComboBox1Change(); });
-    connect(view_.Control<QPushButton>(TntButton1), &QPushButton::clicked, this,
-            [this] { presenter_->TntButton1Click(); });
-    connect(view_.Control<QPushButton>(TntButton2), &QPushButton::clicked, this,
-            [this] { presenter_->TntButton2Click(); });
+    view_.SetCommandSink(forms::CommandsTo(*presenter_));
     presenter_->FormCreate();
 }
 

@@ -22,6 +22,7 @@ class TForm2 : public QDialog {
     ~TForm2() override;
 
     forms::FolderChooser& Presenter() { return *presenter_; }
+    QtFormView& View() { return view_; }
 
   protected:
     bool event(QEvent* event) override;

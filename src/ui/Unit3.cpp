@@ -23,7 +23,7 @@ TForm3::TForm3(localisation::Translator& translator, platform::SettingsStore& se
     presenter_ = std::make_unique<forms::LanguageChooser>(
         view_, forms::Services{translator, settings, view_.DesktopServices()},
         localisation::LanguageListPath());
-    connect(TntButton1, &QPushButton::clicked, this, [this] { presenter_->TntButton1Click(); });
+    view_.SetCommandSink(forms::CommandsTo(*presenter_));
     presenter_->FormCreate();
 }
 

@@ -29,6 +29,7 @@ class TForm3 : public QDialog {
     ~TForm3() override;
 
     forms::LanguageChooser& Presenter() { return *presenter_; }
+    QtFormView& View() { return view_; }
 
     QLabel* TntLabel1;
     QListWidget* TntListBox1;

@@ -20,9 +20,7 @@ TForm4::TForm4(localisation::Translator& translator, platform::SettingsStore& se
     TntButton3 = view_.Control<QPushButton>(forms::form4::TntButton3);
     presenter_ = std::make_unique<forms::PasswordDialog>(
         view_, forms::Services{translator, settings, view_.DesktopServices()});
-    connect(TntButton1, &QPushButton::clicked, this, [this] { presenter_->TntButton1Click(); });
-    connect(TntButton2, &QPushButton::clicked, this, [this] { presenter_->TntButton2Click(); });
-    connect(TntButton3, &QPushButton::clicked, this, [this] { presenter_->TntButton3Click(); });
+    view_.SetCommandSink(forms::CommandsTo(*presenter_));
     presenter_->FormCreate();
 }
 

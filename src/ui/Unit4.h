@@ -27,6 +27,7 @@ class TForm4 : public QDialog {
     ~TForm4() override;
 
     forms::PasswordDialog& Presenter() { return *presenter_; }
+    QtFormView& View() { return view_; }
 
     QLineEdit* TntEdit1;
     QLineEdit* TntEdit2;

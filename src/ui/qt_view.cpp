@@ -96,6 +96,7 @@ void QtFormView::BuildControls(QWidget& client, QMenuBar* bar) {
         made->setObjectName(
             QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size())));
         controls_[row.id] = made;
+        ConnectEvents(row, *made);
         if (row.caption != nullptr)
             SetText(row.id, row.caption);
         if (row.hint != nullptr)
@@ -108,6 +109,32 @@ void QtFormView::BuildControls(QWidget& client, QMenuBar* bar) {
     const std::vector<ControlId> order = forms::TabOrder(layout_);
     for (std::size_t i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(Widget(order[i]), Widget(order[i + 1]));
+}
+
+void QtFormView::ConnectEvents(const forms::ControlLayout& row, QObject& control) {
+    const ControlId id = row.id;
+    if (auto* button = qobject_cast<QPushButton*>(&control)) {
+        QObject::connect(button, &QPushButton::clicked, &window_,
+                         [this, id] { Send(id, forms::Event::Click); });
+    } else if (auto* link = qobject_cast<LinkLabel*>(&control)) {
+        link->SetOpener([this, id](const QUrl&) { Send(id, forms::Event::Click); });
+    } else if (auto* box = qobject_cast<QComboBox*>(&control)) {
+        // A pick confirmed in the open list, or an arrow key on the closed box.
+        QObject::connect(box, &QComboBox::activated, &window_,
+                         [this, id] { Send(id, forms::Event::Change); });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(&control)) {
+        QObject::connect(edit, &QLineEdit::textEdited, &window_,
+                         [this, id] { Send(id, forms::Event::Change); });
+    } else if (auto* action = qobject_cast<QAction*>(&control);
+               action != nullptr && row.kind == ControlKind::MenuEntry) {
+        QObject::connect(action, &QAction::triggered, &window_,
+                         [this, id] { Send(id, forms::Event::Click); });
+    }
+}
+
+void QtFormView::Send(ControlId id, forms::Event event) const {
+    if (commands_)
+        commands_(id, event);
 }
 
 void QtFormView::SetFileDialogs(std::unique_ptr<FileDialogs> dialogs) {

@@ -2,11 +2,13 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "forms/commands.h"
 #include "forms/layout.h"
 #include "forms/services.h"
 #include "forms/view.h"
@@ -22,10 +24,14 @@ namespace quillpack::ui {
 
 // The view interface over a window's Qt widgets, made from the window's layout table: each
 // row becomes its widget (named, placed, with its English texts until the presenter
-// translates them), the menus go into the menu bar, the tab order follows the table. The
-// boxes are the desktop's, owned by the window; the file dialog is Qt's, or a stand-in.
+// translates them), the menus go into the menu bar, the tab order follows the table. Every
+// control's event goes to the command sink as (control, event): a button's or a menu entry's
+// click, the link's, the drive box's confirmed pick, an edit box's text typed. The boxes are
+// the desktop's, owned by the window; the file dialog is Qt's, or a stand-in.
 class QtFormView final : public forms::FormView {
   public:
+    using CommandSink = std::function<void(forms::ControlId, forms::Event)>;
+
     QtFormView(QWidget& window, const forms::WindowLayout& layout, Desktop& desktop);
     ~QtFormView() override;
 
@@ -39,6 +45,8 @@ class QtFormView final : public forms::FormView {
         const auto found = controls_.find(id);
         return found == controls_.end() ? nullptr : qobject_cast<T*>(found->second.data());
     }
+    // Where the controls' events go: the presenter's OnCommand. Replaceable, as tests do.
+    void SetCommandSink(CommandSink sink) { commands_ = std::move(sink); }
     // The desktop's services in the form the presenters take.
     forms::Desktop& DesktopServices() { return desktopServices_; }
     // Puts another file dialog in place of Qt's, as tests do.
@@ -78,6 +86,8 @@ class QtFormView final : public forms::FormView {
         ui::Desktop& desktop_;
     };
 
+    void ConnectEvents(const forms::ControlLayout& row, QObject& control);
+    void Send(forms::ControlId id, forms::Event event) const;
     QObject* Find(forms::ControlId id) const;
     QWidget* Widget(forms::ControlId id) const;
     const forms::ControlLayout* Row(forms::ControlId id) const { return layout_.Find(id); }
@@ -88,6 +98,7 @@ class QtFormView final : public forms::FormView {
     DesktopAdapter desktopServices_;
     std::unique_ptr<FileDialogs> fileDialogs_;
     std::map<forms::ControlId, QPointer<QObject>> controls_;
+    CommandSink commands_;
 };
 
 }  // namespace quillpack::ui

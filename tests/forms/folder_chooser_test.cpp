@@ -88,7 +88,7 @@ class FolderChooserTest : public ::testing::Test {
     }
     void PickDrive(int row) {
         view.currentRows[DriveComboBox1] = row;
-        chooser->DriveComboBox1Change();
+        chooser->OnCommand(form2::DriveComboBox1, Event::Change);
     }
 
     CurrentFolderGuard guard;
@@ -178,9 +178,9 @@ TEST_F(FolderChooserTest, ADriveChangeEntersTheDriveUnlessItCannotBeEntered) {
 TEST_F(FolderChooserTest, ChooseTakesTheCurrentFolderAndCancelNothing) {
     Create();
     view.selected[DirectoryListBox1] = {3};  // a row only highlighted
-    chooser->TntButton1Click();
+    chooser->OnCommand(form2::TntButton1, Event::Click);
     EXPECT_TRUE(chosen.empty());
-    chooser->TntButton2Click();
+    chooser->OnCommand(form2::TntButton2, Event::Click);
     EXPECT_EQ(chosen, std::vector<std::string>{Path({c, "web"})});
     EXPECT_EQ(view.closed,
               (std::vector<DialogOutcome>{DialogOutcome::Cancelled, DialogOutcome::Accepted}));

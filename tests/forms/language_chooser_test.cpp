@@ -81,7 +81,7 @@ TEST_F(LanguageChooserTest, TranslateAppliesRetranslatesInOrderStoresAndCloses) 
         view.selected[TntListBox1] = c.selected;
         order.clear();
         view.closed.clear();
-        chooser->TntButton1Click();
+        chooser->OnCommand(form3::TntButton1, Event::Click);
         EXPECT_EQ(catalogs.translator.ActiveLanguage(), c.active) << c.title;
         EXPECT_EQ(order, (std::vector<std::string>{"main window", "folder chooser",
                                                    "language changed", "version step"}))
@@ -96,7 +96,7 @@ TEST_F(LanguageChooserTest, ItsOwnTextsFollowBeforeTheOthersAreTold) {
     WriteList("de\n");
     Create();
     chooser->FormShow();
-    chooser->TntButton1Click();
+    chooser->OnCommand(form3::TntButton1, Event::Click);
     EXPECT_EQ(view.Text(TntButton1), "Übersetzen");
     EXPECT_EQ(view.faces[kWindow], "Arial");
     EXPECT_EQ(ownCaption, "Settings...");  // window_de has no entry for it
@@ -121,7 +121,7 @@ TEST_F(LanguageChooserTest, AnEmptyListChangesNothing) {
     WriteList("");
     Create();
     chooser->FormShow();
-    chooser->TntButton1Click();
+    chooser->OnCommand(form3::TntButton1, Event::Click);
     EXPECT_EQ(view.errors, std::vector<std::string>{"List index out of bounds (0)"});
     EXPECT_TRUE(order.empty());
     EXPECT_EQ(sandbox.Stored(), std::nullopt);
@@ -146,7 +146,7 @@ TEST_F(LanguageChooserTest, ALanguageThatCannotBeStoredStaysForThisRun) {
                               [this] { order.push_back("version step"); },
                               [this] { order.push_back("language changed"); }});
     chooser->FormShow();
-    chooser->TntButton1Click();
+    chooser->OnCommand(form3::TntButton1, Event::Click);
     EXPECT_EQ(catalogs.translator.ActiveLanguage(), "fr");
     EXPECT_EQ(order.size(), 4u);
     EXPECT_EQ(view.errors, std::vector<std::string>{"Failed to set data for 'Language'"});

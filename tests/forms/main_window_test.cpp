@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
+#include "cli/cli.h"
 #include "forms/first_file.h"
 #include "forms/layouts.h"
 #include "forms_support.h"
 #include "localisation/interface_texts.h"
 #include "packaging/large_layout.h"
 #include "packaging/run_texts.h"
+#include "packaging/settings.h"
 #include "recording_view.h"
 #include "support/compile_fixture.h"
 
@@ -36,7 +39,8 @@ class MainWindowTest : public ::testing::Test {
         window = std::make_unique<MainWindow>(
             view, Services{catalogs.translator, settings, desktop, clock.AsClock()},
             [drawn](std::size_t) { return drawn; });
-        window->SetDialogs({[this] { ++folderChoices; }, [this] { ++languageChoices; }});
+        window->SetDialogs({[this] { ++folderChoices; }, [this] { ++languageChoices; },
+                            [this] { ++passwordChoices; }});
         startupMessage = window->FormCreate();
     }
     // A project of three files, its fields filled in.
@@ -70,6 +74,7 @@ class MainWindowTest : public ::testing::Test {
     std::string startupMessage;
     int folderChoices = 0;
     int languageChoices = 0;
+    int passwordChoices = 0;
 };
 
 TEST_F(MainWindowTest, CreationDrawsTheLinkThenTranslatesThenPutsTheVersionIn) {
@@ -100,6 +105,77 @@ TEST_F(MainWindowTest, CreationDrawsTheLinkThenTranslatesThenPutsTheVersionIn) {
     EXPECT_EQ(window->ScriptBuffer().Text(), window->ScriptHeader());
     // The captions were fitted to the translated texts.
     EXPECT_EQ(view.places[TntLabel1].width, 14 * 7);
+}
+
+// Every row of the command table, reached by its control and event through OnCommand, each on
+// a window just made whose project folder is set; other events do nothing.
+TEST_F(MainWindowTest, EachControlsEventRunsItsCommand) {
+    const std::string web = Path({"", "srv", "web"});
+    const struct {
+        ControlId control;
+        std::function<bool()> ran;
+    } cases[] = {
+        {TntButton1, [&] { return folderChoices == 1; }},
+        {TntButton2, [&] { return view.opened.size() == 1; }},
+        {TntButton3,
+         [&] { return view.messages == std::vector<std::string>{texts::kNoProjectName}; }},
+        {Compile1,
+         [&] { return view.messages == std::vector<std::string>{texts::kNoProjectName}; }},
+        {acURLLabel1,
+         [&] { return desktop.opened == std::vector<std::string>{view.Text(acURLLabel1)}; }},
+        {New1, [&] { return view.Text(ProjectDir).empty(); }},
+        {Exit1, [&] { return view.closed == std::vector<DialogOutcome>{DialogOutcome::Accepted}; }},
+        {Settings1, [&] { return languageChoices == 1; }},
+        {InstallerPassword1, [&] { return passwordChoices == 1; }},
+        {LayoutOrdinary1,
+         [&] { return sandbox.Stored(platform::kInstallerLayoutValueName) == "ordinary"; }},
+        {LayoutStepped1, [&] { return view.checked == std::set<ControlId>{LayoutStepped1}; }},
+        {LayoutDataFile1, [&] { return view.checked == std::set<ControlId>{LayoutDataFile1}; }},
+        {OnlineHelp1,
+         [&] { return desktop.opened == std::vector<std::string>{packaging::kOnlineHelpAddress}; }},
+        {About1,
+         [&] { return view.messages.size() == 1 && view.messages[0].starts_with("Quillpack\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        view = RecordingView();
+        desktop.opened.clear();
+        folderChoices = languageChoices = passwordChoices = 0;
+        Create();
+        view.SetText(ProjectDir, web);
+        for (const Event other : {Event::Change, Event::Click}) {
+            const auto row = std::find_if(
+                MainWindow::Commands().begin(), MainWindow::Commands().end(),
+                [&](const auto& r) { return r.control == c.control && r.event == other; });
+            if (row == MainWindow::Commands().end())
+                window->OnCommand(c.control, other);
+        }
+        EXPECT_FALSE(c.ran()) << "the other event ran it";
+        window->OnCommand(c.control, Event::Click);
+        EXPECT_TRUE(c.ran());
+    }
+    // Stop compiling, during a run.
+    view = RecordingView();
+    Create();
+    FillInProject();
+    view.onEvents = [&] {
+        view.onEvents = nullptr;
+        window->OnCommand(StopCompile1, Event::Click);
+    };
+    window->OnCommand(TntButton3, Event::Click);
+    EXPECT_EQ(LastLogLine(), "Stopped.");
+    // The cases cover the whole table, a click each; and a control without commands is inert.
+    for (const Command<MainWindow>& row : MainWindow::Commands()) {
+        EXPECT_EQ(row.event, Event::Click) << row.control;
+        EXPECT_TRUE(row.control == StopCompile1 ||
+                    std::any_of(std::begin(cases), std::end(cases),
+                                [&](const auto& c) { return c.control == row.control; }))
+            << row.control;
+    }
+    const std::vector<std::string> before = view.calls;
+    window->OnCommand(TntLabel1, Event::Click);
+    window->OnCommand(ProjectName, Event::Change);
+    EXPECT_EQ(view.calls, before);
 }
 
 TEST_F(MainWindowTest, TheVersionStepReplacesTheFirstPlaceholderOnly) {
@@ -292,6 +368,7 @@ TEST_F(MainWindowTest, CompileWritesTheInstallerAndNewEmptiesTheWindow) {
     EXPECT_TRUE(window->Content().empty());
     EXPECT_EQ(window->ScriptBuffer().Text(), window->ScriptHeader());
     EXPECT_EQ(view.Text(kWindow), "Quillpack 1.0");
+    EXPECT_EQ(view.Text(acURLLabel1), "https://example.org/");
 }
 
 TEST_F(MainWindowTest, AnEmptyFieldIsRefusedWithItsMessage) {
@@ -551,6 +628,45 @@ TEST_F(MainWindowTest, EachInstallerLayoutIsCheckedStoredWrittenAndKeptForTheNex
     window->InstallerLayoutClick(Compile1);
     EXPECT_EQ(view.checked, std::set<ControlId>{LayoutOrdinary1});
     EXPECT_TRUE(view.errors.empty());
+}
+
+// What each layout writes from the window is what the command line writes, byte for byte.
+TEST_F(MainWindowTest, EachLayoutWritesTheCommandLinesFilesByteForByte) {
+    Create();
+    const std::string site = FillInProject();
+    const struct {
+        ControlId entry;
+        const char* option;  // nullptr: none
+        bool dataFile;
+    } cases[] = {
+        {LayoutOrdinary1, nullptr, false},
+        {LayoutStepped1, "--large", false},
+        {LayoutDataFile1, "--data-file", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        window->OnCommand(c.entry, Event::Click);
+        window->OnCommand(TntButton3, Event::Click);
+        const std::string script = quillpack::test::ReadFile(Installer(site));
+        const std::string data = c.dataFile ? quillpack::test::ReadFile(DataFile(site)) : "";
+        ASSERT_EQ(script.rfind("<?php", 0), 0u);
+        fs::remove(Installer(site));
+        fs::remove(DataFile(site));
+        std::vector<std::string> args = {site,        "--name", "site", "--first-file",
+                                         "index.php", "--lang", "en_US"};
+        if (c.option != nullptr)
+            args.push_back(c.option);
+        std::ostringstream out, err;
+        ASSERT_EQ(cli::Run(args, out, err), 0) << err.str();
+        EXPECT_TRUE(quillpack::test::ReadFile(Installer(site)) == script)
+            << "the window's installer differs from the command line's";
+        EXPECT_EQ(fs::exists(DataFile(site)), c.dataFile);
+        if (c.dataFile) {
+            EXPECT_TRUE(quillpack::test::ReadFile(DataFile(site)) == data);
+        }
+        fs::remove(Installer(site));
+        fs::remove(DataFile(site));
+    }
 }
 
 TEST_F(MainWindowTest, AStoredLayoutThatIsNotKnownIsTheOrdinaryOne) {

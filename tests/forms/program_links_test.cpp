@@ -75,11 +75,11 @@ TEST_F(ProgramLinksTest, TheDialogsMadeAfterTheMainWindowSpeakTheStoredLanguage)
 
 TEST_F(ProgramLinksTest, TheMainWindowsCommandsShowTheDialogsAndChooseFillsItsFolder) {
     Start();
-    main->TntButton1Click();
-    main->Settings1Click();
+    main->OnCommand(form1::TntButton1, Event::Click);
+    main->OnCommand(form1::Settings1, Event::Click);
     EXPECT_EQ(shown, (std::vector<std::string>{"folder chooser", "language chooser"}));
     mainView.SetText(form1::IndexFile, Path({"", "elsewhere", "index.php"}));
-    folder->TntButton2Click();
+    folder->OnCommand(form2::TntButton2, Event::Click);
     EXPECT_EQ(mainView.Text(form1::ProjectDir), browser->CurrentFolder());
     EXPECT_EQ(mainView.Text(form1::IndexFile), "");
 }
@@ -89,7 +89,7 @@ TEST_F(ProgramLinksTest, TranslateReachesAllThreeWindowsThenTheVersionStep) {
     Start();
     mainView.SetText(form1::ProjectName, "site");
     language->FormShow();
-    language->TntButton1Click();
+    language->OnCommand(form3::TntButton1, Event::Click);
     EXPECT_EQ(mainView.Text(kWindow), "Quillpack 1.0 (deutsch)");
     EXPECT_EQ(mainView.Text(form1::TntLabel1), "Projektordner:");
     EXPECT_EQ(mainView.Text(form1::ProjectName), "site");

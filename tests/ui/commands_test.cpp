@@ -1,21 +1,28 @@
-// New, Compile from the button and the menu, and what a running Compile lets through.
+// Every command of the three windows reaches its presenter from the real widgets; what the
+// window itself adds to a Compile: events let through, its controls shut, its close box, its keys.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
-#include "localisation/qt/window_translation.h"
+#include "app/startup.h"
 #include "localisation/system_locale.h"
 #include "support/temp_dir.h"
+#include "ui/drive_box.h"
+#include "ui/link_label.h"
 #include "ui/window_support.h"
 
 namespace quillpack::ui::test {
@@ -57,208 +64,114 @@ void FillIn(TForm1& w, const Project& p) {
     w.IndexFile()->setText(Q(p.dir / "index.php"));
 }
 
-int CountLines(const QPlainTextEdit* log, const char* line) {
-    return static_cast<int>(
-        log->toPlainText().split(QLatin1Char('\n')).count(QString::fromUtf8(line)));
+// Fires a control as the user does: a button clicked, a menu entry chosen, the link clicked,
+// the next drive picked in the drive box's open list, a letter typed in an edit box.
+void Fire(QWidget& window, const forms::ControlLayout& row) {
+    const QString name =
+        QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size()));
+    QObject* control = window.findChild<QObject*>(name);
+    ASSERT_NE(control, nullptr) << name.toStdString();
+    if (auto* link = qobject_cast<LinkLabel*>(control)) {
+        QTest::mouseClick(link, Qt::LeftButton);
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (auto* action = qobject_cast<QAction*>(control)) {
+        action->trigger();
+    } else if (auto* box = qobject_cast<QComboBox*>(control)) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(box->view()->isVisible());
+        QTest::keyClick(box->view(), Qt::Key_Down);
+        QTest::keyClick(box->view(), Qt::Key_Return);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        QTest::keyClicks(edit, QStringLiteral("x"));
+    } else {
+        ADD_FAILURE() << name.toStdString() << " is fired by no event here";
+    }
 }
 
-TEST(MainWindowCommands, ButtonAndMenuWriteTheCommandLinesInstallerByteForByte) {
-    WindowHarness h;
-    TForm1& w = *h.window;
-    w.show();
-    Project p;
-    FillIn(w, p);
+using Events = std::vector<std::pair<forms::ControlId, forms::Event>>;
 
-    QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
-    const std::string fromButton = ReadFile(p.Installer());
-    fs::remove(p.Installer());
-    h.Find<QAction>("Compile1")->trigger();
-    const std::string fromMenu = ReadFile(p.Installer());
-    fs::remove(p.Installer());
-
-    int status = -1;
-    RunCommand(ShellQuote(QP_CLI_PATH) + " " + ShellQuote(p.dir.str()) +
-                   " --name site --first-file index.php --lang en_US >/dev/null 2>&1",
-               &status);
-    ASSERT_EQ(status, 0);
-    const std::string fromCli = ReadFile(p.Installer());
-
-    ASSERT_FALSE(fromCli.empty());
-    EXPECT_TRUE(fromButton == fromCli) << "the button's installer differs from the CLI's";
-    EXPECT_TRUE(fromMenu == fromCli) << "the menu's installer differs from the CLI's";
-    EXPECT_FALSE(p.HasTemporaryFiles());
-
-    auto* log = h.Find<QPlainTextEdit>("TntMemo1");
-    EXPECT_EQ(CountLines(log, "Searching for files in given directory..."), 2);
-    EXPECT_EQ(CountLines(log, "Found 3 file(s)!"), 2);
-    EXPECT_EQ(CountLines(log, "Encoding file: lib/tools.php"), 2);
-    EXPECT_EQ(CountLines(log, "Done! Check out project folder for *_qLp.php file!"), 2);
-    EXPECT_TRUE(h.Find<QPushButton>("TntButton3")->isEnabled());
-    EXPECT_EQ(w.FileList().size(), 3u);
-    EXPECT_TRUE(h.desktop.messages.isEmpty());
-    EXPECT_TRUE(h.desktop.errors.isEmpty());
+// Each row of the presenter's command table, fired on the real widget, reaches the view's
+// command sink as that control and event, once.
+template <typename Presenter>
+void ExpectEveryCommandArrives(QWidget& window, QtFormView& view, Presenter& presenter,
+                               const forms::WindowLayout& layout, Events extra = {}) {
+    Events seen;
+    view.SetCommandSink([&seen](forms::ControlId id, forms::Event event) {
+        seen.push_back({id, event});
+    });
+    Events expected = std::move(extra);
+    for (const forms::Command<Presenter>& command : Presenter::Commands())
+        expected.push_back({command.control, command.event});
+    for (const auto& [id, event] : expected) {
+        SCOPED_TRACE(std::string(layout.name) + " " + std::string(layout.Find(id)->name));
+        seen.clear();
+        view.SetEnabled(id, true);  // Stop compiling is shut while nothing runs
+        Fire(window, *layout.Find(id));
+        EXPECT_EQ(seen, (Events{{id, event}}));
+    }
+    view.SetCommandSink(forms::CommandsTo(presenter));
 }
 
-TEST(MainWindowCommands, MenuCompileWithAnEmptyFieldShowsTheButtonsMessage) {
-    WindowHarness h;
-    h.Find<QAction>("Compile1")->trigger();
-    QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
-    EXPECT_EQ(h.desktop.messages,
-              QList<QString>({QStringLiteral("Please specify project`s folder!"),
-                              QStringLiteral("Please specify project`s folder!")}));
+TEST(CommandDispatch, EveryControlOfTheCommandTablesReachesItsPresenter) {
+    testing::TempFolder config;
+    testing::ScopedEnv configEnv("XDG_CONFIG_HOME", config.str());
+    localisation::Translator translator;
+    platform::SettingsStore settings;
+    RecordingDesktop desktop;
+    app::ProgramWindows windows(translator, settings, desktop);
+    windows.form1.show();
+    windows.form2.Presenter().SetDrives({{config.str(), {}}, {"/", {}}});
+    windows.form2.show();
+    windows.form3.show();
+    windows.form4.show();
+    // Typing in the project name is an event too, though no command answers it.
+    ExpectEveryCommandArrives(windows.form1, windows.form1.View(), windows.form1.Presenter(),
+                              forms::MainWindowLayout(),
+                              {{forms::form1::ProjectName, forms::Event::Change}});
+    ExpectEveryCommandArrives(windows.form2, windows.form2.View(), windows.form2.Presenter(),
+                              forms::FolderChooserLayout());
+    ExpectEveryCommandArrives(windows.form3, windows.form3.View(), windows.form3.Presenter(),
+                              forms::LanguageChooserLayout());
+    ExpectEveryCommandArrives(windows.form4, windows.form4.View(), windows.form4.Presenter(),
+                              forms::PasswordDialogLayout());
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
-// A first file of another folder, chosen before the folder was, is never packed.
-TEST(MainWindowCommands, AFirstFileOutsideTheFolderIsRefusedAndAnotherFolderEmptiesIt) {
-    WindowHarness h;
-    TForm1& w = *h.window;
-    Project a;
-    Project b;
-    FillIn(w, a);
-    w.IndexFile()->setText(Q(b.dir / "index.php"));
-    h.Find<QAction>("Compile1")->trigger();
-    EXPECT_EQ(h.desktop.messages,
-              QList<QString>({QStringLiteral(
-                  "First file of the script MUST be located in project directory!")}));
-    EXPECT_FALSE(fs::exists(a.Installer()));
-    EXPECT_TRUE(h.Find<QPlainTextEdit>("TntMemo1")->toPlainText().isEmpty());
-
-    // The folder chooser hands the folder over; a first file inside it stays, one outside goes.
-    QString chosen;
-    w.SetDialogs({[&] { w.Presenter().SetProjectFolder(chosen.toStdString()); }, {}});
-    w.IndexFile()->setText(Q(a.dir / "lib/tools.php"));
-    chosen = Q(a.dir.str());
-    QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
-    EXPECT_EQ(w.IndexFile()->text(), Q(a.dir / "lib/tools.php"));
-    chosen = Q(b.dir.str());
-    QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
-    EXPECT_TRUE(w.IndexFile()->text().isEmpty());
-}
-
-// The command line's warning for a script too large for PHP's default memory_limit, in the log.
-TEST(MainWindowCommands, TheLogWarnsWhenPhpCannotLoadTheInstallerByDefault) {
-    WindowHarness h;
-    TForm1& w = *h.window;
-    Project p;
-    FillIn(w, p);
-    h.Find<QAction>("Compile1")->trigger();
-    auto* log = h.Find<QPlainTextEdit>("TntMemo1");
-    EXPECT_FALSE(log->toPlainText().contains(QStringLiteral("memory_limit")));
-
-    WriteFile(p.dir / "media.bin", "");
-    fs::resize_file(p.dir / "media.bin", 50 << 20);  // sparse: cheap to make
-    log->clear();
-    h.Find<QAction>("Compile1")->trigger();
-    const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[lines.size() - 2],
-              QStringLiteral("Done! Check out project folder for *_qLp.php file!"));
-    EXPECT_TRUE(
-        lines.back().startsWith(QStringLiteral("Warning: the installer script is 68 MiB; "
-                                               "PHP needs about ")))
-        << lines.back().toStdString();
-    EXPECT_TRUE(lines.back().contains(QStringLiteral("memory_limit")));
-    EXPECT_TRUE(h.desktop.errors.isEmpty());
-}
-
-// Program, Installer layout: each entry writes the command line's files for its layout, byte
-// for byte, and the choice is stored beside the language for the next start.
-TEST(MainWindowCommands, EachInstallerLayoutWritesItsFilesAndTheChoiceIsRemembered) {
+// Program, Installer layout: three entries of which one is checked, in any language; the log's
+// warning in the language of the window.
+TEST(MainWindowCommands, TheLayoutEntriesKeepTheirCheckInAnotherLanguage) {
     WindowHarness h;
     Project p;
     FillIn(*h.window, p);
-    EXPECT_TRUE(h.Find<QAction>("LayoutOrdinary1")->isChecked());
-    struct Case {
-        const char* entry;
-        const char* options;
-        std::vector<std::string> files;
-        const char* stored;
-    };
-    const Case cases[] = {
-        {"LayoutStepped1", " --large", {"site_qLp.php"}, "stepped"},
-        {"LayoutDataFile1", " --data-file", {"site_qLp.php", "site_qLp-data.php"}, "data-file"},
-        {"LayoutOrdinary1", "", {"site_qLp.php"}, "ordinary"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.entry);
-        h.Find<QAction>(c.entry)->trigger();
-        for (const char* other : {"LayoutOrdinary1", "LayoutStepped1", "LayoutDataFile1"})
-            EXPECT_EQ(h.Find<QAction>(other)->isChecked(), std::string(other) == c.entry);
-        h.Find<QAction>("Compile1")->trigger();
-        std::vector<std::string> fromWindow;
-        for (const std::string& name : c.files) {
-            fromWindow.push_back(ReadFile(p.dir / name));
-            fs::remove(p.dir / name);
-        }
-        int status = -1;
-        RunCommand(ShellQuote(QP_CLI_PATH) + " " + ShellQuote(p.dir.str()) +
-                       " --name site --first-file index.php --lang en_US" + c.options +
-                       " >/dev/null 2>&1",
-                   &status);
-        ASSERT_EQ(status, 0);
-        for (std::size_t i = 0; i < c.files.size(); ++i) {
-            EXPECT_EQ(fromWindow[i], ReadFile(p.dir / c.files[i])) << c.files[i];
-            fs::remove(p.dir / c.files[i]);
-        }
-        EXPECT_NE(ReadFile(h.config.path() / "Tallowmere" / "Quillpack.conf")
-                      .find(std::string("InstallerLayout=") + c.stored + "\n"),
-                  std::string::npos);
+    const char* entries[] = {"LayoutOrdinary1", "LayoutStepped1", "LayoutDataFile1"};
+    for (const char* entry : {"LayoutDataFile1", "LayoutStepped1", "LayoutOrdinary1"}) {
+        h.Find<QAction>(entry)->trigger();
+        for (const char* other : entries)
+            EXPECT_EQ(h.Find<QAction>(other)->isChecked(), std::string(other) == entry) << other;
     }
 
-    // Restarted, the window takes the layout stored last.
     h.Find<QAction>("LayoutDataFile1")->trigger();
-    TForm1 again(h.translator, h.settings, h.desktop);
-    EXPECT_TRUE(again.findChild<QAction*>(QStringLiteral("LayoutDataFile1"))->isChecked());
-    EXPECT_FALSE(again.findChild<QAction*>(QStringLiteral("LayoutOrdinary1"))->isChecked());
-
-    // In German, the submenu and its entries, the check kept; the log's warning translated.
     h.translator.SetLocaleFolder(localisation::ExecutableFolder() + "/locale");
     h.translator.SelectLanguage("de");
     h.window->Presenter().Retranslate();
     EXPECT_EQ(h.Find<QMenu>("InstallerLayout1")->title(), Q("Aufbau des Installationsskripts"));
-    QStringList entries;
+    QStringList captions;
     for (QAction* action : h.Find<QMenu>("InstallerLayout1")->actions())
-        entries.append(action->text());
-    EXPECT_EQ(entries, QStringList({Q("Eine Datei"), Q("Eine Datei, in Schritten installiert"),
-                                    Q("Programm und Datendatei")}));
+        captions.append(action->text());
+    EXPECT_EQ(captions, QStringList({Q("Eine Datei"), Q("Eine Datei, in Schritten installiert"),
+                                     Q("Programm und Datendatei")}));
     EXPECT_TRUE(h.Find<QAction>("LayoutDataFile1")->isChecked());
     h.Find<QAction>("LayoutOrdinary1")->trigger();
     WriteFile(p.dir / "media.bin", "");
     fs::resize_file(p.dir / "media.bin", 50 << 20);  // sparse: cheap to make
     auto* log = h.Find<QPlainTextEdit>("TntMemo1");
-    log->clear();
     h.Find<QAction>("Compile1")->trigger();
     const QString last = log->toPlainText().split(QLatin1Char('\n')).back();
     EXPECT_TRUE(last.startsWith(Q("Warnung: Das Installationsskript ist 68 MiB groß; PHP braucht")))
         << last.toStdString();
-}
-
-TEST(MainWindowCommands, NewEmptiesTheFieldsLogAndListAndKeepsTheRest) {
-    WindowHarness h;
-    TForm1& w = *h.window;
-    Project p;
-    FillIn(w, p);
-    h.Find<QAction>("Compile1")->trigger();
-    auto* log = h.Find<QPlainTextEdit>("TntMemo1");
-    for (int i = 0; i < 500; ++i)
-        log->appendPlainText(QStringLiteral("line %1").arg(i));
-    ASSERT_FALSE(w.FileList().empty());
-    ASSERT_GT(w.ScriptBuffer().Size(), w.ScriptHeader().size());
-    const QString caption = w.windowTitle();
-    const QString link = h.Find<QLabel>("acURLLabel1")->text();
-
-    h.Find<QAction>("New1")->trigger();
-
-    EXPECT_TRUE(w.ProjectDir()->text().isEmpty());
-    EXPECT_TRUE(w.ProjectName()->text().isEmpty());
-    EXPECT_TRUE(w.IndexFile()->text().isEmpty());
-    EXPECT_TRUE(log->toPlainText().isEmpty());
-    EXPECT_TRUE(w.FileList().empty());
-    EXPECT_TRUE(w.Content().empty());
-    EXPECT_EQ(w.ScriptBuffer().Text(), w.ScriptHeader());
-    EXPECT_EQ(w.windowTitle(), caption);
-    EXPECT_EQ(h.Find<QLabel>("acURLLabel1")->text(), link);
-    EXPECT_TRUE(h.Find<QPushButton>("TntButton3")->isEnabled());
 }
 
 // Runs `hook` where the next Compile first lets the window's events through.
@@ -266,7 +179,9 @@ void DuringTheRun(std::function<void()> hook) {
     QTimer::singleShot(0, qApp, std::move(hook));
 }
 
-TEST(MainWindowCommands, NothingChangesTheJobOrStartsAgainWhileACompileRuns) {
+// A run lets the window's events through; meanwhile Compile is shut, the project name takes
+// no typing and the buttons open nothing; once it has ended, both work again.
+TEST(MainWindowCommands, ARunLetsEventsThroughWithItsControlsShut) {
     WindowHarness h;
     TForm1& w = *h.window;
     w.show();
@@ -277,88 +192,47 @@ TEST(MainWindowCommands, NothingChangesTheJobOrStartsAgainWhileACompileRuns) {
         hookRan = true;
         ASSERT_TRUE(w.IsCompileRunning());
         EXPECT_FALSE(h.Find<QPushButton>("TntButton3")->isEnabled());
-        const QString dir = w.ProjectDir()->text();
-        const std::vector<std::string> files = w.FileList();
-        const std::uint64_t scriptSize = w.ScriptBuffer().Size();
-
-        h.Find<QAction>("New1")->trigger();
-        h.Find<QAction>("Compile1")->trigger();
-        w.Presenter().TntButton3Click();  // a click queued before the button was disabled
         QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
         QTest::mouseClick(h.Find<QPushButton>("TntButton2"), Qt::LeftButton);
-        h.Find<QAction>("Settings1")->trigger();
         QTest::keyClicks(w.ProjectName(), QStringLiteral("x"));
-        // A change of language that reaches the window anyway.
-        h.translator.SelectLanguage("tw");
-        w.Presenter().Retranslate();
-
-        EXPECT_EQ(w.ProjectDir()->text(), dir);
         EXPECT_EQ(w.ProjectName()->text(), QStringLiteral("site"));
-        EXPECT_FALSE(w.IndexFile()->text().isEmpty());
-        EXPECT_EQ(w.FileList(), files);
-        EXPECT_EQ(w.ScriptBuffer().Size(), scriptSize);
-        EXPECT_EQ(h.folderChoices + h.firstFile.opened.size() + h.languageChoices, 0u);
-        // About and help stay usable.
-        h.Find<QAction>("About1")->trigger();
-        h.Find<QAction>("OnlineHelp1")->trigger();
+        EXPECT_EQ(h.folderChoices + h.firstFile.opened.size(), 0u);
     });
     QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
     ASSERT_TRUE(hookRan);
+    EXPECT_FALSE(ReadFile(p.Installer()).empty());
+    EXPECT_TRUE(h.Find<QPushButton>("TntButton3")->isEnabled());
 
-    auto* log = h.Find<QPlainTextEdit>("TntMemo1");
-    EXPECT_EQ(CountLines(log, "Searching for files in given directory..."), 1);
-    EXPECT_EQ(CountLines(log, "Done! Check out project folder for *_qLp.php file!"), 1);
-    // The installer was written in the language the run began with; the window took the
-    // new one once the run had ended.
-    const std::string installer = ReadFile(p.Installer());
-    EXPECT_NE(installer.find("// made by Quillpack\r\n"), std::string::npos);
-    EXPECT_NE(w.ScriptHeader().find("// gemacht mit Quillpack\r\n"), std::string::npos);
-    EXPECT_EQ(w.ScriptBuffer().Text(), w.ScriptHeader());
-    EXPECT_EQ(h.desktop.messages.size(), 1);
-    EXPECT_EQ(h.desktop.opened.size(), 1);
-
-    // Once the run has ended the commands work again.
     QTest::mouseClick(h.Find<QPushButton>("TntButton1"), Qt::LeftButton);
     QTest::mouseClick(h.Find<QPushButton>("TntButton2"), Qt::LeftButton);
-    h.Find<QAction>("Settings1")->trigger();
     QTest::keyClicks(w.ProjectName(), QStringLiteral("x"));
-    EXPECT_EQ(h.folderChoices + h.firstFile.opened.size() + h.languageChoices, 3u);
+    EXPECT_EQ(h.folderChoices + h.firstFile.opened.size(), 2u);
     EXPECT_EQ(w.ProjectName()->text(), QStringLiteral("sitex"));
 }
 
-TEST(MainWindowCommands, ExitOrTheCloseBoxDuringACompileEndsOnceTheInstallerIsWritten) {
-    const struct {
-        const char* how;
-        std::function<void(WindowHarness&)> request;
-    } cases[] = {{"Exit", [](WindowHarness& h) { h.Find<QAction>("Exit1")->trigger(); }},
-                 {"close box", [](WindowHarness& h) { h.window->close(); }}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.how);
-        WindowHarness h;
-        TForm1& w = *h.window;
-        w.show();
-        Project p;
-        FillIn(w, p);
-        bool stillOpen = false;
-        DuringTheRun([&] {
-            c.request(h);
-            stillOpen = w.isVisible() && w.IsCompileRunning();
-        });
-        QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
-        EXPECT_TRUE(stillOpen);
-        // Asked whether to stop; No lets the run finish.
-        EXPECT_EQ(h.desktop.questions.size(), 1);
-        EXPECT_FALSE(w.isVisible());
-        EXPECT_FALSE(ReadFile(p.Installer()).empty());
-        EXPECT_FALSE(p.HasTemporaryFiles());
-        EXPECT_EQ(CountLines(h.Find<QPlainTextEdit>("TntMemo1"),
-                             "Done! Check out project folder for *_qLp.php file!"),
-                  1);
-    }
+// The close box during a run asks whether to stop it; No lets it finish, and the window
+// closes once the installer is written.
+TEST(MainWindowCommands, TheCloseBoxDuringACompileEndsOnceTheInstallerIsWritten) {
+    WindowHarness h;
+    TForm1& w = *h.window;
+    w.show();
+    Project p;
+    FillIn(w, p);
+    bool stillOpen = false;
+    DuringTheRun([&] {
+        w.close();
+        stillOpen = w.isVisible() && w.IsCompileRunning();
+    });
+    QTest::mouseClick(h.Find<QPushButton>("TntButton3"), Qt::LeftButton);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(h.desktop.questions.size(), 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(ReadFile(p.Installer()).empty());
+    EXPECT_FALSE(p.HasTemporaryFiles());
 }
 
-// Esc, Program > Stop compiling and the close box answered Yes stop a run: no temporary and
-// no installer stay, the log ends on "Stopped.", and only the close box closes the window.
+// Esc and the close box answered Yes stop a run: no temporary and no installer stay, the log
+// ends on "Stopped.", and only the close box closes the window.
 TEST(MainWindowCommands, EscStopCompilingAndYesToTheCloseBoxStopARun) {
     const struct {
         const char* how;
@@ -366,8 +240,6 @@ TEST(MainWindowCommands, EscStopCompilingAndYesToTheCloseBoxStopARun) {
         bool closes;
     } cases[] = {
         {"Esc", [](WindowHarness& h) { QTest::keyClick(h.window->ProjectName(), Qt::Key_Escape); },
-         false},
-        {"Stop compiling", [](WindowHarness& h) { h.Find<QAction>("StopCompile1")->trigger(); },
          false},
         {"close box, Yes",
          [](WindowHarness& h) {

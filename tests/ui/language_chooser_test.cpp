@@ -1,4 +1,4 @@
-// The language chooser on stand-ins for the main window and the folder chooser: what each
+// The language chooser among the program's three windows, as start-up links them: what each
 // showing lists, what Translate applies, retranslates and stores, and its three failures.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -16,15 +15,14 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/startup.h"
 #include "localisation/interface_texts.h"
 #include "localisation/language_step.h"
 #include "localisation/qt/catalog_translator.h"
-#include "localisation/qt/window_translation.h"
 #include "localisation/system_locale.h"
 #include "platform/settings_store.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "ui/Unit3.h"
 #include "ui/desktop.h"
 
 // Readable failures.
@@ -45,57 +43,9 @@ QString Q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-constexpr char kHeader[] = "<?php\r\n// made by Quillpack\r\n";
-
-// What the main window holds that a change of language reaches: a caption with "%ver", a
-// label and a hint, a menu-like button, the user's field and log, and the script buffer.
-class MainStandIn : public QMainWindow {
-  public:
-    MainStandIn() {
-        setWindowTitle(Q(texts::kMainCaption));
-        auto* central = new QWidget(this);
-        setCentralWidget(central);
-        label = new QLabel(Q(texts::kProjectDirectory), central);
-        label->setToolTip(Q(texts::kProjectDirectoryHint));
-        compile = new QPushButton(Q(texts::kCompileButton), central);
-        ProjectName = new QLineEdit(central);
-        ProjectName->setObjectName(Q("ProjectName"));
-        TntMemo1 = new QPlainTextEdit(central);
-        TntMemo1->setObjectName(Q("TntMemo1"));
-        localisation::RegisterLineStore(
-            this, [this] { return script; }, [this](const QString& text) { script = text; });
-    }
-    // The version step: the first "%ver" of the caption becomes "1.0".
-    void VersionStep() {
-        QString caption = windowTitle();
-        if (const auto at = caption.indexOf(Q(texts::kVersionPlaceholder)); at >= 0)
-            caption.replace(at, 4, Q("1.0"));
-        setWindowTitle(caption);
-    }
-
-    QLabel* label;
-    QPushButton* compile;
-    QLineEdit* ProjectName;
-    QPlainTextEdit* TntMemo1;
-    QString script = Q(kHeader);
-};
-
-class FolderStandIn : public QDialog {
-  public:
-    FolderStandIn() {
-        setWindowTitle(Q(texts::kFolderChooserCaption));
-        label = new QLabel(Q(texts::kFolderChooserLabel), this);
-        cancel = new QPushButton(Q(texts::kCancel), this);
-    }
-    QLabel* label;
-    QPushButton* cancel;
-};
-
 std::optional<std::string> StoredLanguage() {
     platform::SettingsStore store;
-    if (!store.Open(false))
-        return std::nullopt;
-    return store.ReadText(platform::kLanguageValueName);
+    return platform::ReadStoredText(store, platform::kLanguageValueName).value;
 }
 
 class LanguageChooserTest : public ::testing::Test {
@@ -104,31 +54,37 @@ class LanguageChooserTest : public ::testing::Test {
         : config_("XDG_CONFIG_HOME", config.str()), locale_("LC_ALL", "fr_FR.UTF-8") {
         translator.SetLocaleFolder(localisation::ExecutableFolder() + "/locale");
     }
-    ~LanguageChooserTest() override { delete form3; }
 
-    // Start-up as the tool does it: the stored language, then the three windows in order.
+    // Start-up as the tool does it: the three windows in their order, the main window's
+    // creation making the stored language active, linked as the program links them.
     void Start() {
-        platform::SettingsStore store;
-        localisation::RunLanguageStep(translator, store);
-        localisation::TranslateComponent(&main, translator);
-        main.VersionStep();
-        localisation::TranslateComponent(&folder, translator);
-        chooserStore = std::make_unique<platform::SettingsStore>();
-        form3 = new TForm3(translator, *chooserStore, desktop);
-        // As start-up links the windows: the stand-ins in the main window's and the folder
-        // chooser's places.
-        form3->Presenter().SetRetranslated(
-            {[this] { localisation::RetranslateComponent(&main, translator); },
-             [this] { localisation::RetranslateComponent(&folder, translator); },
-             [this] { main.VersionStep(); },
-             [] { localisation::CatalogTranslator::AnnounceLanguageChange(); }});
+        windows.reset();
+        // Made once the fixture has moved the settings folder.
+        settings = std::make_unique<platform::SettingsStore>();
+        windows = std::make_unique<app::ProgramWindows>(translator, *settings, desktop);
+        form3 = &windows->form3;
         form3->Presenter().SetListPath(listPath);
+    }
+    TForm1& Main() { return windows->form1; }
+    TForm2& Folder() { return windows->form2; }
+    template <typename T>
+    static T* Find(QWidget& window, const char* name) {
+        return window.findChild<T*>(QString::fromUtf8(name));
+    }
+    // A Compile of a one-page project, so that the script buffer holds an installer.
+    void Compile() {
+        const std::string site = files / "site";
+        test::WriteFile(site + "/index.php", "<?php echo 1;");
+        Main().ProjectDir()->setText(QString::fromStdString(site));
+        Main().ProjectName()->setText(Q("site"));
+        Main().IndexFile()->setText(QString::fromStdString(site + "/index.php"));
+        QTest::mouseClick(Find<QPushButton>(Main(), "TntButton3"), Qt::LeftButton);
+        ASSERT_GT(Main().ScriptBuffer().Size(), Main().ScriptHeader().size());
     }
     void WriteList(const std::string& bytes) { test::WriteFile(listPath, bytes); }
     void Store(const std::string& code) {
         platform::SettingsStore store;
-        ASSERT_TRUE(store.Open(true));
-        store.WriteText(platform::kLanguageValueName, code);
+        ASSERT_FALSE(platform::StoreText(store, platform::kLanguageValueName, code));
     }
     void Show() {
         form3->show();
@@ -143,10 +99,17 @@ class LanguageChooserTest : public ::testing::Test {
         return entries;
     }
     // Every text of the three windows that a language changes.
-    QStringList VisibleTexts() const {
-        return {main.windowTitle(),       main.label->text(),   main.label->toolTip(),
-                main.compile->text(),     folder.windowTitle(), folder.label->text(),
-                folder.cancel->text(),    form3->windowTitle(), form3->TntLabel1->text(),
+    QStringList VisibleTexts() {
+        QLabel* label = Find<QLabel>(Main(), "TntLabel1");
+        return {Main().windowTitle(),
+                label->text(),
+                label->toolTip(),
+                Find<QPushButton>(Main(), "TntButton3")->text(),
+                Folder().windowTitle(),
+                Find<QLabel>(Folder(), "TntLabel1")->text(),
+                Find<QPushButton>(Folder(), "TntButton1")->text(),
+                form3->windowTitle(),
+                form3->TntLabel1->text(),
                 form3->TntButton1->text()};
     }
 
@@ -154,9 +117,6 @@ class LanguageChooserTest : public ::testing::Test {
     test::TempDir files;
     std::string listPath = files / "lang.lst";
     localisation::Translator translator;
-    MainStandIn main;
-    FolderStandIn folder;
-    TForm3* form3 = nullptr;
     std::vector<QString> errors;
     // The error box records; the chooser shows no other box.
     class ErrorBoxes final : public Desktop {
@@ -176,7 +136,9 @@ class LanguageChooserTest : public ::testing::Test {
       private:
         std::vector<QString>& errors_;
     } desktop{errors};
-    std::unique_ptr<platform::SettingsStore> chooserStore;
+    std::unique_ptr<platform::SettingsStore> settings;
+    std::unique_ptr<app::ProgramWindows> windows;
+    TForm3* form3 = nullptr;
 
   private:
     ScopedEnv config_;
@@ -299,13 +261,14 @@ TEST_F(LanguageChooserTest, ChoosingTheActiveLanguageChangesNoTextButStoresIt) {
     WriteList("en_US\nde\n");
     Start();
     ASSERT_EQ(VisibleTexts(), kGerman);
-    main.script = Q("<?php\r\n// a run's output\r\n");
+    Compile();
+    const std::string script = Main().ScriptBuffer().Text();
     fs::remove_all(config.path() / "Tallowmere");  // the key is created again
     Show();
     Choose(1);
     ClickTranslate();
     EXPECT_EQ(VisibleTexts(), kGerman);
-    EXPECT_EQ(main.script, Q("<?php\r\n// a run's output\r\n"));
+    EXPECT_EQ(Main().ScriptBuffer().Text(), script);
     EXPECT_EQ(StoredLanguage(), "de");
     EXPECT_FALSE(form3->isVisible());
 }
@@ -315,22 +278,23 @@ TEST_F(LanguageChooserTest, SwitchingRetranslatesEveryWindowAndKeepsTheUsersText
     WriteList("en_US\nde\nfr\n");
     Start();
     ASSERT_EQ(VisibleTexts(), kGerman);
-    main.ProjectName->setText(Q("Übersetzen"));
-    main.TntMemo1->setPlainText(Q("Datei wird kodiert: index.php\nFile"));
+    auto* log = Find<QPlainTextEdit>(Main(), "TntMemo1");
     const struct {
         int row;
         const QStringList& texts;
     } steps[] = {{2, kFrench}, {0, kEnglish}, {1, kGerman}};
     for (const auto& step : steps) {
-        main.script = Q("<?php\r\n// made by Quillpack\r\n$PROJ_NAME = 'x';\r\n");
+        Compile();
+        Main().ProjectName()->setText(Q("Übersetzen"));
+        const QString logText = log->toPlainText();
         Show();
         Choose(step.row);
         ClickTranslate();
         EXPECT_EQ(VisibleTexts(), step.texts) << step.row;
-        EXPECT_EQ(main.script, Q(kHeader)) << step.row;
+        EXPECT_EQ(Main().ScriptBuffer().Text(), Main().ScriptHeader()) << step.row;
         EXPECT_GE(form3->TntLabel1->width(), form3->TntLabel1->sizeHint().width()) << step.row;
-        EXPECT_EQ(main.ProjectName->text(), Q("Übersetzen"));
-        EXPECT_EQ(main.TntMemo1->toPlainText(), Q("Datei wird kodiert: index.php\nFile"));
+        EXPECT_EQ(Main().ProjectName()->text(), Q("Übersetzen"));
+        EXPECT_EQ(log->toPlainText(), logText);
     }
     EXPECT_EQ(StoredLanguage(), "de");
 }
@@ -445,7 +409,6 @@ TEST_F(LanguageChooserTest, UnprivilegedAFolderThatCannotBeWrittenLeavesTheStore
         fs::create_directories(settings);
         fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_exec);
         WriteList("fr\n");
-        delete form3;
         errors.clear();
         Start();
         Show();

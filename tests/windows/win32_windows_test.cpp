@@ -464,9 +464,8 @@ void FillJob(const FormWindow& form, const std::string& folder, const std::strin
     Type(form.Control(form1::IndexFile), first);
 }
 
-// Program, Installer layout: a submenu of three radio entries, the bullet on the chosen one,
-// which Compile writes as the command line does and the next start takes again.
-TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntriesThatChooseWhatIsWritten) {
+// Program, Installer layout: a submenu of three radio entries, the bullet on the chosen one.
+TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntries) {
     Start();
     HMENU program = ::GetSubMenu(::GetMenu(Main()), 1);
     // Compile project, Stop compiling, Choose language..., Installer layout, Installer password...
@@ -505,53 +504,8 @@ TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntriesThatChooseW
     SendMenu(Main(), form1::LayoutDataFile1);
     EXPECT_EQ(bullet(), 2);
 
-    TempFolder dir;
-    MakeSite(dir);
-    const std::string site = dir / "site";
-    FillJob(windows_->form1, site, "shop", site + "\\index.php");
-    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
-    const std::string program1 = FileBytes(site + "\\shop_qLp.php");
-    const std::string data1 = FileBytes(site + "\\shop_qLp-data.php");
-    ASSERT_FALSE(data1.empty());
-    ASSERT_TRUE(::DeleteFileA((site + "\\shop_qLp.php").c_str()));
-    ASSERT_TRUE(::DeleteFileA((site + "\\shop_qLp-data.php").c_str()));
-    std::ostringstream out, err;
-    ASSERT_EQ(
-        cli::Run({site, "--name", "shop", "--first-file", "index.php", "--data-file"}, out, err), 0)
-        << err.str();
-    EXPECT_EQ(FileBytes(site + "\\shop_qLp.php"), program1);
-    EXPECT_EQ(FileBytes(site + "\\shop_qLp-data.php"), data1);
-
-    Start();
-    EXPECT_EQ(bullet(), 2);
-}
-
-TEST_F(Win32WindowsTest, CompileFromTheWindowWritesTheCommandLinesInstaller) {
-    TempFolder dir;
-    MakeSite(dir);
-    const std::string site = dir / "site";
-    Start();
-    FillJob(windows_->form1, site, "shop", site + "\\index.php");
-    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
-    const std::string fromWindow = FileBytes(site + "\\shop_qLp.php");
-    ASSERT_EQ(fromWindow.rfind("<?php", 0), 0u) << fromWindow.substr(0, 200);
-    const std::wstring log = TextOf(Item(form1::TntMemo1));
-    EXPECT_NE(log.find(W(texts::kLogDone)), std::wstring::npos) << Utf8(log);
-    EXPECT_NE(log.find(L"\r\n"), std::wstring::npos);
-    EXPECT_TRUE(dialogs_.errors.empty() && dialogs_.messages.empty());
-    EXPECT_TRUE(::IsWindowEnabled(Item(form1::TntButton3)));
-
-    ASSERT_TRUE(::DeleteFileA((site + "\\shop_qLp.php").c_str()));
-    std::ostringstream out, err;
-    ASSERT_EQ(cli::Run({site, "--name", "shop", "--first-file", "index.php"}, out, err), 0)
-        << err.str();
-    EXPECT_EQ(FileBytes(site + "\\shop_qLp.php"), fromWindow);
-
-    // The menu's entry runs the same Compile; an empty field stops it with its message.
-    Type(Item(form1::ProjectName), "");
-    SendMenu(Main(), form1::Compile1);
-    ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0], Translated(texts::kNoProjectName));
+    SendMenu(Main(), form1::LayoutOrdinary1);
+    EXPECT_EQ(bullet(), 0);
 }
 
 TEST_F(Win32WindowsTest, WhileACompileRunsNothingChangesTheJobAndExitWaitsForTheInstaller) {
@@ -564,8 +518,7 @@ TEST_F(Win32WindowsTest, WhileACompileRunsNothingChangesTheJobAndExitWaitsForThe
     dialogs_.chosenFile = forms::FileChoice{site + "\\css\\site.css", 0};
     FillJob(windows_->form1, site, "shop", site + "\\index.php");
     // Each waits in the queue and comes through at the run's first opening.
-    for (forms::ControlId id : {form1::New1, form1::Compile1, form1::TntButton3, form1::TntButton1,
-                                form1::TntButton2, form1::Settings1})
+    for (forms::ControlId id : {form1::New1, form1::TntButton1, form1::Settings1})
         PostMenu(Main(), id);
     ::PostMessageW(Item(form1::ProjectName), WM_CHAR, L'x', 0);
     PostMenu(Main(), form1::Exit1);
@@ -586,116 +539,30 @@ TEST_F(Win32WindowsTest, WhileACompileRunsNothingChangesTheJobAndExitWaitsForThe
     EXPECT_EQ(Presenter().FileList().size(), 2u);
 }
 
-// Stop compiling stops a run where it stands; the end of the session, asked while a run goes
-// on, is held back until the run has stopped and the window has closed. Neither leaves a
-// temporary file or an installer.
-TEST_F(Win32WindowsTest, StopCompilingAndTheEndOfTheSessionStopARun) {
-    const struct {
-        const char* how;
-        UINT message;
-        WPARAM command;
-        bool closes;
-    } cases[] = {
-        {"Stop compiling", WM_COMMAND, MAKEWPARAM(FormWindow::Win32Id(form1::StopCompile1), 0),
-         false},
-        {"the end of the session", WM_QUERYENDSESSION, 0, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.how);
-        TempFolder dir;
-        MakeSite(dir);
-        const std::string site = dir / "site";
-        Start();
-        // Without a run the session may end at once.
-        EXPECT_EQ(::SendMessageW(Main(), WM_QUERYENDSESSION, 0, 0), TRUE);
-        FillJob(windows_->form1, site, "shop", site + "\\index.php");
-        ::PostMessageW(Main(), c.message, c.command, 0);
-        ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
-        EXPECT_EQ(::IsWindow(Main()) == FALSE, c.closes);
-        if (!c.closes) {
-            const std::wstring log = TextOf(Item(form1::TntMemo1));
-            EXPECT_EQ(log.substr(log.rfind(L'\n') + 1), W(texts::kLogStopped)) << Utf8(log);
-            EXPECT_TRUE(::IsWindowEnabled(Item(form1::TntButton3)));
-        } else {
-            MSG quit{};
-            EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-        }
-        EXPECT_EQ(::GetFileAttributesA((site + "\\shop_qLp.php").c_str()), INVALID_FILE_ATTRIBUTES);
-        EXPECT_EQ(::GetFileAttributesA((site + "\\index.php.~tmp").c_str()),
-                  INVALID_FILE_ATTRIBUTES);
-        EXPECT_TRUE(dialogs_.errors.empty());
-        windows_.reset();
-    }
-}
-
-TEST_F(Win32WindowsTest, TheFirstFileMustLieInTheProjectFolder) {
+// The end of the session, asked while a run goes on, is held back until the run has stopped
+// and the window has closed; no temporary file and no installer stay.
+TEST_F(Win32WindowsTest, TheEndOfTheSessionStopsARun) {
     TempFolder dir;
     MakeSite(dir);
     const std::string site = dir / "site";
     Start();
-    struct Case {
-        std::string chosen;
-        bool accepted;
-    };
-    const std::vector<Case> cases = {
-        {site + "\\index.php", true},
-        {site + "\\css\\site.css", true},
-        {site + "x\\index.php", false},  // a neighbour whose name starts alike
-        {dir.path() + "\\index.php", false},
-    };
-    Type(Item(form1::ProjectDir), site);
-    std::wstring previous;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen);
-        dialogs_.warnings.clear();
-        dialogs_.chosenFile = forms::FileChoice{c.chosen, 0};
-        ::SendMessageW(Item(form1::TntButton2), BM_CLICK, 0, 0);
-        const std::wstring shown = TextOf(Item(form1::IndexFile));
-        if (c.accepted) {
-            EXPECT_EQ(shown, W(c.chosen));
-            EXPECT_TRUE(dialogs_.warnings.empty());
-        } else {
-            EXPECT_EQ(shown, previous);
-            ASSERT_EQ(dialogs_.warnings.size(), 1u);
-            EXPECT_EQ(dialogs_.warnings[0],
-                      std::string(texts::kWarningCaption) + "|" + texts::kFirstFileOutside);
-        }
-        previous = shown;
-    }
-    ASSERT_EQ(dialogs_.dialogs.size(), cases.size());
-    EXPECT_EQ(dialogs_.dialogs[0].title, texts::kOpenDialogTitle);
-    // The dialog opens with the name chosen last.
-    EXPECT_EQ(dialogs_.dialogs[1].fileName, cases[0].chosen);
-    // A cancelled dialog changes nothing and says nothing.
-    dialogs_.warnings.clear();
-    dialogs_.chosenFile.reset();
-    ::SendMessageW(Item(form1::TntButton2), BM_CLICK, 0, 0);
-    EXPECT_EQ(TextOf(Item(form1::IndexFile)), previous);
-    EXPECT_TRUE(dialogs_.warnings.empty());
-    // The four filters, in GetOpenFileNameW's form.
-    static const wchar_t filters[] =
-        L"Internet files (*.php*;*.htm*)\0*.php*;*.htm*\0PHP scripts (*.php*)\0*.php*\0"
-        L"HTML files (*.htm*)\0*.htm*\0All files (*.*)\0*.*\0";
-    EXPECT_EQ(ui::win32::DialogFilter(Presenter().FirstFileDialogSettings()),
-              std::wstring(filters, std::size(filters)));
-}
-
-TEST_F(Win32WindowsTest, NewEmptiesTheJobAndTheLogAndTheLinkOpensItsAddress) {
-    TempFolder dir;
-    MakeSite(dir);
-    const std::string site = dir / "site";
-    Start();
+    // Without a run the session may end at once.
+    EXPECT_EQ(::SendMessageW(Main(), WM_QUERYENDSESSION, 0, 0), TRUE);
     FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    ::PostMessageW(Main(), WM_QUERYENDSESSION, 0, 0);
     ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
-    ASSERT_FALSE(TextOf(Item(form1::TntMemo1)).empty());
-    SendMenu(Main(), form1::New1);
-    for (forms::ControlId id :
-         {form1::ProjectDir, form1::ProjectName, form1::IndexFile, form1::TntMemo1})
-        EXPECT_EQ(TextOf(Item(id)), L"") << id;
-    EXPECT_TRUE(Presenter().FileList().empty());
-    EXPECT_EQ(Presenter().ScriptBuffer().Text(), Presenter().ScriptHeader());
-    EXPECT_EQ(TextOf(Main()), L"Quillpack 1.0");
+    EXPECT_FALSE(::IsWindow(Main()));
+    MSG quit{};
+    EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(::GetFileAttributesA((site + "\\shop_qLp.php").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesA((site + "\\index.php.~tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(dialogs_.errors.empty());
+}
 
+// The link turns to its hover look under the mouse, opens what it shows on a click, and
+// stands under the hand cursor.
+TEST_F(Win32WindowsTest, TheLinkOpensItsAddressUnderTheHandCursor) {
+    Start();
     HWND link = Item(form1::acURLLabel1);
     ::SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     EXPECT_TRUE(ui::win32::IsLinkHovered(link));
@@ -707,10 +574,6 @@ TEST_F(Win32WindowsTest, NewEmptiesTheJobAndTheLogAndTheLinkOpensItsAddress) {
     ::SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link),
                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND));
-
-    SendMenu(Main(), form1::About1);
-    ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].rfind("Quillpack\n", 0), 0u);
 }
 
 TEST_F(Win32WindowsTest, TheLanguageChooserStoresTheChoiceAndTheNextStartComesUpInIt) {
@@ -741,13 +604,6 @@ TEST_F(Win32WindowsTest, TheLanguageChooserStoresTheChoiceAndTheNextStartComesUp
     wchar_t help[64] = {};
     ::GetMenuStringW(::GetMenu(Main()), 2, help, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(help), L"Hilfe");
-
-    // An empty list changes nothing and says so.
-    ASSERT_TRUE(PutFile(dir / "lang.lst", ""));
-    windows_->form3.Presenter().FormShow();
-    ::SendMessageW(windows_->form3.Control(form3::TntButton1), BM_CLICK, 0, 0);
-    ASSERT_EQ(dialogs_.errors.size(), 1u);
-    EXPECT_EQ(StoredLanguage(), L"de");
 }
 
 TEST_F(Win32WindowsTest, AStoredValueThatIsNoTextIsShownOnceTheWindowIsUp) {
@@ -884,6 +740,80 @@ class SystemDialogsCancelled {
     }
     HHOOK hook_;
 };
+
+using Events = std::vector<std::pair<forms::ControlId, forms::Event>>;
+
+// Each row of the presenter's command table, fired on the real control as the user fires it,
+// reaches the window's command sink as that control and event, once: a button clicked, an
+// entry of the window's own menu bar chosen, the link clicked, the next drive picked with the
+// arrow key, a letter typed.
+template <typename Presenter>
+void ExpectEveryCommandArrives(FormWindow& window, Presenter& presenter,
+                               ui::win32::MessagePump& pump, Events extra = {}) {
+    Events seen;
+    window.SetCommandSink([&seen](forms::ControlId id, forms::Event event) {
+        seen.push_back({id, event});
+    });
+    Events expected = std::move(extra);
+    for (const forms::Command<Presenter>& command : Presenter::Commands())
+        expected.push_back({command.control, command.event});
+    BringUp(window.Handle(), pump);
+    for (const auto& [id, event] : expected) {
+        const forms::ControlLayout& row = *window.Layout().Find(id);
+        SCOPED_TRACE(std::string(window.Layout().name) + " " + std::string(row.name));
+        seen.clear();
+        window.SetEnabled(id, true);  // Stop compiling is shut while nothing runs
+        HWND control = window.Control(id);
+        switch (row.kind) {
+            case forms::ControlKind::MenuEntry:
+                ASSERT_NE(::GetMenuState(::GetMenu(window.Handle()),
+                                         static_cast<UINT>(FormWindow::Win32Id(id)), MF_BYCOMMAND),
+                          static_cast<UINT>(-1));
+                SendMenu(window.Handle(), id);
+                break;
+            case forms::ControlKind::Button:
+                ::SendMessageW(control, BM_CLICK, 0, 0);
+                break;
+            case forms::ControlKind::LinkLabel:
+                ::SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+                ::SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+                break;
+            case forms::ControlKind::DriveBox:
+                ::SendMessageW(control, CB_SETCURSEL, 0, 0);
+                ::SetFocus(control);
+                Press(pump, control, VK_DOWN);
+                break;
+            case forms::ControlKind::Edit:
+                ::SendMessageW(control, WM_CHAR, L'x', 0);
+                break;
+            default:
+                ADD_FAILURE() << "no way to fire this control here";
+        }
+        EXPECT_EQ(seen, (Events{{id, event}}));
+    }
+    window.SetCommandSink(forms::CommandsTo(presenter));
+    ::ShowWindow(window.Handle(), SW_HIDE);
+}
+
+TEST_F(Win32WindowsTest, EveryControlOfTheCommandTablesReachesItsPresenter) {
+    Start();
+    windows_->form2.Presenter().SetDrives({{"C:\\", {}}, {"Q:\\", {}}});
+    // Typing in the project name is an event too, though no command answers it; a text the
+    // presenter sets is none.
+    ExpectEveryCommandArrives(windows_->form1, Presenter(), windows_->pump,
+                              {{form1::ProjectName, forms::Event::Change}});
+    ExpectEveryCommandArrives(windows_->form2, windows_->form2.Presenter(), windows_->pump);
+    ExpectEveryCommandArrives(windows_->form3, windows_->form3.Presenter(), windows_->pump);
+    ExpectEveryCommandArrives(windows_->form4, windows_->form4.Presenter(), windows_->pump);
+    Events seen;
+    windows_->form1.SetCommandSink([&seen](forms::ControlId id, forms::Event event) {
+        seen.push_back({id, event});
+    });
+    windows_->form1.SetText(form1::ProjectName, "set");
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(desktop_.opened.empty());
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
 
 // The first control of the tab order has the focus at start; each modal window, and a
 // Compile, which disables its button, give it back to the control that had it.
@@ -1029,8 +959,8 @@ TEST_F(Win32WindowsTest, TheFolderListEntersFoldersOfAnyNameFromTheKeyboard) {
     EXPECT_EQ(TextOf(Item(form1::ProjectDir)), W(site + "\\" + cafe + "\\" + privet));
 }
 
-// The log takes a large project's lines to the last: past the edit control's default
-// 30,000 characters.
+// The log takes a large project's lines to the last, each ended by CR LF: past the edit
+// control's default 30,000 characters.
 TEST_F(Win32WindowsTest, ACompileOfTwoThousandFilesEndsOnDoneInTheLog) {
     TempFolder dir;
     std::vector<TreeEntry> tree{{"site", 0, true}, {"site\\index.php", 0, false}};
@@ -1053,7 +983,10 @@ TEST_F(Win32WindowsTest, ACompileOfTwoThousandFilesEndsOnDoneInTheLog) {
         const std::wstring done = W(packaging::texts::kLogDone);
         ASSERT_GE(log.size(), done.size());
         EXPECT_EQ(log.substr(log.size() - done.size()), done);
+        EXPECT_EQ(log.find(W(packaging::texts::kLogSearching) + L"\r\n"), 0u);
     }
+    EXPECT_TRUE(dialogs_.errors.empty() && dialogs_.messages.empty());
+    EXPECT_TRUE(::IsWindowEnabled(Item(form1::TntButton3)));
 }
 
 // The program's manifest, which the tests carry too: the common controls of version 6 and
@@ -1118,6 +1051,11 @@ TEST(Win32FileDialog, OpensWithTheLastNameAndFilterAndGivesWhatWasConfirmed) {
     ASSERT_TRUE(choice.has_value());
     EXPECT_EQ(choice->path, dir / "index.php");
     EXPECT_EQ(choice->filter, 1);
+    // The four filters, in GetOpenFileNameW's form.
+    static const wchar_t filters[] =
+        L"Internet files (*.php*;*.htm*)\0*.php*;*.htm*\0PHP scripts (*.php*)\0*.php*\0"
+        L"HTML files (*.htm*)\0*.htm*\0All files (*.*)\0*.*\0";
+    EXPECT_EQ(ui::win32::DialogFilter(settings), std::wstring(filters, std::size(filters)));
 }
 
 // The installer password dialog: its fields hide what is typed, OK takes the password for the

@@ -28,6 +28,7 @@ TForm1::TForm1(forms::Services services, SystemDialogs& dialogs, MessagePump& pu
       translator_(services.translator),
       built_(Build(kClassName, nullptr, ProgramIcon(), Help1)),
       presenter_(*this, std::move(services)) {
+    SetCommandSink(forms::CommandsTo(presenter_));
     pump.SetWindow(Handle(), Accelerators());
     banner_ = static_cast<HBITMAP>(::LoadImageW(
         ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUILLPACK_BANNER), IMAGE_BITMAP, 0, 0, 0));
@@ -52,59 +53,6 @@ void TForm1::ShowBanner() {
     shownBanner_ = scaled;
     // The picture keeps its place whatever size the bitmap has.
     SetPlace(Image1, forms::MainWindowLayout().Find(Image1)->place);
-}
-
-void TForm1::OnCommand(forms::ControlId id, int code) {
-    const bool clicked = code == BN_CLICKED || code == kMenuCode;
-    switch (id) {
-        case TntButton1:
-            if (clicked)
-                presenter_.TntButton1Click();
-            break;
-        case TntButton2:
-            if (clicked)
-                presenter_.TntButton2Click();
-            break;
-        case TntButton3:
-            if (clicked)
-                presenter_.TntButton3Click();
-            break;
-        case acURLLabel1:
-            if (code == kLinkClicked)
-                presenter_.acURLLabel1Click();
-            break;
-        case New1:
-            presenter_.New1Click();
-            break;
-        case Exit1:
-            presenter_.Exit1Click();
-            break;
-        case Compile1:
-            presenter_.Compile1Click();
-            break;
-        case StopCompile1:
-            presenter_.StopCompile1Click();
-            break;
-        case Settings1:
-            presenter_.Settings1Click();
-            break;
-        case OnlineHelp1:
-            presenter_.OnlineHelpClick();
-            break;
-        case About1:
-            presenter_.About1Click();
-            break;
-        case InstallerPassword1:
-            presenter_.InstallerPassword1Click();
-            break;
-        case LayoutOrdinary1:
-        case LayoutStepped1:
-        case LayoutDataFile1:
-            presenter_.InstallerLayoutClick(id);
-            break;
-        default:
-            break;
-    }
 }
 
 void TForm1::OnCloseBox() {

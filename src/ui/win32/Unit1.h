@@ -10,7 +10,7 @@ namespace quillpack::ui::win32 {
 
 // The main window on Win32: the banner, the three fields of a packing job, Compile, the
 // progress log, the sponsored link and the menu bar with Help at its right edge and F1 for
-// the online help. Its rules are the presenter's; the window routes its commands there.
+// the online help. Its rules are the presenter's; its controls' events go to its OnCommand.
 class TForm1 final : public FormWindow {
   public:
     static constexpr wchar_t kClassName[] = L"QuillpackMainWindow";
@@ -29,7 +29,6 @@ class TForm1 final : public FormWindow {
     }
 
   protected:
-    void OnCommand(forms::ControlId id, int code) override;
     void OnCloseBox() override;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 

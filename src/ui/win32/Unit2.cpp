@@ -76,6 +76,7 @@ TForm2::TForm2(HWND owner, forms::Services services, SystemDialogs& dialogs, Mes
         SetRows(DirectoryListBox1, forms::FolderListRows(browser_.Rows()),
                 forms::CurrentFolderRow(browser_.Rows()));
     });
+    SetCommandSink(forms::CommandsTo(presenter_));
     ::SetWindowSubclass(Control(DirectoryListBox1), &FolderListProcedure, 1,
                         reinterpret_cast<DWORD_PTR>(this));
     presenter_.FormCreate();
@@ -104,30 +105,14 @@ bool TForm2::FolderListKey(WPARAM key) {
     }
 }
 
-void TForm2::OnCommand(forms::ControlId id, int code) {
-    switch (id) {
-        case DriveComboBox1:
-            // A pick in the open list counts once it closes; arrow keys on the closed box at once.
-            if ((code == CBN_SELCHANGE &&
-                 !::SendMessageW(Control(DriveComboBox1), CB_GETDROPPEDSTATE, 0, 0)) ||
-                code == CBN_CLOSEUP)
-                presenter_.DriveComboBox1Change();
-            break;
-        case DirectoryListBox1:
-            if (code == LBN_DBLCLK)
-                browser_.EnterRow(CurrentRow(DirectoryListBox1));
-            break;
-        case TntButton1:
-            if (code == BN_CLICKED)
-                presenter_.TntButton1Click();
-            break;
-        case TntButton2:
-            if (code == BN_CLICKED)
-                presenter_.TntButton2Click();
-            break;
-        default:
-            break;
+LRESULT TForm2::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A double-click enters the row: the folder list's own doing, as the Qt list's is.
+    if (message == WM_COMMAND && LOWORD(wParam) == Win32Id(DirectoryListBox1) &&
+        HIWORD(wParam) == LBN_DBLCLK) {
+        browser_.EnterRow(CurrentRow(DirectoryListBox1));
+        return 0;
     }
+    return FormWindow::OnMessage(message, wParam, lParam);
 }
 
 }  // namespace quillpack::ui::win32

@@ -35,8 +35,8 @@ class TForm2 final : public FormWindow {
     bool EntersHighlightedRow() const;
 
   protected:
-    void OnCommand(forms::ControlId id, int code) override;
     void OnShowModal() override { presenter_.FormShow(); }
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
     // The window exists before its presenter, which talks to it from its first line.

@@ -17,7 +17,6 @@ class TForm3 final : public FormWindow {
     forms::LanguageChooser& Presenter() { return presenter_; }
 
   protected:
-    void OnCommand(forms::ControlId id, int code) override;
     void OnShowModal() override { presenter_.FormShow(); }
 
   private:

@@ -14,7 +14,6 @@ class TForm4 final : public FormWindow {
     forms::PasswordDialog& Presenter() { return presenter_; }
 
   protected:
-    void OnCommand(forms::ControlId id, int code) override;
     void OnShowModal() override { presenter_.FormShow(); }
 
   private:

@@ -44,6 +44,39 @@ const forms::ControlLayout* FormWindow::Row(forms::ControlId id) const {
     return layout_.Find(id);
 }
 
+std::optional<forms::Event> FormWindow::EventOf(forms::ControlId id, int code,
+                                                bool fromMenu) const {
+    const forms::ControlLayout* row = Row(id);
+    if (row == nullptr)
+        return std::nullopt;
+    if (fromMenu)
+        return forms::Event::Click;
+    switch (row->kind) {
+        case ControlKind::Button:
+            if (code == BN_CLICKED)
+                return forms::Event::Click;
+            break;
+        case ControlKind::DriveBox:
+            // A pick in the open list counts once it closes; arrow keys on the closed box at once.
+            if ((code == CBN_SELCHANGE && !::SendMessageW(Control(id), CB_GETDROPPEDSTATE, 0, 0)) ||
+                code == CBN_CLOSEUP)
+                return forms::Event::Change;
+            break;
+        case ControlKind::Edit:
+            if (code == EN_CHANGE && !settingText_)
+                return forms::Event::Change;
+            break;
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+void FormWindow::Send(forms::ControlId id, forms::Event event) {
+    if (commands_)
+        commands_(id, event);
+}
+
 HWND FormWindow::Control(forms::ControlId id) const {
     const forms::ControlLayout* row = Row(id);
     if (row == nullptr || IsMenuRow(row->kind))
@@ -82,7 +115,7 @@ void FormWindow::CreateControl(const forms::ControlLayout& row) {
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(Win32Id(row.id))),
                                      ::GetModuleHandleW(nullptr), nullptr);
     if (row.kind == ControlKind::LinkLabel)
-        MakeLinkLabel(control, [this, id = row.id] { OnCommand(id, kLinkClicked); });
+        MakeLinkLabel(control, [this, id = row.id] { Send(id, forms::Event::Click); });
     if (row.kind == ControlKind::Memo) {
         LetTabLeave(control);
         // The log of a large project passes the edit control's default of 30,000 characters.
@@ -164,7 +197,9 @@ void FormWindow::SetText(forms::ControlId id, const std::string& text) {
     if (row->kind == ControlKind::Edit) {
         // 8-bit text, shown converted; its bytes come back while the text shown stands.
         std::wstring shown = W(platform::NativeToUtf8(text));
+        settingText_ = true;
         ::SetWindowTextW(control, shown.c_str());
+        settingText_ = false;
         editTexts_[id] = {text, WindowText(control)};
         return;
     }
@@ -423,17 +458,18 @@ LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                     if (const forms::ControlId focused = FocusedButton();
                         focused != forms::kWindow) {
                         if (::IsWindowEnabled(Control(focused)))
-                            OnCommand(focused, BN_CLICKED);
+                            Send(focused, forms::Event::Click);
                         return 0;
                     }
                     for (const forms::ControlLayout& row : layout_.controls) {
                         if (row.flags & forms::kDefaultButton)
-                            OnCommand(row.id, BN_CLICKED);
+                            Send(row.id, forms::Event::Click);
                     }
                 }
                 return 0;
             }
-            OnCommand(id - kIdBase, lParam == 0 ? kMenuCode : code);
+            if (const std::optional<forms::Event> event = EventOf(id - kIdBase, code, lParam == 0))
+                Send(id - kIdBase, *event);
             return 0;
         }
         case DM_GETDEFID:

@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "forms/commands.h"
 #include "forms/layout.h"
 #include "forms/view.h"
 #include "ui/win32/controls.h"
@@ -17,8 +20,10 @@ namespace quillpack::ui::win32 {
 
 // One of our windows on plain Win32, built from its layout table: each control a system
 // control at its place, created in tab order, the menu bar and its keys from the menu rows.
-// It is the window's view for its presenter; a window class derived from it routes the
-// controls' commands to the presenter.
+// It is the window's view for its presenter. Every control's notification that is an event
+// (a button's click, a menu entry or its key, the link's click, a drop-down's confirmed pick,
+// an edit box's text typed) goes to the command sink as (control, event): the window class
+// derived from it sets the sink to its presenter's OnCommand.
 //
 // Places are the table's pixels of a 96-dpi screen, scaled to the window's dots per inch;
 // TextExtent answers in the same pixels. The window's own control numbers are the table's
@@ -32,6 +37,9 @@ class FormWindow : public Window, public forms::FormView {
 
     // The system control of a table row; nullptr for a menu row or an unknown one.
     HWND Control(forms::ControlId id) const;
+    using CommandSink = std::function<void(forms::ControlId, forms::Event)>;
+    // Where the controls' events go. Replaceable, as tests do.
+    void SetCommandSink(CommandSink sink) { commands_ = std::move(sink); }
     HACCEL Accelerators() const { return accelerators_; }
     const forms::WindowLayout& Layout() const { return layout_; }
 
@@ -70,11 +78,6 @@ class FormWindow : public Window, public forms::FormView {
     bool Build(const wchar_t* className, HWND owner, HICON icon,
                forms::ControlId rightEdge = forms::kWindow);
 
-    // A control's notification or a menu entry: `code` is the control's (BN_CLICKED, ...),
-    // kMenuCode for a menu entry or key, kLinkClicked for the link label.
-    static constexpr int kMenuCode = -1;
-    static constexpr int kLinkClicked = -2;
-    virtual void OnCommand(forms::ControlId id, int code) = 0;
     // The close box. The main window asks its presenter; a dialog closes.
     virtual void OnCloseBox() { Close(forms::DialogOutcome::Cancelled); }
     // Each modal showing, before the window appears.
@@ -96,6 +99,10 @@ class FormWindow : public Window, public forms::FormView {
     void SetEntryEnabled(forms::ControlId id, bool enabled);
     void SetEntryChecked(const forms::ControlLayout& entry, bool checked);
     const forms::ControlLayout* Row(forms::ControlId id) const;
+    // The event a control's notification `code` is, if any; a menu entry or its key (a
+    // command without a control) is a click.
+    std::optional<forms::Event> EventOf(forms::ControlId id, int code, bool fromMenu) const;
+    void Send(forms::ControlId id, forms::Event event);
     void CreateMenuBar(forms::ControlId rightEdge);
     void CreateControl(const forms::ControlLayout& row);
     HFONT FontOf(forms::ControlId id) const;
@@ -125,6 +132,8 @@ class FormWindow : public Window, public forms::FormView {
     // An edit box's text as given, and as shown: the same bytes come back while it shows.
     std::map<forms::ControlId, std::pair<std::string, std::wstring>> editTexts_;
     std::map<forms::ControlId, std::vector<forms::ListRow>> rows_;
+    CommandSink commands_;
+    bool settingText_ = false;  // an edit box's text set by the presenter, not typed
     HWND focus_ = nullptr;
     bool modal_ = false;
     bool closed_ = true;
