@@ -41,7 +41,21 @@ enum Control : ControlId {
     StopCompile1,   // Program, Stop compiling (Esc)
     ProgressBar1,   // files and bytes done, as a bar
     ProgressText1,  // the same in figures, with the time left
+    // File: the projects compiled last, and the project folder in the file manager.
+    RecentProjects1,  // a submenu of up to eight entries, the latest first
+    Recent1,
+    Recent2,
+    Recent3,
+    Recent4,
+    Recent5,
+    Recent6,
+    Recent7,
+    Recent8,
+    OpenProjectFolder1,
 };
+// The entries of File, Recent projects, in order.
+inline constexpr ControlId kRecentEntries[] = {Recent1, Recent2, Recent3, Recent4,
+                                               Recent5, Recent6, Recent7, Recent8};
 }  // namespace form1
 
 // TForm2, the folder chooser.

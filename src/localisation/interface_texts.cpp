@@ -75,6 +75,25 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kMenuHelp, ui, "main menu");
     add(kMenuOnlineHelp, ui, "main menu: Help");
     add(kMenuAbout, ui, "main menu: Help");
+    add(kMenuRecentProjects, ui, "main menu: File, a submenu of the projects compiled last");
+    add(kMenuOpenProjectFolder, ui, "main menu: File; shows the project folder in the file manager");
+    add(kNotAFolder, ui,
+        "message box: something not a folder was dropped on the window or named at its start; "
+        "%s becomes its path");
+    add(kRecentFolderGone, ui, "message box: a recent project's folder is gone; %s is its path");
+    add(kNoticeWritten, ui, "desktop notification: a Compile wrote its installer");
+    add(kNoticeStopped, ui, "desktop notification: a Compile was stopped");
+    add(kNoticeFailed, ui, "desktop notification: a Compile failed");
+    add(kMemoryLimitChooseStepped, ui,
+        "progress log, after the memory_limit warning; the first %s becomes the menu path of a "
+        "layout, the second the memory in MiB");
+    add(kMemoryLimitChooseDataFile, ui,
+        "progress log, after the memory_limit warning; %s becomes the menu path of a layout");
+    add(kWindowHelp, ui, "desktop program: quillpack --help; keep PROJECT_DIR and the options");
+    add(kWindowUnknownOption, ui, "desktop program: its command line; %s becomes the option");
+    add(kWindowOneFolder, ui,
+        "desktop program: its command line was given two folders; %s becomes the second");
+    add(kWindowTryHelp, ui, "desktop program: after an error of its command line");
     add(kOpenDialogTitle, ui, "first file dialog: title");
     add(kOpenDialogFilter, ui,
         "first file dialog: filters as label|patterns pairs; translate the labels only");

@@ -44,6 +44,37 @@ inline constexpr char kMenuLayoutDataFile[] = "Program and data file";
 inline constexpr char kMenuHelp[] = "Help";
 inline constexpr char kMenuOnlineHelp[] = "Quillpack online help...";
 inline constexpr char kMenuAbout[] = "About...";
+// File: the projects compiled last, the project folder in the file manager; a folder that
+// came from outside the window (dropped, named on the command line) and is none, a recent
+// project whose folder has gone.
+inline constexpr char kMenuRecentProjects[] = "Recent projects";
+inline constexpr char kMenuOpenProjectFolder[] = "Open project folder";
+inline constexpr char kNotAFolder[] = "This is not a folder, so it cannot be the project directory: %s";
+inline constexpr char kRecentFolderGone[] =
+    "The project directory %s no longer exists; it is taken off the recent projects.";
+// The desktop's notice at the end of a Compile while the window is not the active one.
+inline constexpr char kNoticeWritten[] = "Installer written";
+inline constexpr char kNoticeStopped[] = "Compile stopped";
+inline constexpr char kNoticeFailed[] = "Compile failed";
+// The window's advice after the memory_limit warning: the first %s is the menu path of the
+// layout to choose (Program > Installer layout > ...), the second what its installer needs.
+inline constexpr char kMemoryLimitChooseStepped[] =
+    "Or choose %s, whose installer needs about %s MiB.";
+inline constexpr char kMemoryLimitChooseDataFile[] =
+    "Or choose %s, whose installer program loads in a few MiB whatever the size of the project.";
+// The window's own command line.
+inline constexpr char kWindowHelp[] =
+    "Usage: quillpack [PROJECT_DIR]\n"
+    "       quillpack --help | --version\n"
+    "\n"
+    "Opens the Quillpack window, with PROJECT_DIR as its project directory when one is\n"
+    "given. When Quillpack runs already, its window comes forward and takes the folder.\n"
+    "\n"
+    "  --help      shows this help and exits\n"
+    "  --version   shows the version and exits\n";
+inline constexpr char kWindowUnknownOption[] = "unknown option %s";
+inline constexpr char kWindowOneFolder[] = "one project directory only, not also %s";
+inline constexpr char kWindowTryHelp[] = "Try 'quillpack --help' for more information.";
 // A running Compile: files done of all, MiB done of all, the time left once it can be told;
 // the caption while it runs (the percentage, then the window's caption); a stopped run's
 // last log line; the question the close box asks during a run.
