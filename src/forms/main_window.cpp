@@ -14,12 +14,12 @@
 #include "localisation/script_texts.h"
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
+#include "packaging/fill_in.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
 #include "packaging/memory_estimate.h"
 #include "packaging/run_texts.h"
 #include "packaging/settings.h"
-#include "packaging/fill_in.h"
 #include "platform/native_file_system.h"
 #include "platform/text_encoding.h"
 
@@ -92,7 +92,8 @@ char Separator() {
 // line names its option.
 std::string MemoryLimitAdvice(std::uint64_t scriptSize, std::uint64_t entries,
                               ScriptLayoutKind layout, localisation::Translator& translator) {
-    if (packaging::EstimatedPhpNeed(scriptSize, entries, layout) <= packaging::kPhpDefaultMemoryLimit)
+    if (packaging::EstimatedPhpNeed(scriptSize, entries, layout) <=
+        packaging::kPhpDefaultMemoryLimit)
         return {};
     const auto menuPath = [&translator](const char* entry) {
         return translator.Translate(texts::kMenuProgram) + " > " +
@@ -333,9 +334,9 @@ void MainWindow::RecentProjectClick(ControlId entry) {
         return;
     const Project project = stored_.recent[index];
     if (!platform::NativeFileSystem().IsFolder(project.folder)) {
-        view_.ShowMessage(packaging::FillIn(
-            services_.translator.Translate(texts::kRecentFolderGone),
-            platform::NativeToUtf8(project.folder)));
+        view_.ShowMessage(
+            packaging::FillIn(services_.translator.Translate(texts::kRecentFolderGone),
+                              platform::NativeToUtf8(project.folder)));
         stored_.recent.erase(stored_.recent.begin() + static_cast<std::ptrdiff_t>(index));
         StoreProjects(services_.settings, stored_);
         ShowRecentProjects();

@@ -137,8 +137,8 @@ class MainWindow {
     void FillFields(const Project& project);
     // A Compile's end: its installer's path and data files in the log, the user told from
     // elsewhere when the window is not the active one.
-    void ReportEnd(const packaging::CompileResult& result, const std::vector<std::string>& sideFiles,
-                   CompileLog& log);
+    void ReportEnd(const packaging::CompileResult& result,
+                   const std::vector<std::string>& sideFiles, CompileLog& log);
 
     FormView& view_;
     Services services_;

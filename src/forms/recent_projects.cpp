@@ -19,6 +19,19 @@ std::string Read(platform::SettingsStore& store, const std::string& name) {
     return store.ReadText(name).value_or(std::string());
 }
 
+// Only what changed is written, and an empty value only over one stored, so the settings
+// hold no empty slots nobody used.
+void Write(platform::SettingsStore& store, const std::string& name, const std::string& value) {
+    std::optional<std::string> stored;
+    try {
+        stored = store.ReadText(name);
+    } catch (const platform::SettingsError&) {
+        stored = "";  // another type: written over
+    }
+    if (stored.value_or(std::string()) != value)
+        store.WriteText(name, value);
+}
+
 }  // namespace
 
 StoredProjects ReadStoredProjects(platform::SettingsStore& store) {
@@ -29,7 +42,8 @@ StoredProjects ReadStoredProjects(platform::SettingsStore& store) {
         projects.last = {Read(store, kLastFolder), Read(store, kLastName),
                          Read(store, kLastFirstFile)};
         for (std::size_t i = 0; i < kRecentProjectCount; ++i) {
-            Project project{Read(store, RecentValue(i, "Folder")), Read(store, RecentValue(i, "Name")),
+            Project project{Read(store, RecentValue(i, "Folder")),
+                            Read(store, RecentValue(i, "Name")),
                             Read(store, RecentValue(i, "FirstFile"))};
             if (!project.folder.empty())
                 projects.recent.push_back(std::move(project));
@@ -46,16 +60,16 @@ bool StoreProjects(platform::SettingsStore& store, const StoredProjects& project
         return false;
     bool stored = true;
     try {
-        store.WriteText(kLastFolder, projects.last.folder);
-        store.WriteText(kLastName, projects.last.name);
-        store.WriteText(kLastFirstFile, projects.last.firstFile);
+        Write(store, kLastFolder, projects.last.folder);
+        Write(store, kLastName, projects.last.name);
+        Write(store, kLastFirstFile, projects.last.firstFile);
         // The slots past the list are emptied, so a shorter list reads back as it is.
         for (std::size_t i = 0; i < kRecentProjectCount; ++i) {
             const Project empty;
             const Project& project = i < projects.recent.size() ? projects.recent[i] : empty;
-            store.WriteText(RecentValue(i, "Folder"), project.folder);
-            store.WriteText(RecentValue(i, "Name"), project.name);
-            store.WriteText(RecentValue(i, "FirstFile"), project.firstFile);
+            Write(store, RecentValue(i, "Folder"), project.folder);
+            Write(store, RecentValue(i, "Name"), project.name);
+            Write(store, RecentValue(i, "FirstFile"), project.firstFile);
         }
     } catch (const platform::SettingsError&) {
         stored = false;
@@ -77,8 +91,8 @@ std::vector<Project> WithRecent(std::vector<Project> list, const Project& projec
 }
 
 std::string RecentCaption(const Project& project) {
-    std::string caption = project.name.empty() ? project.folder
-                                               : project.folder + "  (" + project.name + ")";
+    std::string caption =
+        project.name.empty() ? project.folder : project.folder + "  (" + project.name + ")";
     for (std::size_t at = caption.find('&'); at != std::string::npos;
          at = caption.find('&', at + 2))
         caption.insert(at, 1, '&');

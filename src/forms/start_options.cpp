@@ -29,7 +29,7 @@ StartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
             options.action = Action::PrintVersion;
             return options;
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            bad(texts::kWindowUnknownOption, argument);
+            bad(texts::kCliUnknownOption, argument);
             return options;
         } else if (!options.folder.empty()) {
             bad(texts::kWindowOneFolder, argument);
@@ -50,8 +50,7 @@ std::string StartOptionsText(const StartOptions& options, localisation::Translat
         case Action::BadUsage:
             return "quillpack: " +
                    packaging::FillIn(translator.Translate(options.problem), options.argument) +
-                   "\n" +
-                   translator.Translate(texts::kWindowTryHelp) + "\n";
+                   "\n" + translator.Translate(texts::kWindowTryHelp) + "\n";
         case Action::OpenWindow:
             break;
     }

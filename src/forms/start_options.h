@@ -12,7 +12,7 @@ namespace quillpack::forms {
 struct StartOptions {
     enum class Action { OpenWindow, PrintHelp, PrintVersion, BadUsage };
     Action action = Action::OpenWindow;
-    std::string folder;   // 8-bit: the project folder as given, empty when none
+    std::string folder;  // 8-bit: the project folder as given, empty when none
     // BadUsage: what was wrong, an English text whose "%s" is `argument`.
     const char* problem = nullptr;
     std::string argument;

@@ -76,7 +76,8 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kMenuOnlineHelp, ui, "main menu: Help");
     add(kMenuAbout, ui, "main menu: Help");
     add(kMenuRecentProjects, ui, "main menu: File, a submenu of the projects compiled last");
-    add(kMenuOpenProjectFolder, ui, "main menu: File; shows the project folder in the file manager");
+    add(kMenuOpenProjectFolder, ui,
+        "main menu: File; shows the project folder in the file manager");
     add(kNotAFolder, ui,
         "message box: something not a folder was dropped on the window or named at its start; "
         "%s becomes its path");
@@ -90,7 +91,6 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kMemoryLimitChooseDataFile, ui,
         "progress log, after the memory_limit warning; %s becomes the menu path of a layout");
     add(kWindowHelp, ui, "desktop program: quillpack --help; keep PROJECT_DIR and the options");
-    add(kWindowUnknownOption, ui, "desktop program: its command line; %s becomes the option");
     add(kWindowOneFolder, ui,
         "desktop program: its command line was given two folders; %s becomes the second");
     add(kWindowTryHelp, ui, "desktop program: after an error of its command line");

@@ -49,7 +49,8 @@ inline constexpr char kMenuAbout[] = "About...";
 // project whose folder has gone.
 inline constexpr char kMenuRecentProjects[] = "Recent projects";
 inline constexpr char kMenuOpenProjectFolder[] = "Open project folder";
-inline constexpr char kNotAFolder[] = "This is not a folder, so it cannot be the project directory: %s";
+inline constexpr char kNotAFolder[] =
+    "This is not a folder, so it cannot be the project directory: %s";
 inline constexpr char kRecentFolderGone[] =
     "The project directory %s no longer exists; it is taken off the recent projects.";
 // The desktop's notice at the end of a Compile while the window is not the active one.
@@ -72,7 +73,6 @@ inline constexpr char kWindowHelp[] =
     "\n"
     "  --help      shows this help and exits\n"
     "  --version   shows the version and exits\n";
-inline constexpr char kWindowUnknownOption[] = "unknown option %s";
 inline constexpr char kWindowOneFolder[] = "one project directory only, not also %s";
 inline constexpr char kWindowTryHelp[] = "Try 'quillpack --help' for more information.";
 // A running Compile: files done of all, MiB done of all, the time left once it can be told;

@@ -49,6 +49,15 @@ void QtFormView::DesktopAdapter::OpenAddress(const std::string& address) {
     desktop_.OpenAddress(QUrl(Utf8(address)));
 }
 
+void QtFormView::DesktopAdapter::OpenFolder(const std::string& folder,
+                                            const std::string& selected) {
+    desktop_.OpenFolder(FromNative(folder), FromNative(selected));
+}
+
+void QtFormView::DesktopAdapter::Notify(const std::string& summary, const std::string& body) {
+    desktop_.Notify(Utf8(summary), Utf8(body));
+}
+
 QtFormView::QtFormView(QWidget& window, const forms::WindowLayout& layout, Desktop& desktop)
     : window_(window),
       layout_(layout),
@@ -211,7 +220,9 @@ void QtFormView::SetFontFace(ControlId id, const std::string& face) {
 
 void QtFormView::SetEnabled(ControlId id, bool enabled) {
     if (QObject* control = Find(id)) {
-        if (auto* action = qobject_cast<QAction*>(control))
+        if (auto* menu = qobject_cast<QMenu*>(control))
+            menu->menuAction()->setEnabled(enabled);  // its entry in the menu above
+        else if (auto* action = qobject_cast<QAction*>(control))
             action->setEnabled(enabled);
         else if (auto* widget = qobject_cast<QWidget*>(control))
             widget->setEnabled(enabled);
@@ -221,6 +232,21 @@ void QtFormView::SetEnabled(ControlId id, bool enabled) {
 void QtFormView::SetReadOnly(ControlId id, bool readOnly) {
     if (auto* edit = Control<QLineEdit>(id))
         edit->setReadOnly(readOnly);
+}
+
+void QtFormView::SetVisible(ControlId id, bool visible) {
+    if (QObject* control = Find(id)) {
+        if (auto* menu = qobject_cast<QMenu*>(control))
+            menu->menuAction()->setVisible(visible);
+        else if (auto* action = qobject_cast<QAction*>(control))
+            action->setVisible(visible);
+        else if (auto* widget = qobject_cast<QWidget*>(control))
+            widget->setVisible(visible);
+    }
+}
+
+bool QtFormView::IsActive() const {
+    return window_.isActiveWindow();
 }
 
 void QtFormView::SetChecked(ControlId id, bool checked) {

@@ -52,6 +52,8 @@ class QtFormView final : public forms::FormView {
     void SetEnabled(forms::ControlId id, bool enabled) override;
     void SetReadOnly(forms::ControlId id, bool readOnly) override;
     void SetChecked(forms::ControlId id, bool checked) override;
+    void SetVisible(forms::ControlId id, bool visible) override;
+    bool IsActive() const override;
     void AppendLines(forms::ControlId id, const std::vector<std::string>& lines) override;
     void SetProgress(forms::ControlId id, int permille) override;
     void SetRows(forms::ControlId id, const std::vector<forms::ListRow>& rows,
@@ -73,6 +75,8 @@ class QtFormView final : public forms::FormView {
       public:
         explicit DesktopAdapter(ui::Desktop& desktop) : desktop_(desktop) {}
         void OpenAddress(const std::string& address) override;
+        void OpenFolder(const std::string& folder, const std::string& selected) override;
+        void Notify(const std::string& summary, const std::string& body) override;
 
       private:
         ui::Desktop& desktop_;

@@ -14,8 +14,8 @@
 #include "localisation/interface_texts.h"
 #include "packaging/large_layout.h"
 #include "packaging/run_texts.h"
-#include "support/compile_fixture.h"
 #include "recording_view.h"
+#include "support/compile_fixture.h"
 
 namespace quillpack::forms {
 namespace {
@@ -530,8 +530,8 @@ TEST_F(MainWindowTest, EachInstallerLayoutIsCheckedStoredWrittenAndKeptForTheNex
 
         view.texts[TntMemo1].clear();
         window->Compile1Click();
-        EXPECT_EQ(LastLogLine(), c.dataFile ? "Data file: " + DataFile(site)
-                                            : "Installer: " + Installer(site));
+        EXPECT_EQ(LastLogLine(),
+                  c.dataFile ? "Data file: " + DataFile(site) : "Installer: " + Installer(site));
         const std::string script = quillpack::test::ReadFile(Installer(site));
         EXPECT_EQ(script.find("__halt_compiler();\r\n") != std::string::npos, c.stepped);
         EXPECT_EQ(script.find(entryLine) != std::string::npos, c.stepped && !c.dataFile);
@@ -755,9 +755,9 @@ TEST(WithRecent, TheLatestFirstOnceAndEightAtMost) {
     // Met again: moved up, not listed twice; another name in the same folder is another project.
     list = WithRecent(list, {"/p5", "n", "/p5/index.php"});
     EXPECT_EQ(list.front(), (Project{"/p5", "n", "/p5/index.php"}));
-    EXPECT_EQ(std::count_if(list.begin(), list.end(),
-                            [](const Project& p) { return p.folder == "/p5"; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(list.begin(), list.end(), [](const Project& p) { return p.folder == "/p5"; }),
+        1);
     list = WithRecent(list, {"/p5", "other", ""});
     EXPECT_EQ(list[1].name, "n");
     EXPECT_EQ(WithRecent(list, {"", "no folder", ""}), list);
@@ -785,8 +785,8 @@ TEST_F(MainWindowTest, AfterACompileTheFolderOpensAndAnInactiveWindowIsNoticed) 
         window->StopCompile1Click();
     };
     window->Compile1Click();
-    EXPECT_EQ(desktop.notices,
-              (std::vector<Pair>{{"Installer written", Installer(site)}, {"Compile stopped", "Stopped."}}));
+    EXPECT_EQ(desktop.notices, (std::vector<Pair>{{"Installer written", Installer(site)},
+                                                  {"Compile stopped", "Stopped."}}));
 }
 
 TEST_F(MainWindowTest, ALayoutThatCannotBeStoredStaysForThisRun) {

@@ -150,9 +150,11 @@ TEST(MainWindowCommands, TheLogWarnsWhenPhpCannotLoadTheInstallerByDefault) {
     log->clear();
     h.Find<QAction>("Compile1")->trigger();
     const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[lines.size() - 2],
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 3],
               QStringLiteral("Done! Check out project folder for *_qLp.php file!"));
+    EXPECT_EQ(lines[lines.size() - 2],
+              QStringLiteral("Installer: ") + QString::fromStdString(p.dir / "site_qLp.php"));
     EXPECT_TRUE(
         lines.back().startsWith(QStringLiteral("Warning: the installer script is 68 MiB; "
                                                "PHP needs about ")))

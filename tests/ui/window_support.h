@@ -33,6 +33,9 @@ class RecordingDesktop final : public Desktop {
         return answerYes;
     }
     void OpenAddress(const QUrl& address) override { opened.append(address); }
+    void OpenFolder(const QString& folder, const QString& selected) override {
+        folders.append({folder, selected});
+    }
 
     QList<QString> messages;
     QList<QString> questions;
@@ -40,6 +43,7 @@ class RecordingDesktop final : public Desktop {
     QList<QString> errors;
     QList<std::pair<QString, QString>> warnings;
     QList<QUrl> opened;
+    QList<std::pair<QString, QString>> folders;
 };
 
 // Catalogs of the tests: "tw" translates the caption with "%ver" twice, the sponsored
