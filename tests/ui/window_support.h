@@ -36,6 +36,9 @@ class RecordingDesktop final : public Desktop {
     void OpenFolder(const QString& folder, const QString& selected) override {
         folders.append({folder, selected});
     }
+    void Notify(const QString& summary, const QString& body) override {
+        notices.append({summary, body});
+    }
 
     QList<QString> messages;
     QList<QString> questions;
@@ -44,6 +47,7 @@ class RecordingDesktop final : public Desktop {
     QList<std::pair<QString, QString>> warnings;
     QList<QUrl> opened;
     QList<std::pair<QString, QString>> folders;
+    QList<std::pair<QString, QString>> notices;
 };
 
 // Catalogs of the tests: "tw" translates the caption with "%ver" twice, the sponsored
