@@ -70,6 +70,7 @@ QtFormView::QtFormView(QWidget& window, const forms::WindowLayout& layout, Deskt
 QtFormView::~QtFormView() = default;
 
 void QtFormView::BuildControls(QWidget& client, QMenuBar* bar) {
+    client_ = &client;
     // The radio entries of each menu, one of them checked.
     std::map<ControlId, QActionGroup*> radioGroups;
     for (const forms::ControlLayout& row : layout_.controls) {
@@ -312,6 +313,18 @@ std::vector<int> QtFormView::SelectedRows(ControlId id) const {
 }
 
 forms::Size QtFormView::TextExtent(ControlId id) const {
+    if (id == forms::kWindow) {
+        // The window manager draws the caption in the desktop's font, often bold, beside the
+        // window's icon and its buttons (close, and minimise for the main window).
+        QFont title = QApplication::font();
+        title.setBold(true);
+        const int buttons = layout_.frame == forms::Frame::Main ? 2 : 1;
+        constexpr int kButton = 32;
+        constexpr int kIconAndMargins = 56;
+        return {QFontMetrics(title).horizontalAdvance(window_.windowTitle()) + buttons * kButton +
+                    kIconAndMargins,
+                QFontMetrics(title).height()};
+    }
     if (QWidget* widget = Widget(id)) {
         const QSize needed = widget->sizeHint();
         return {needed.width(), needed.height()};
@@ -320,6 +333,12 @@ forms::Size QtFormView::TextExtent(ControlId id) const {
 }
 
 void QtFormView::SetPlace(ControlId id, const forms::Rect& place) {
+    if (id == forms::kWindow) {
+        // The client area: the dialog itself, the main window's central widget.
+        if (client_ != nullptr)
+            client_->setFixedSize(place.width, place.height);
+        return;
+    }
     if (QWidget* widget = Widget(id))
         widget->setGeometry(place.left, place.top, place.width, place.height);
 }

@@ -92,6 +92,7 @@ class QtFormView final : public forms::FormView {
     DesktopAdapter desktopServices_;
     std::unique_ptr<FileDialogs> fileDialogs_;
     std::map<forms::ControlId, QPointer<QObject>> controls_;
+    QPointer<QWidget> client_;
 };
 
 }  // namespace quillpack::ui

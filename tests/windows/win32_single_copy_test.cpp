@@ -124,7 +124,9 @@ TEST(Win32SingleCopy, AFolderNamedAtTheStartOrByALaterStartBecomesTheProjectFold
     TempFolder dir;
     ASSERT_TRUE(::CreateDirectoryW(platform::WideFromUtf8(dir / "a").c_str(), nullptr));
     ASSERT_TRUE(::CreateDirectoryW(platform::WideFromUtf8(dir / "b").c_str(), nullptr));
-    PROCESS_INFORMATION first = Start(L" \"" + platform::WideFromUtf8(dir / "a\\") + L"\"");
+    // "\\" before the closing quote stands for one backslash.
+    PROCESS_INFORMATION first =
+        Start(L" \"" + platform::WideFromUtf8(dir / "a") + L"\\\\\"");
     HWND window = WaitForWindowOf(first.dwProcessId);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(WaitForProjectDir(window, platform::WideFromUtf8(dir / "a")),

@@ -917,7 +917,7 @@ TEST_F(Win32WindowsTest, FoldersFromOutsideRecentProjectsAndTheProjectFolderOpen
     EXPECT_NE(dialogs_.messages[0].find("is not a folder"), std::string::npos);
     EXPECT_EQ(Utf8(TextOf(Item(form1::ProjectDir))), site);
 
-    const std::wstring other = W(dir / "site\\img");
+    const std::wstring other = W(dir / "site\\css");
     COPYDATASTRUCT data{ui::win32::TForm1::kFolderCopyData,
                         static_cast<DWORD>(other.size() * sizeof(wchar_t)),
                         const_cast<wchar_t*>(other.data())};

@@ -114,10 +114,9 @@ int Run(int showCommand) {
     desktop.SetOwner(main.Handle());
     main.SetForwardHandler([&main] { SingleCopy::BringForward(main.Handle()); },
                            SingleCopy::ForwardMessage());
-    // Before the loop runs, as a folder a later start hands on is taken.
-    if (!folder.empty())
-        main.Presenter().TakeFolder(folder);
     ::ShowWindow(main.Handle(), showCommand);
+    if (!folder.empty())
+        main.TakeFolderLater(folder);
     ::UpdateWindow(main.Handle());
     return windows.pump.Run();
 }

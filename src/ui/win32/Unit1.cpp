@@ -106,6 +106,11 @@ void TForm1::OnCommand(forms::ControlId id, int code) {
     }
 }
 
+void TForm1::TakeFolderLater(std::string folder) {
+    handedFolder_ = std::move(folder);
+    ::PostMessageW(Handle(), kTakeHandedFolder, 0, 0);
+}
+
 void TForm1::OnCloseBox() {
     if (presenter_.CloseQuery())
         Close(forms::DialogOutcome::Accepted);
@@ -155,9 +160,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         const std::wstring folder(static_cast<const wchar_t*>(data->lpData),
                                   data->cbData / sizeof(wchar_t));
-        handedFolder_ = platform::Utf8ToNative(platform::Utf8FromWide(folder));
-        // Taken once the sender has its answer, since a message box may follow.
-        ::PostMessageW(Handle(), kTakeHandedFolder, 0, 0);
+        TakeFolderLater(platform::Utf8ToNative(platform::Utf8FromWide(folder)));
         return TRUE;
     }
     if (message == kTakeHandedFolder) {

@@ -22,6 +22,9 @@ class TForm1 final : public FormWindow {
     TForm1(forms::Services services, SystemDialogs& dialogs, MessagePump& pump);
 
     forms::MainWindow& Presenter() { return presenter_; }
+    // A folder from outside (8-bit), taken once the message loop runs, so that a message
+    // about it comes up over the window, and a sender waiting for its answer has it first.
+    void TakeFolderLater(std::string folder);
 
     // What the window does when another copy's start sends it `message`.
     void SetForwardHandler(std::function<void()> handler, UINT message) {
