@@ -315,11 +315,12 @@ std::vector<int> QtFormView::SelectedRows(ControlId id) const {
 forms::Size QtFormView::TextExtent(ControlId id) const {
     if (id == forms::kWindow) {
         // The window manager draws the caption in the desktop's font, often bold, beside the
-        // window's icon and its buttons (close, and minimise for the main window).
+        // window's icon and its buttons: many draw minimise and maximise beside the close box
+        // whatever the window asks for.
         QFont title = QApplication::font();
         title.setBold(true);
-        const int buttons = layout_.frame == forms::Frame::Main ? 2 : 1;
-        constexpr int kButton = 32;
+        constexpr int buttons = 3;
+        constexpr int kButton = 28;
         constexpr int kIconAndMargins = 56;
         return {QFontMetrics(title).horizontalAdvance(window_.windowTitle()) + buttons * kButton +
                     kIconAndMargins,

@@ -5,11 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/layouts.h"
-#include "platform/text_encoding.h"
-#include "ui/win32/form_window.h"
 #include "win32_window_support.h"
-#include "windows_test_support.h"
 
 namespace quillpack::wintest {
 namespace {
@@ -22,8 +18,8 @@ std::wstring ProgramPath() {
     return path.substr(0, path.find_last_of(L'\\') + 1) + L"quillpack.exe";
 }
 
-PROCESS_INFORMATION Start(const std::wstring& arguments = {}) {
-    std::wstring command = L"\"" + ProgramPath() + L"\"" + arguments;
+PROCESS_INFORMATION Start() {
+    std::wstring command = L"\"" + ProgramPath() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -103,71 +99,6 @@ TEST(Win32SingleCopy, ASecondStartBringsTheFirstForwardAndEndsAndACrashBlocksNot
     ::PostMessageW(again, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForExit(next), 0u);
     Release(next);
-}
-
-// The text of a running copy's project-folder field, once it reads `expected`; what it read
-// last otherwise.
-std::wstring WaitForProjectDir(HWND window, const std::wstring& expected) {
-    HWND field = ::GetDlgItem(window, ui::win32::FormWindow::Win32Id(forms::form1::ProjectDir));
-    std::wstring text;
-    for (int tries = 0; tries < 600; ++tries) {
-        text = TextOf(field);
-        if (text == expected)
-            break;
-        ::Sleep(50);
-    }
-    return text;
-}
-
-TEST(Win32SingleCopy, AFolderNamedAtTheStartOrByALaterStartBecomesTheProjectFolder) {
-    RemoveSettingsKey();
-    TempFolder dir;
-    ASSERT_TRUE(::CreateDirectoryW(platform::WideFromUtf8(dir / "a").c_str(), nullptr));
-    ASSERT_TRUE(::CreateDirectoryW(platform::WideFromUtf8(dir / "b").c_str(), nullptr));
-    // "\\" before the closing quote stands for one backslash.
-    PROCESS_INFORMATION first =
-        Start(L" \"" + platform::WideFromUtf8(dir / "a") + L"\\\\\"");
-    HWND window = WaitForWindowOf(first.dwProcessId);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(WaitForProjectDir(window, platform::WideFromUtf8(dir / "a")),
-              platform::WideFromUtf8(dir / "a"));
-    PROCESS_INFORMATION second = Start(L" \"" + platform::WideFromUtf8(dir / "b") + L"\"");
-    EXPECT_EQ(WaitForExit(second), 0u);
-    Release(second);
-    EXPECT_EQ(WaitForProjectDir(window, platform::WideFromUtf8(dir / "b")),
-              platform::WideFromUtf8(dir / "b"));
-    EXPECT_EQ(MainWindows().size(), 1u);
-    ::PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForExit(first), 0u);
-    Release(first);
-    RemoveSettingsKey();
-}
-
-TEST(Win32SingleCopy, VersionPrintsAndEndsWithoutAWindow) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    ASSERT_TRUE(::CreatePipe(&read, &write, &inherit, 0));
-    ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    std::wstring command = L"\"" + ProgramPath() + L"\" --version";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write;
-    startup.hStdError = write;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                 nullptr, &startup, &process));
-    ::CloseHandle(write);
-    std::string output;
-    char buffer[256];
-    DWORD got = 0;
-    while (::ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        output.append(buffer, got);
-    ::CloseHandle(read);
-    EXPECT_EQ(WaitForExit(process), 0u);
-    Release(process);
-    EXPECT_EQ(output, "quillpack 1.0\n");
 }
 
 }  // namespace

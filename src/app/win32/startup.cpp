@@ -9,8 +9,8 @@
 #include "app/win32/single_copy.h"
 #include "forms/program_links.h"
 #include "forms/start_options.h"
-#include "localisation/language_step.h"
 #include "localisation/language_list.h"
+#include "localisation/language_step.h"
 #include "platform/settings_store.h"
 #include "platform/text_encoding.h"
 
@@ -71,7 +71,8 @@ void Print(const std::string& text, bool error) {
             return;
         }
     }
-    ::MessageBoxW(nullptr, wide.c_str(), platform::WideFromUtf8(ui::win32::kApplicationTitle).c_str(),
+    ::MessageBoxW(nullptr, wide.c_str(),
+                  platform::WideFromUtf8(ui::win32::kApplicationTitle).c_str(),
                   MB_OK | (error ? MB_ICONERROR : 0));
 }
 

@@ -183,7 +183,8 @@ void FormWindow::SetFontFace(forms::ControlId id, const std::string& face) {
 
 void FormWindow::SetEnabled(forms::ControlId id, bool enabled) {
     const forms::ControlLayout* row = Row(id);
-    if (row != nullptr && (row->kind == ControlKind::MenuEntry || row->kind == ControlKind::SubMenu)) {
+    if (row != nullptr &&
+        (row->kind == ControlKind::MenuEntry || row->kind == ControlKind::SubMenu)) {
         SetEntryEnabled(id, enabled);
         return;
     }

@@ -50,9 +50,9 @@ std::string FormWindow::EntryText(forms::ControlId id) const {
 
 void FormWindow::SetEntryEnabled(forms::ControlId id, bool enabled) {
     const EntryPlace at = PlaceOfEntry(id);
-    ::EnableMenuItem(at.menu, at.item,
-                     (at.byPosition ? MF_BYPOSITION : MF_BYCOMMAND) |
-                         (enabled ? MF_ENABLED : MF_GRAYED));
+    ::EnableMenuItem(
+        at.menu, at.item,
+        (at.byPosition ? MF_BYPOSITION : MF_BYCOMMAND) | (enabled ? MF_ENABLED : MF_GRAYED));
     ::DrawMenuBar(Handle());
 }
 
