@@ -13,6 +13,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcInstance, "quillpack.instance", QtWarningMsg)
 
 const char kForwardRequest[] = "forward\n";
+// Then the folder's bytes as hexadecimal digits, so that any name fits on one line.
+const char kFolderRequest[] = "folder ";
 
 QString Folder(const QString& given) {
     if (!given.isEmpty())
@@ -79,7 +81,14 @@ void SingleInstanceGuard::Answer() {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
-                if (socket->readLine() == kForwardRequest) {
+                const QByteArray line = socket->readLine();
+                if (line.startsWith(kFolderRequest) && line.endsWith('\n')) {
+                    const QByteArray folder = QByteArray::fromHex(
+                        line.mid(qsizetype(sizeof kFolderRequest) - 1).chopped(1));
+                    qCInfo(lcInstance) << "first copy: handed the folder" << folder;
+                    if (!folder.isEmpty())
+                        emit FolderHanded(folder);
+                } else if (line == kForwardRequest) {
                     qCInfo(lcInstance) << "first copy: asked to come forward";
                     emit ForwardRequested();
                 }
@@ -88,7 +97,7 @@ void SingleInstanceGuard::Answer() {
     }
 }
 
-bool SingleInstanceGuard::AskFirstCopyForward(int timeoutMs) {
+bool SingleInstanceGuard::AskFirstCopyForward(int timeoutMs, const QByteArray& folder) {
     if (IsFirstCopy())
         return false;
     QLocalSocket socket;
@@ -97,6 +106,8 @@ bool SingleInstanceGuard::AskFirstCopyForward(int timeoutMs) {
         qCInfo(lcInstance) << "second copy: the first copy is not reachable at" << serverName_;
         return false;
     }
+    if (!folder.isEmpty())
+        socket.write(kFolderRequest + folder.toHex() + '\n');
     socket.write(kForwardRequest);
     const bool sent = socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();

@@ -30,7 +30,8 @@ class SingleInstanceGuard final : public QObject {
 
     // A second copy's request that the first come forward. False when the first cannot be
     // reached within `timeoutMs`; the second copy ends all the same.
-    bool AskFirstCopyForward(int timeoutMs = 2000);
+    // `folder`, when given (8-bit, absolute), goes to the first copy's window with the request.
+    bool AskFirstCopyForward(int timeoutMs = 2000, const QByteArray& folder = {});
 
     const QString& LockPath() const { return lockPath_; }
     const QString& ServerName() const { return serverName_; }
@@ -38,6 +39,8 @@ class SingleInstanceGuard final : public QObject {
   signals:
     // The first copy was asked to come forward.
     void ForwardRequested();
+    // A later start named a folder (8-bit, absolute); it comes before its ForwardRequested.
+    void FolderHanded(const QByteArray& folder);
 
   private:
     void Publish();

@@ -1,13 +1,19 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QSessionManager>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #include "app/end_requests.h"
 
 #include "app/single_instance.h"
 #include "forms/program_links.h"
+#include "forms/start_options.h"
+#include "localisation/language_step.h"
 #include "localisation/qt/catalog_translator.h"
 #include "localisation/translator.h"
 #include "platform/settings_store.h"
@@ -61,7 +67,50 @@ int RunWindows(QApplication& application, ProgramWindows& windows, EndRequests& 
     return application.exec();
 }
 
-int Run(QApplication& application) {
+namespace {
+
+forms::StartOptions Parse(const std::vector<std::string>& arguments) {
+    return forms::ParseStartOptions(arguments);
+}
+
+// The texts it prints in the stored language, as the window would speak.
+std::string Printed(const forms::StartOptions& options) {
+    platform::SettingsStore settings;
+    localisation::Translator& translator = localisation::DefaultTranslator();
+    localisation::RunLanguageStep(translator, settings);
+    return forms::StartOptionsText(options, translator);
+}
+
+}  // namespace
+
+std::optional<int> RunWithoutWindow(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    const forms::StartOptions options = Parse(arguments);
+    using Action = forms::StartOptions::Action;
+    if (options.action != Action::PrintHelp && options.action != Action::PrintVersion)
+        return std::nullopt;
+    std::fputs(Printed(options).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+std::string StartFolder(const QStringList& arguments, int& status) {
+    std::vector<std::string> native;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        native.push_back(QFile::encodeName(arguments[i]).toStdString());
+    const forms::StartOptions options = Parse(native);
+    if (options.action == forms::StartOptions::Action::BadUsage) {
+        std::fputs(Printed(options).c_str(), stderr);
+        status = 2;
+        return {};
+    }
+    if (options.folder.empty())
+        return {};
+    std::error_code error;
+    const std::string current = std::filesystem::current_path(error).string();
+    return forms::AbsoluteFolderText(options.folder, current, '/');
+}
+
+int Run(QApplication& application, const std::string& folder) {
     // The title keys the single running copy, so it comes before the test.
     const QString title = QString::fromUtf8(ui::kApplicationTitle);
     QApplication::setApplicationName(title);
@@ -74,7 +123,7 @@ int Run(QApplication& application) {
     EndRequests ends;
     SingleInstanceGuard guard(title);
     if (!guard.IsFirstCopy()) {
-        guard.AskFirstCopyForward();
+        guard.AskFirstCopyForward(2000, QByteArray::fromStdString(folder));
         return 0;
     }
 
@@ -87,6 +136,14 @@ int Run(QApplication& application) {
     ProgramWindows windows(localisation::DefaultTranslator(), settings, desktop);
     QObject::connect(&guard, &SingleInstanceGuard::ForwardRequested, &windows.form1,
                      [&windows] { BringForward(windows.form1); });
+    // Taken as a dropped folder is; refused while a Compile runs.
+    QObject::connect(&guard, &SingleInstanceGuard::FolderHanded, &windows.form1,
+                     [&windows](const QByteArray& handed) {
+                         windows.form1.Presenter().TakeFolder(handed.toStdString());
+                     });
+    // Before the loop runs, so that whatever ends it finds the folder in place.
+    if (!folder.empty())
+        windows.form1.Presenter().TakeFolder(folder);
 
     windows.form1.show();
     return RunWindows(application, windows, ends);

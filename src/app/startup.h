@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QStringList>
+#include <optional>
+#include <string>
+
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -40,7 +44,17 @@ int RunWindows(QApplication& application, ProgramWindows& windows, EndRequests& 
 // The program's start: the application title, the single running copy, the three windows in
 // their order, the message loop. Returns the process's exit status; a second copy returns 0
 // at once, having asked the running copy forward, and shows no window.
-int Run(QApplication& application);
+// With `folder` (8-bit, absolute; empty for none) the window starts with it as its project
+// folder, or a running copy takes it.
+int Run(QApplication& application, const std::string& folder = {});
+
+// The program's command line before the toolkit sees it: --help and --version print and end
+// here, without a display (the status to end with); nullopt lets the program start.
+std::optional<int> RunWithoutWindow(int argc, char** argv);
+// The project folder the command line names, once the toolkit has taken its own arguments:
+// absolute, in the folder chooser's form; empty for none. A bad command line is told on the
+// error stream and ends the program with status 2 (`status` set).
+std::string StartFolder(const QStringList& arguments, int& status);
 
 // Restores a minimised window, raises it and makes it the active one.
 void BringForward(QWidget& window);

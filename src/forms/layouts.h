@@ -38,11 +38,25 @@ enum Control : ControlId {
     OnlineHelp1,
     About1,
     // Beside the controls above: a running Compile's progress, and its stop.
-    StopCompile1,        // Program, Stop compiling (Esc)
-    ProgressBar1,        // files and bytes done, as a bar
-    ProgressText1,       // the same in figures, with the time left
+    StopCompile1,   // Program, Stop compiling (Esc)
+    ProgressBar1,   // files and bytes done, as a bar
+    ProgressText1,  // the same in figures, with the time left
+    // File: the projects compiled last, and the project folder in the file manager.
+    RecentProjects1,  // a submenu of up to eight entries, the latest first
+    Recent1,
+    Recent2,
+    Recent3,
+    Recent4,
+    Recent5,
+    Recent6,
+    Recent7,
+    Recent8,
+    OpenProjectFolder1,
     InstallerPassword1,  // in Program: the password dialog
 };
+// The entries of File, Recent projects, in order.
+inline constexpr ControlId kRecentEntries[] = {Recent1, Recent2, Recent3, Recent4,
+                                               Recent5, Recent6, Recent7, Recent8};
 }  // namespace form1
 
 // TForm2, the folder chooser.

@@ -1,22 +1,27 @@
 #include "forms/main_window.h"
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <utility>
 
 #include "forms/compile_log.h"
 #include "forms/compile_progress.h"
 #include "forms/first_file.h"
+#include "forms/start_options.h"
 #include "localisation/interface_texts.h"
 #include "localisation/language_step.h"
 #include "localisation/script_texts.h"
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
+#include "packaging/fill_in.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
 #include "packaging/memory_estimate.h"
 #include "packaging/run_texts.h"
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
+#include "platform/text_encoding.h"
 
 namespace quillpack::forms {
 
@@ -59,6 +64,30 @@ char Separator() {
     return platform::NativeFileSystem().Separator();
 }
 
+// After the memory_limit warning: the next layout, by its place in the menu, as the command
+// line names its option.
+std::string MemoryLimitAdvice(std::uint64_t scriptSize, std::uint64_t entries,
+                              ScriptLayoutKind layout, localisation::Translator& translator) {
+    if (packaging::EstimatedPhpNeed(scriptSize, entries, layout) <=
+        packaging::kPhpDefaultMemoryLimit)
+        return {};
+    const auto menuPath = [&translator](const char* entry) {
+        return translator.Translate(texts::kMenuProgram) + " > " +
+               translator.Translate(texts::kMenuInstallerLayout) + " > " +
+               translator.Translate(entry);
+    };
+    const std::uint64_t stepped = packaging::EstimatedLargePhpPeakBytes(scriptSize);
+    if (layout == ScriptLayoutKind::Ordinary && stepped <= packaging::kPhpDefaultMemoryLimit) {
+        return packaging::FillInBoth(translator.Translate(texts::kMemoryLimitChooseStepped),
+                                     menuPath(texts::kMenuLayoutStepped),
+                                     std::to_string(stepped / (1024 * 1024)));
+    }
+    if (layout == ScriptLayoutKind::DataFile)
+        return {};
+    return packaging::FillIn(translator.Translate(texts::kMemoryLimitChooseDataFile),
+                             menuPath(texts::kMenuLayoutDataFile));
+}
+
 // Marks the end of a Compile whichever way the run leaves.
 class RunningScope {
   public:
@@ -94,6 +123,15 @@ constexpr Command<MainWindow> kCommands[] = {
     {LayoutStepped1, Event::Click, &MainWindow::InstallerLayoutClick},
     {LayoutDataFile1, Event::Click, &MainWindow::InstallerLayoutClick},
     {InstallerPassword1, Event::Click, &MainWindow::InstallerPassword1Click},
+    {OpenProjectFolder1, Event::Click, &MainWindow::OpenProjectFolder1Click},
+    {Recent1, Event::Click, &MainWindow::RecentProjectClick},
+    {Recent2, Event::Click, &MainWindow::RecentProjectClick},
+    {Recent3, Event::Click, &MainWindow::RecentProjectClick},
+    {Recent4, Event::Click, &MainWindow::RecentProjectClick},
+    {Recent5, Event::Click, &MainWindow::RecentProjectClick},
+    {Recent6, Event::Click, &MainWindow::RecentProjectClick},
+    {Recent7, Event::Click, &MainWindow::RecentProjectClick},
+    {Recent8, Event::Click, &MainWindow::RecentProjectClick},
     {OnlineHelp1, Event::Click, &MainWindow::OnlineHelpClick},
     {About1, Event::Click, &MainWindow::About1Click},
 };
@@ -135,6 +173,11 @@ std::string MainWindow::FormCreate() {
     ApplyVersionStep();
     layout_ = StoredLayout(services_.settings);
     ShowInstallerLayout();
+    // The last project comes back while its folder is still there.
+    stored_ = ReadStoredProjects(services_.settings);
+    if (!stored_.last.folder.empty() && platform::NativeFileSystem().IsFolder(stored_.last.folder))
+        FillFields(stored_.last);
+    ShowRecentProjects();
     view_.SetEnabled(StopCompile1, false);
     return step.message;
 }
@@ -213,7 +256,12 @@ FileDialogSettings MainWindow::FirstFileDialogSettings() const {
     if (filters.empty())
         filters = ParseFilters(texts::kOpenDialogFilter);
     const int filter = lastFilter_ < static_cast<int>(filters.size()) ? lastFilter_ : 0;
-    return {dialogTitle_, std::move(filters), filter, lastFileName_};
+    // A name outside the project folder would open the dialog elsewhere: it opens in the
+    // folder instead.
+    const std::string projectDir = view_.Text(ProjectDir);
+    const bool inside = projectDir.empty() || FirstFileFits(lastFileName_, projectDir, Separator());
+    return {dialogTitle_, std::move(filters), filter, inside ? lastFileName_ : std::string(),
+            projectDir};
 }
 
 void MainWindow::TntButton2Click() {
@@ -244,6 +292,122 @@ void MainWindow::SetProjectFolder(const std::string& folder) {
     view_.SetText(ProjectDir, folder);
     view_.SetText(IndexFile,
                   FirstFileAfterFolderChange(view_.Text(IndexFile), folder, Separator()));
+}
+
+bool MainWindow::TakeFolder(const std::string& folder) {
+    if (compileRunning_)
+        return false;
+    platform::NativeFileSystem fs;
+    const std::string text = AbsoluteFolderText(folder, {}, fs.Separator());
+    if (!fs.IsFolder(text)) {
+        view_.ShowMessage(packaging::FillIn(services_.translator.Translate(texts::kNotAFolder),
+                                            platform::NativeToUtf8(folder)));
+        return false;
+    }
+    SetProjectFolder(text);
+    return true;
+}
+
+void MainWindow::FillFields(const Project& project) {
+    view_.SetText(ProjectDir, project.folder);
+    view_.SetText(ProjectName, project.name);
+    const std::string firstFile =
+        FirstFileAfterFolderChange(project.firstFile, project.folder, Separator());
+    view_.SetText(IndexFile, firstFile);
+    // The file-open dialog opens at the first file.
+    if (!firstFile.empty())
+        lastFileName_ = firstFile;
+}
+
+void MainWindow::ShowRecentProjects() {
+    const std::vector<Project>& recent = stored_.recent;
+    for (std::size_t i = 0; i < std::size(kRecentEntries); ++i) {
+        const bool shown = i < recent.size();
+        if (shown)
+            view_.SetText(kRecentEntries[i], platform::NativeToUtf8(RecentCaption(recent[i])));
+        view_.SetVisible(kRecentEntries[i], shown);
+    }
+    view_.SetEnabled(RecentProjects1, !recent.empty());
+}
+
+void MainWindow::RememberProject(bool compiled) {
+    const Project project{view_.Text(ProjectDir), view_.Text(ProjectName), view_.Text(IndexFile)};
+    StoredProjects projects = stored_;
+    projects.last = project;
+    if (compiled)
+        projects.recent = WithRecent(projects.recent, project);
+    if (projects == stored_)
+        return;
+    // Kept for this session whatever the store does; a store that refuses costs the next
+    // start its fields, nothing else.
+    stored_ = std::move(projects);
+    StoreProjects(services_.settings, stored_);
+    ShowRecentProjects();
+}
+
+void MainWindow::RecentProjectClick(ControlId entry) {
+    if (compileRunning_)
+        return;
+    const auto at = std::find(std::begin(kRecentEntries), std::end(kRecentEntries), entry);
+    const auto index = static_cast<std::size_t>(at - std::begin(kRecentEntries));
+    if (index >= stored_.recent.size())
+        return;
+    const Project project = stored_.recent[index];
+    if (!platform::NativeFileSystem().IsFolder(project.folder)) {
+        view_.ShowMessage(
+            packaging::FillIn(services_.translator.Translate(texts::kRecentFolderGone),
+                              platform::NativeToUtf8(project.folder)));
+        stored_.recent.erase(stored_.recent.begin() + static_cast<std::ptrdiff_t>(index));
+        StoreProjects(services_.settings, stored_);
+        ShowRecentProjects();
+        return;
+    }
+    FillFields(project);
+}
+
+void MainWindow::OpenProjectFolder1Click() {
+    const std::string projectDir = view_.Text(ProjectDir);
+    if (projectDir.empty()) {
+        view_.ShowMessage(services_.translator.Translate(texts::kNoProjectFolder));
+        return;
+    }
+    platform::NativeFileSystem fs;
+    std::string selected;
+    if (!lastInstaller_.empty() && FirstFileFits(lastInstaller_, projectDir, fs.Separator()) &&
+        fs.IsFile(lastInstaller_))
+        selected = lastInstaller_;
+    services_.desktop.OpenFolder(projectDir, selected);
+}
+
+void MainWindow::ReportEnd(const packaging::CompileResult& result,
+                           const std::vector<std::string>& sideFiles, CompileLog& log) {
+    localisation::Translator& translator = services_.translator;
+    if (result.outcome == packaging::CompileOutcome::Rejected)
+        return;
+    const std::string installer = platform::NativeToUtf8(result.outputPath);
+    if (result.outcome == packaging::CompileOutcome::Written) {
+        log.AddLine(packaging::FillIn(translator.Translate(texts::kCliInstaller), installer));
+        for (const std::string& side : sideFiles) {
+            log.AddLine(packaging::FillIn(translator.Translate(texts::kCliDataFile),
+                                          platform::NativeToUtf8(side)));
+        }
+    }
+    if (exitRequested_ || view_.IsActive())
+        return;
+    switch (result.outcome) {
+        case packaging::CompileOutcome::Written:
+            services_.desktop.Notify(translator.Translate(texts::kNoticeWritten), installer);
+            break;
+        case packaging::CompileOutcome::Stopped:
+            services_.desktop.Notify(translator.Translate(texts::kNoticeStopped),
+                                     translator.Translate(texts::kLogStopped));
+            break;
+        case packaging::CompileOutcome::Failed:
+            services_.desktop.Notify(translator.Translate(texts::kNoticeFailed), result.message);
+            break;
+        case packaging::CompileOutcome::Rejected:
+            break;
+    }
 }
 
 void MainWindow::ShowInstallerLayout() {
@@ -321,13 +485,27 @@ void MainWindow::TntButton3Click() {
         const packaging::CompileResult result = packaging::RunCompile(inputs, stores, log, counted);
         if (result.outcome == packaging::CompileOutcome::Stopped)
             log.AddLine(translator.Translate(texts::kLogStopped));
-        // PHP would stop on loading the script: the log says so, as the command line does.
+        std::vector<std::string> sideFiles;
         if (result.outcome == packaging::CompileOutcome::Written) {
-            const std::string warning = packaging::MemoryLimitWarning(
+            lastInstaller_ = result.outputPath;
+            if (stepped) {
+                for (const auto& side : stepped->Layout().SideFiles(result.outputPath))
+                    sideFiles.push_back(side.path);
+            }
+        }
+        ReportEnd(result, sideFiles, log);
+        // PHP would stop on loading the script: the log says so, and which layout would load.
+        if (result.outcome == packaging::CompileOutcome::Written) {
+            std::string warning = packaging::MemoryLimitWarning(
                 scriptBuffer_.Size(), fileList_.size(), layout,
                 [&translator](std::string_view english) { return translator.Translate(english); });
-            if (!warning.empty())
+            if (!warning.empty()) {
+                if (const std::string advice = MemoryLimitAdvice(
+                        scriptBuffer_.Size(), fileList_.size(), layout, translator);
+                    !advice.empty())
+                    warning += " " + advice;
                 log.OnEvent({packaging::CompileStep::MemoryWarning, warning, {}, 0, 0});
+            }
             if (gate_)
                 log.OnEvent({packaging::CompileStep::PasswordNote,
                              translator.Translate(texts::kPasswordNote),
@@ -335,6 +513,8 @@ void MainWindow::TntButton3Click() {
                              0,
                              0});
         }
+        if (result.outcome == packaging::CompileOutcome::Written)
+            RememberProject(true);
     }
     if (pendingHeader_)
         SetScriptHeader(*std::exchange(pendingHeader_, std::nullopt));
@@ -355,6 +535,7 @@ void MainWindow::StopCompile1Click() {
 
 void MainWindow::EndSession() {
     if (!compileRunning_) {
+        RememberProject(false);
         view_.Close(DialogOutcome::Accepted);
         return;
     }
@@ -388,6 +569,7 @@ bool MainWindow::CloseQuery() {
         exitRequested_ = true;
         return false;
     }
+    RememberProject(false);
     return true;
 }
 

@@ -8,15 +8,19 @@
 
 #include "forms/commands.h"
 #include "forms/layouts.h"
+#include "forms/recent_projects.h"
 #include "forms/services.h"
 #include "forms/view.h"
 #include "forms/window_texts.h"
+#include "packaging/compile_run.h"
 #include "packaging/memory_estimate.h"
 #include "packaging/password_gate.h"
 #include "packaging/script_buffer.h"
 #include "packaging/text_block.h"
 
 namespace quillpack::forms {
+
+class CompileLog;
 
 // The main window's rules (TForm1): the three fields of a packing job, the commands, the
 // packaging stores as plain data (the script buffer, the file list, one file's encoded text,
@@ -109,6 +113,19 @@ class MainWindow {
     // The folder chooser's Choose: ProjectDir receives the folder (8-bit folder text). A first
     // file that does not lie inside it is emptied. Refused while a Compile runs.
     void SetProjectFolder(const std::string& folder);
+    // A folder from outside the window: dropped on it, named at the program's start or handed
+    // on by a later start (8-bit, absolute). Taken as Choose takes it, once it is brought into
+    // the folder text's form; refused while a Compile runs, as the folder chooser is, and with
+    // a message when it is no folder. Whether it was taken.
+    bool TakeFolder(const std::string& folder);
+    // File, Recent projects: an entry of kRecentEntries fills the three fields with its
+    // project; one whose folder has gone is said so and taken off the list. Refused while a
+    // Compile runs.
+    void RecentProjectClick(ControlId entry);
+    // File, Open project folder: the file manager shows the project folder, with the
+    // installer picked out where one lies there.
+    void OpenProjectFolder1Click();
+    const std::vector<Project>& RecentProjects() const { return stored_.recent; }
 
     bool IsCompileRunning() const { return compileRunning_; }
     // The layout a Compile writes: the stored one from window creation on, ordinary when
@@ -130,6 +147,14 @@ class MainWindow {
     void SetScriptHeader(std::string header);
     void SetCodeBlock(std::string code);
     void ShowInstallerLayout();
+    void ShowRecentProjects();
+    // The fields as they stand become the last project, stored for the next start.
+    void RememberProject(bool compiled);
+    void FillFields(const Project& project);
+    // A Compile's end: its installer's path and data files in the log, the user told from
+    // elsewhere when the window is not the active one.
+    void ReportEnd(const packaging::CompileResult& result,
+                   const std::vector<std::string>& sideFiles, CompileLog& log);
 
     FormView& view_;
     Services services_;
@@ -156,6 +181,8 @@ class MainWindow {
 
     packaging::ScriptLayoutKind layout_ = packaging::ScriptLayoutKind::Ordinary;
     std::optional<packaging::PasswordGate> gate_;
+    StoredProjects stored_;      // the last project and the recent ones, as stored
+    std::string lastInstaller_;  // the installer the last Compile wrote
     bool compileRunning_ = false;
     bool exitRequested_ = false;
     bool stopRequested_ = false;  // the running Compile stops at its next opening

@@ -16,6 +16,18 @@ class Desktop {
     // Opens a web address in the user's browser. A browser that does not start is reported
     // nowhere.
     virtual void OpenAddress(const std::string& address) = 0;
+    // Shows a folder (8-bit path) in the file manager, with `selected`, a file in it, picked
+    // out where the file manager can; empty selects nothing. Reported nowhere when it fails.
+    virtual void OpenFolder(const std::string& folder, const std::string& selected) {
+        (void)folder;
+        (void)selected;
+    }
+    // Draws the user's eye to the window from elsewhere: a notice of the desktop's (UTF-8
+    // texts), or the task bar button flashing. A desktop without either does nothing.
+    virtual void Notify(const std::string& summary, const std::string& body) {
+        (void)summary;
+        (void)body;
+    }
 };
 
 // The monotonic clock the log's batching reads; tests put a hand-moved one in its place.

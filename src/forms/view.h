@@ -31,6 +31,7 @@ struct FileDialogSettings {
     std::vector<FileFilter> filters;
     int filter = 0;        // the filter selected when it opens
     std::string fileName;  // a path as the core takes it: the one chosen last, empty at first
+    std::string folder;    // where it opens when no name is given; empty: the system's
 };
 
 // What the user confirmed in the file-open dialog.
@@ -65,6 +66,10 @@ class FormView {
     virtual void SetFontFace(ControlId id, const std::string& face) = 0;
     virtual void SetEnabled(ControlId id, bool enabled) = 0;
     virtual void SetReadOnly(ControlId id, bool readOnly) = 0;
+    // Shows or hides a control; a hidden menu entry takes no room in its menu.
+    virtual void SetVisible(ControlId id, bool visible) = 0;
+    // Whether the window is the one the user works in (the active window).
+    virtual bool IsActive() const = 0;
     // A menu entry's check mark. Checking an entry of kRadioEntry clears the others of its menu.
     virtual void SetChecked(ControlId id, bool checked) = 0;
     // Lines added at the end of a memo, in one go.

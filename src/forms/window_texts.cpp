@@ -44,7 +44,15 @@ FittedCaption FitCaption(const Rect& drawn, Size needed, bool rightAligned, int 
     return fitted;
 }
 
+int ClientWidthForCaption(int drawnWidth, int needed) {
+    return std::max(drawnWidth, needed);
+}
+
 void FitCaptions(const WindowLayout& layout, FormView& view) {
+    // Only a window that must grow is placed: one whose view cannot tell keeps its size.
+    const int width = ClientWidthForCaption(layout.client.width, view.TextExtent(kWindow).width);
+    if (width > layout.client.width)
+        view.SetPlace(kWindow, {0, 0, width, layout.client.height});
     for (const ControlLayout& control : layout.controls) {
         if (!(control.flags & kGrowsWithText))
             continue;

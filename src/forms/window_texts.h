@@ -44,7 +44,12 @@ struct FittedCaption {
 // stays as drawn.
 FittedCaption FitCaption(const Rect& drawn, Size needed, bool rightAligned, int clientWidth);
 // Fits every caption of the window that grows with its text (kGrowsWithText), moving a
-// right-aligned one's buddy from its drawn place.
+// right-aligned one's buddy from its drawn place; and the window's own caption, whose room
+// (TextExtent of kWindow: its text and the frame's buttons, as the window manager draws them)
+// widens the client area where the drawn width is too narrow for it. The controls keep their
+// places.
 void FitCaptions(const WindowLayout& layout, FormView& view);
+// The client area's width that leaves a caption needing `needed` pixels uncut.
+int ClientWidthForCaption(int drawnWidth, int needed);
 
 }  // namespace quillpack::forms

@@ -1,12 +1,15 @@
 #include "ui/Unit1.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 
@@ -32,6 +35,10 @@ TForm1::TForm1(localisation::Translator& translator, platform::SettingsStore& se
     presenter_ = std::make_unique<forms::MainWindow>(
         view_, forms::Services{translator, settings, view_.DesktopServices(), std::move(clock)});
     view_.SetCommandSink(forms::CommandsTo(*presenter_));
+    // The field's own drop of text gives way to the window's drop of a folder.
+    setAcceptDrops(true);
+    installEventFilter(this);
+    view_.Control<QLineEdit>(forms::form1::ProjectDir)->installEventFilter(this);
     // The client area is fixed; the menu bar adds its own height above it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -70,6 +77,46 @@ QLineEdit* TForm1::ProjectName() const {
 void TForm1::PlaceHelpAtRightEdge() {
     // The entry keeps its translated caption and its place after a change of language.
     static_cast<MainMenuBar*>(menuBar())->PlaceAtRightEdge(view_.Control<QMenu>(Help1));
+}
+
+QString TForm1::DraggedFolder(const QMimeData* data) const {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
+        presenter_->IsCompileRunning())
+        return {};
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir())
+        return {};
+    return url.toLocalFile();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (DraggedFolder(drag->mimeData()).isEmpty()) {
+                drag->ignore();
+            } else {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString folder = DraggedFolder(drop->mimeData());
+            if (folder.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            presenter_->TakeFolder(NativePath(folder));
+            return true;
+        }
+        default:
+            return QMainWindow::eventFilter(watched, event);
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

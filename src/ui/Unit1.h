@@ -13,6 +13,7 @@
 #include "ui/qt_view.h"
 
 class QLineEdit;
+class QMimeData;
 class QMenu;
 
 namespace quillpack::ui {
@@ -54,8 +55,13 @@ class TForm1 final : public QMainWindow {
     const std::string& ScriptHeader() const { return presenter_->ScriptHeader(); }
     const std::string& CodeBlock() const { return presenter_->CodeBlock(); }
 
+    // The folder a drag would bring: one local folder, and no Compile running; empty else.
+    QString DraggedFolder(const QMimeData* data) const;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // A folder dropped on the window or on the project-folder field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void PlaceHelpAtRightEdge();

@@ -1,6 +1,10 @@
 #include "ui/desktop.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QVariantMap>
 
 namespace quillpack::ui {
 
@@ -53,6 +57,33 @@ void SystemDesktop::ShowError(QWidget* owner, const QString& text) {
 
 void SystemDesktop::OpenAddress(const QUrl& address) {
     QDesktopServices::openUrl(address);
+}
+
+void SystemDesktop::OpenFolder(const QString& folder, const QString& selected) {
+    Q_UNUSED(selected);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void SystemDesktop::Notify(const QString& summary, const QString& body) {
+    SendDesktopNotice(QString::fromUtf8(kApplicationTitle), QGuiApplication::desktopFileName(),
+                      summary, body);
+}
+
+void SendDesktopNotice(const QString& appName, const QString& icon, const QString& summary,
+                       const QString& body) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    // The desktop's own time-out (-1); the entry's name lets it show the program's icon.
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), icon);
+    call << appName << 0u << icon << summary << body << QStringList() << hints << -1;
+    // The window goes on at once; a missing notice service answers nobody.
+    bus.send(call);
 }
 
 }  // namespace quillpack::ui

@@ -27,6 +27,18 @@ class Desktop {
     // Opens a web address in the user's browser. A browser that does not start is reported
     // nowhere.
     virtual void OpenAddress(const QUrl& address) = 0;
+    // Shows a folder in the file manager (xdg-open through Qt's desktop services); `selected`
+    // is the file the presenter would pick out, which that cannot do.
+    virtual void OpenFolder(const QString& folder, const QString& selected) {
+        Q_UNUSED(folder);
+        Q_UNUSED(selected);
+    }
+    // A notice of the desktop's (freedesktop Notifications over the session's D-Bus); none
+    // where the bus or its notice service is missing.
+    virtual void Notify(const QString& summary, const QString& body) {
+        Q_UNUSED(summary);
+        Q_UNUSED(body);
+    }
 };
 
 // The real desktop: QMessageBox and QDesktopServices.
@@ -37,7 +49,14 @@ class SystemDesktop final : public Desktop {
     void ShowWarning(QWidget* owner, const QString& caption, const QString& text) override;
     bool AskYesNo(QWidget* owner, const QString& text) override;
     void OpenAddress(const QUrl& address) override;
+    void OpenFolder(const QString& folder, const QString& selected) override;
+    void Notify(const QString& summary, const QString& body) override;
 };
+
+// Sends the Notify call of org.freedesktop.Notifications on the session bus without waiting
+// for its answer, from the application `appName` with the icon `icon`.
+void SendDesktopNotice(const QString& appName, const QString& icon, const QString& summary,
+                       const QString& body);
 
 // A message box with one OK, shown with exec(). Translations carry CR LF line ends; the box
 // breaks lines at LF alone.

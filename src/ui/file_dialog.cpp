@@ -45,11 +45,13 @@ void ApplyOpenDialogSettings(QFileDialog& dialog, const OpenDialogSettings& sett
         dialog.selectNameFilter(settings.filters[settings.filter]);
     if (!settings.fileName.isEmpty())
         dialog.selectFile(settings.fileName);
+    else if (!settings.folder.isEmpty())
+        dialog.setDirectory(settings.folder);
 }
 
 OpenDialogSettings QtDialogSettings(const forms::FileDialogSettings& settings) {
     return {QString::fromStdString(settings.title), QtFilters(settings.filters), settings.filter,
-            FromNative(settings.fileName)};
+            FromNative(settings.fileName), FromNative(settings.folder)};
 }
 
 std::string NativePath(const QString& shown) {

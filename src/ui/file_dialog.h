@@ -20,6 +20,7 @@ struct OpenDialogSettings {
     QStringList filters;  // in Qt's form, "label (pattern pattern)"
     int filter = 0;       // the filter selected when it opens
     QString fileName;     // the name chosen last time, empty at first use
+    QString folder;       // where it opens without a name; empty: where it was last
 };
 
 // What the user confirmed in the file-open dialog.

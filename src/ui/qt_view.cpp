@@ -49,6 +49,15 @@ void QtFormView::DesktopAdapter::OpenAddress(const std::string& address) {
     desktop_.OpenAddress(QUrl(Utf8(address)));
 }
 
+void QtFormView::DesktopAdapter::OpenFolder(const std::string& folder,
+                                            const std::string& selected) {
+    desktop_.OpenFolder(FromNative(folder), FromNative(selected));
+}
+
+void QtFormView::DesktopAdapter::Notify(const std::string& summary, const std::string& body) {
+    desktop_.Notify(Utf8(summary), Utf8(body));
+}
+
 QtFormView::QtFormView(QWidget& window, const forms::WindowLayout& layout, Desktop& desktop)
     : window_(window),
       layout_(layout),
@@ -61,6 +70,7 @@ QtFormView::QtFormView(QWidget& window, const forms::WindowLayout& layout, Deskt
 QtFormView::~QtFormView() = default;
 
 void QtFormView::BuildControls(QWidget& client, QMenuBar* bar) {
+    client_ = &client;
     // The radio entries of each menu, one of them checked.
     std::map<ControlId, QActionGroup*> radioGroups;
     for (const forms::ControlLayout& row : layout_.controls) {
@@ -238,7 +248,9 @@ void QtFormView::SetFontFace(ControlId id, const std::string& face) {
 
 void QtFormView::SetEnabled(ControlId id, bool enabled) {
     if (QObject* control = Find(id)) {
-        if (auto* action = qobject_cast<QAction*>(control))
+        if (auto* menu = qobject_cast<QMenu*>(control))
+            menu->menuAction()->setEnabled(enabled);  // its entry in the menu above
+        else if (auto* action = qobject_cast<QAction*>(control))
             action->setEnabled(enabled);
         else if (auto* widget = qobject_cast<QWidget*>(control))
             widget->setEnabled(enabled);
@@ -248,6 +260,21 @@ void QtFormView::SetEnabled(ControlId id, bool enabled) {
 void QtFormView::SetReadOnly(ControlId id, bool readOnly) {
     if (auto* edit = Control<QLineEdit>(id))
         edit->setReadOnly(readOnly);
+}
+
+void QtFormView::SetVisible(ControlId id, bool visible) {
+    if (QObject* control = Find(id)) {
+        if (auto* menu = qobject_cast<QMenu*>(control))
+            menu->menuAction()->setVisible(visible);
+        else if (auto* action = qobject_cast<QAction*>(control))
+            action->setVisible(visible);
+        else if (auto* widget = qobject_cast<QWidget*>(control))
+            widget->setVisible(visible);
+    }
+}
+
+bool QtFormView::IsActive() const {
+    return window_.isActiveWindow();
 }
 
 void QtFormView::SetChecked(ControlId id, bool checked) {
@@ -313,6 +340,19 @@ std::vector<int> QtFormView::SelectedRows(ControlId id) const {
 }
 
 forms::Size QtFormView::TextExtent(ControlId id) const {
+    if (id == forms::kWindow) {
+        // The window manager draws the caption in the desktop's font, often bold, beside the
+        // window's icon and its buttons: many draw minimise and maximise beside the close box
+        // whatever the window asks for.
+        QFont title = QApplication::font();
+        title.setBold(true);
+        constexpr int buttons = 3;
+        constexpr int kButton = 28;
+        constexpr int kIconAndMargins = 56;
+        return {QFontMetrics(title).horizontalAdvance(window_.windowTitle()) + buttons * kButton +
+                    kIconAndMargins,
+                QFontMetrics(title).height()};
+    }
     if (QWidget* widget = Widget(id)) {
         const QSize needed = widget->sizeHint();
         return {needed.width(), needed.height()};
@@ -321,6 +361,12 @@ forms::Size QtFormView::TextExtent(ControlId id) const {
 }
 
 void QtFormView::SetPlace(ControlId id, const forms::Rect& place) {
+    if (id == forms::kWindow) {
+        // The client area: the dialog itself, the main window's central widget.
+        if (client_ != nullptr)
+            client_->setFixedSize(place.width, place.height);
+        return;
+    }
     if (QWidget* widget = Widget(id))
         widget->setGeometry(place.left, place.top, place.width, place.height);
 }

@@ -60,6 +60,8 @@ class QtFormView final : public forms::FormView {
     void SetEnabled(forms::ControlId id, bool enabled) override;
     void SetReadOnly(forms::ControlId id, bool readOnly) override;
     void SetChecked(forms::ControlId id, bool checked) override;
+    void SetVisible(forms::ControlId id, bool visible) override;
+    bool IsActive() const override;
     void AppendLines(forms::ControlId id, const std::vector<std::string>& lines) override;
     void SetProgress(forms::ControlId id, int permille) override;
     void SetRows(forms::ControlId id, const std::vector<forms::ListRow>& rows,
@@ -81,6 +83,8 @@ class QtFormView final : public forms::FormView {
       public:
         explicit DesktopAdapter(ui::Desktop& desktop) : desktop_(desktop) {}
         void OpenAddress(const std::string& address) override;
+        void OpenFolder(const std::string& folder, const std::string& selected) override;
+        void Notify(const std::string& summary, const std::string& body) override;
 
       private:
         ui::Desktop& desktop_;
@@ -99,6 +103,7 @@ class QtFormView final : public forms::FormView {
     std::unique_ptr<FileDialogs> fileDialogs_;
     std::map<forms::ControlId, QPointer<QObject>> controls_;
     CommandSink commands_;
+    QPointer<QWidget> client_;
 };
 
 }  // namespace quillpack::ui

@@ -87,5 +87,23 @@ TEST(FitCaptions, MovesARightAlignedLabelsBuddyFromItsDrawnPlace) {
     EXPECT_FALSE(view.places.contains(form1::TntButton3));
 }
 
+// A dialog whose caption needs more room than its drawn width widens to it; one that fits
+// keeps its size, so a view that cannot measure its caption changes nothing.
+TEST(FitCaptions, ADialogWidensForItsCaption) {
+    const struct {
+        std::size_t captionBytes;  // seven pixels each
+        bool placed;
+        int width;
+    } cases[] = {{10, false, 0}, {22, false, 0}, {23, true, 161}, {40, true, 280}};
+    for (const auto& c : cases) {
+        test::RecordingView view;
+        view.SetText(kWindow, std::string(c.captionBytes, 'x'));
+        FitCaptions(LanguageChooserLayout(), view);
+        ASSERT_EQ(view.places.contains(kWindow), c.placed) << c.captionBytes;
+        if (c.placed)
+            EXPECT_EQ(view.places[kWindow], (Rect{0, 0, c.width, 193}));
+    }
+}
+
 }  // namespace
 }  // namespace quillpack::forms

@@ -126,6 +126,7 @@ TEST_F(MainWindowTest, EachControlsEventRunsItsCommand) {
         {New1, [&] { return view.Text(ProjectDir).empty(); }},
         {Exit1, [&] { return view.closed == std::vector<DialogOutcome>{DialogOutcome::Accepted}; }},
         {Settings1, [&] { return languageChoices == 1; }},
+        {OpenProjectFolder1, [&] { return desktop.folders.size() == 1; }},
         {InstallerPassword1, [&] { return passwordChoices == 1; }},
         {LayoutOrdinary1,
          [&] { return sandbox.Stored(platform::kInstallerLayoutValueName) == "ordinary"; }},
@@ -140,6 +141,7 @@ TEST_F(MainWindowTest, EachControlsEventRunsItsCommand) {
         SCOPED_TRACE(c.control);
         view = RecordingView();
         desktop.opened.clear();
+        desktop.folders.clear();
         folderChoices = languageChoices = passwordChoices = 0;
         Create();
         view.SetText(ProjectDir, web);
@@ -167,7 +169,10 @@ TEST_F(MainWindowTest, EachControlsEventRunsItsCommand) {
     // The cases cover the whole table, a click each; and a control without commands is inert.
     for (const Command<MainWindow>& row : MainWindow::Commands()) {
         EXPECT_EQ(row.event, Event::Click) << row.control;
-        EXPECT_TRUE(row.control == StopCompile1 ||
+        // Stop compiling runs above; the recent projects' entries in their own test below.
+        const bool recent = std::find(std::begin(kRecentEntries), std::end(kRecentEntries),
+                                      row.control) != std::end(kRecentEntries);
+        EXPECT_TRUE(row.control == StopCompile1 || recent ||
                     std::any_of(std::begin(cases), std::end(cases),
                                 [&](const auto& c) { return c.control == row.control; }))
             << row.control;
@@ -287,7 +292,9 @@ TEST_F(MainWindowTest, TheFileDialogRemembersTheLastNameAndFilter) {
     EXPECT_EQ(view.opened[2].filter, 2);
     EXPECT_EQ(view.opened[2].fileName, Path({web, "page.htm"}));
     EXPECT_EQ(view.opened[3].filter, 1);
-    EXPECT_EQ(view.opened[3].fileName, Path({"", "elsewhere", "page.php"}));
+    // The name kept lies outside the project folder: the dialog opens in the folder instead.
+    EXPECT_EQ(view.opened[3].fileName, "");
+    EXPECT_EQ(view.opened[3].folder, web);
     EXPECT_EQ(view.opened[0].title, "Open first file of the script..");
     ASSERT_EQ(view.opened[0].filters.size(), 4u);
     EXPECT_EQ(view.opened[0].filters[0], (FileFilter{"Internet files", {"*.php*", "*.htm*"}}));
@@ -355,9 +362,10 @@ TEST_F(MainWindowTest, CompileWritesTheInstallerAndNewEmptiesTheWindow) {
     EXPECT_TRUE(fs::is_regular_file(Installer(site)));
     EXPECT_EQ(window->FileList().size(), 3u);
     EXPECT_NE(view.Text(TntMemo1).find("Found 3 file(s)!"), std::string::npos);
-    EXPECT_EQ(view.Text(TntMemo1).rfind("Done! Check out project folder for *_qLp.php file!"),
-              view.Text(TntMemo1).size() -
-                  std::string_view("Done! Check out project folder for *_qLp.php file!").size());
+    // The log ends by naming the installer's full path.
+    const std::string end =
+        "Done! Check out project folder for *_qLp.php file!\nInstaller: " + Installer(site);
+    EXPECT_EQ(view.Text(TntMemo1).rfind(end), view.Text(TntMemo1).size() - end.size());
     EXPECT_FALSE(view.disabled.contains(TntButton3));
     EXPECT_TRUE(view.readOnlyControls.empty());
 
@@ -604,7 +612,8 @@ TEST_F(MainWindowTest, EachInstallerLayoutIsCheckedStoredWrittenAndKeptForTheNex
 
         view.texts[TntMemo1].clear();
         window->Compile1Click();
-        EXPECT_EQ(LastLogLine(), "Done! Check out project folder for *_qLp.php file!");
+        EXPECT_EQ(LastLogLine(),
+                  c.dataFile ? "Data file: " + DataFile(site) : "Installer: " + Installer(site));
         const std::string script = quillpack::test::ReadFile(Installer(site));
         EXPECT_EQ(script.find("__halt_compiler();\r\n") != std::string::npos, c.stepped);
         EXPECT_EQ(script.find(entryLine) != std::string::npos, c.stepped && !c.dataFile);
@@ -699,11 +708,16 @@ TEST_F(MainWindowTest, TheLogWarnsInTheTermsOfTheLayoutWritten) {
         ControlId entry;
         int mib;              // the size of a file of zeros in the project
         const char* warning;  // a part of the warning line; nullptr: none
+        const char* advice;   // the layout it names by its menu entry
     } cases[] = {
-        {LayoutOrdinary1, 50, "Warning: the installer script is 68 MiB; PHP needs about "},
-        {LayoutStepped1, 50, nullptr},
-        {LayoutStepped1, 96, "MiB; PHP 7.4 and later read a script whole before they run it"},
-        {LayoutDataFile1, 96, nullptr},
+        {LayoutOrdinary1, 50, "Warning: the installer script is 68 MiB; PHP needs about ",
+         "Or choose Program > Installer layout > One file installed in steps, whose installer "
+         "needs about 71 MiB."},
+        {LayoutStepped1, 50, nullptr, nullptr},
+        {LayoutStepped1, 96, "MiB; PHP 7.4 and later read a script whole before they run it",
+         "Or choose Program > Installer layout > Program and data file, whose installer program "
+         "loads in a few MiB"},
+        {LayoutDataFile1, 96, nullptr, nullptr},
     };
     const std::string media = Path({site, "media.bin"});
     quillpack::test::WriteFile(media, "");
@@ -714,11 +728,17 @@ TEST_F(MainWindowTest, TheLogWarnsInTheTermsOfTheLayoutWritten) {
         view.texts[TntMemo1].clear();
         window->Compile1Click();
         const std::string log = view.Text(TntMemo1);
-        const std::string done = "Done! Check out project folder for *_qLp.php file!";
+        // Done, then the installer and its data file by their full paths.
+        std::string done =
+            "Done! Check out project folder for *_qLp.php file!\nInstaller: " + Installer(site);
+        if (c.entry == LayoutDataFile1)
+            done += "\nData file: " + DataFile(site);
         if (c.warning == nullptr) {
-            EXPECT_EQ(LastLogLine(), done);
+            EXPECT_EQ(log.substr(log.size() - std::min(log.size(), done.size())), done);
         } else {
             EXPECT_NE(LastLogLine().find(c.warning), std::string::npos) << LastLogLine();
+            EXPECT_NE(LastLogLine().find(c.advice), std::string::npos) << LastLogLine();
+            EXPECT_EQ(LastLogLine().find("--"), std::string::npos) << LastLogLine();
             EXPECT_NE(log.find(done + "\n" + LastLogLine()), std::string::npos);
         }
         fs::remove(Installer(site));
@@ -753,6 +773,141 @@ TEST_F(MainWindowTest, TheDataFileLayoutRefusesAProjectNameOfTwoLines) {
     EXPECT_EQ(view.Text(TntMemo1), "");
     EXPECT_FALSE(window->IsCompileRunning());
     EXPECT_EQ(std::distance(fs::directory_iterator(site), fs::directory_iterator()), 3);
+}
+
+// A folder from outside the window (dropped, named at the start, handed on by a later start)
+// goes where the folder chooser's Choose puts it, in the folder text's form.
+TEST_F(MainWindowTest, AFolderFromOutsideIsTakenAsTheFolderChooserTakesIt) {
+    Create();
+    const std::string site = FillInProject();
+    const std::string sub = Path({site, "img"});
+    const struct {
+        const char* title;
+        std::string given;
+        bool taken;
+        std::string folder;     // ProjectDir afterwards
+        std::string firstFile;  // IndexFile afterwards
+    } cases[] = {
+        {"a sub-folder: the first file outside it is emptied", sub + test::Separator(), true, sub,
+         ""},
+        {"a file is no folder", Path({site, "index.php"}), false, sub, ""},
+        {"a path that leads nowhere", Path({site, "gone"}), false, sub, ""},
+        {"the folder by a way round", Path({sub, "..", ".", ""}), true, site, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        view.messages.clear();
+        EXPECT_EQ(window->TakeFolder(c.given), c.taken);
+        EXPECT_EQ(view.Text(ProjectDir), c.folder);
+        EXPECT_EQ(view.Text(IndexFile), c.firstFile);
+        if (c.taken) {
+            EXPECT_TRUE(view.messages.empty());
+        } else {
+            ASSERT_EQ(view.messages.size(), 1u);
+            EXPECT_NE(view.messages[0].find("is not a folder"), std::string::npos);
+            EXPECT_NE(view.messages[0].find(c.given), std::string::npos);
+        }
+    }
+    // While a Compile runs it is refused as the folder chooser is, without a word.
+    view.SetText(IndexFile, Path({site, "index.php"}));
+    bool takenDuringRun = true;
+    view.onEvents = [&] {
+        view.onEvents = nullptr;
+        takenDuringRun = window->TakeFolder(sub);
+    };
+    window->Compile1Click();
+    EXPECT_FALSE(takenDuringRun);
+    EXPECT_EQ(view.Text(ProjectDir), site);
+    EXPECT_TRUE(view.messages.empty());
+}
+
+// The fields at the close come back at the next start; every project compiled goes to the
+// head of File, Recent projects, whose entries fill the three fields.
+TEST_F(MainWindowTest, TheLastProjectComesBackAndRecentProjectsFillTheFields) {
+    Create();
+    EXPECT_TRUE(view.disabled.contains(RecentProjects1));
+    for (ControlId entry : kRecentEntries)
+        EXPECT_TRUE(view.hidden.contains(entry));
+    const std::string site = FillInProject();
+    window->Compile1Click();
+    const std::string other = project / "other";
+    fs::create_directories(other);
+    window->TakeFolder(other);
+    view.SetText(ProjectName, "draft");
+    ASSERT_TRUE(window->CloseQuery());
+
+    view = RecordingView();
+    Create();
+    EXPECT_EQ(view.Text(ProjectDir), other);
+    EXPECT_EQ(view.Text(ProjectName), "draft");
+    EXPECT_EQ(view.Text(IndexFile), "");
+    // Only the compiled project is recent.
+    EXPECT_FALSE(view.disabled.contains(RecentProjects1));
+    EXPECT_EQ(view.Text(Recent1), site + "  (site)");
+    EXPECT_FALSE(view.hidden.contains(Recent1));
+    EXPECT_TRUE(view.hidden.contains(Recent2));
+    window->OnCommand(Recent1, Event::Click);
+    EXPECT_EQ(view.Text(ProjectDir), site);
+    EXPECT_EQ(view.Text(ProjectName), "site");
+    EXPECT_EQ(view.Text(IndexFile), Path({site, "index.php"}));
+    // The first-file dialog opens at the project's first file.
+    window->TntButton2Click();
+    ASSERT_EQ(view.opened.size(), 1u);
+    EXPECT_EQ(view.opened[0].fileName, Path({site, "index.php"}));
+
+    // A project whose folder has gone is said so and taken off the list, here and stored.
+    fs::remove_all(site);
+    window->OnCommand(Recent1, Event::Click);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].find(site), std::string::npos);
+    EXPECT_TRUE(window->RecentProjects().empty());
+    EXPECT_TRUE(view.hidden.contains(Recent1));
+    EXPECT_TRUE(view.disabled.contains(RecentProjects1));
+    EXPECT_EQ(sandbox.Stored("Recent1Folder"), "");
+}
+
+TEST(WithRecent, TheLatestFirstOnceAndEightAtMost) {
+    std::vector<Project> list;
+    for (int i = 0; i < 10; ++i)
+        list = WithRecent(list, {"/p" + std::to_string(i), "n", ""});
+    ASSERT_EQ(list.size(), kRecentProjectCount);
+    EXPECT_EQ(list.front().folder, "/p9");
+    EXPECT_EQ(list.back().folder, "/p2");
+    // Met again: moved up, not listed twice; another name in the same folder is another project.
+    list = WithRecent(list, {"/p5", "n", "/p5/index.php"});
+    EXPECT_EQ(list.front(), (Project{"/p5", "n", "/p5/index.php"}));
+    EXPECT_EQ(
+        std::count_if(list.begin(), list.end(), [](const Project& p) { return p.folder == "/p5"; }),
+        1);
+    list = WithRecent(list, {"/p5", "other", ""});
+    EXPECT_EQ(list[1].name, "n");
+    EXPECT_EQ(WithRecent(list, {"", "no folder", ""}), list);
+    EXPECT_EQ(RecentCaption({"/a&b", "x&y", ""}), "/a&&b  (x&&y)");
+}
+
+// After a Compile: File, Open project folder shows the folder with the installer picked out,
+// and a window that is not the active one has the desktop tell the end.
+TEST_F(MainWindowTest, AfterACompileTheFolderOpensAndAnInactiveWindowIsNoticed) {
+    Create();
+    window->OpenProjectFolder1Click();
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Please specify project`s folder!"});
+    const std::string site = FillInProject();
+    window->OpenProjectFolder1Click();
+    window->Compile1Click();
+    EXPECT_TRUE(desktop.notices.empty());  // the window was the active one
+    window->OpenProjectFolder1Click();
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(desktop.folders, (std::vector<Pair>{{site, ""}, {site, Installer(site)}}));
+
+    view.active = false;
+    window->Compile1Click();
+    view.onEvents = [&] {
+        view.onEvents = nullptr;
+        window->StopCompile1Click();
+    };
+    window->Compile1Click();
+    EXPECT_EQ(desktop.notices, (std::vector<Pair>{{"Installer written", Installer(site)},
+                                                  {"Compile stopped", "Stopped."}}));
 }
 
 TEST_F(MainWindowTest, ALayoutThatCannotBeStoredStaysForThisRun) {

@@ -45,6 +45,13 @@ class RecordingView final : public FormView {
         else
             readOnlyControls.erase(id);
     }
+    void SetVisible(ControlId id, bool visible) override {
+        if (visible)
+            hidden.erase(id);
+        else
+            hidden.insert(id);
+    }
+    bool IsActive() const override { return active; }
     void SetChecked(ControlId id, bool on) override {
         if (on)
             checked.insert(id);
@@ -112,6 +119,8 @@ class RecordingView final : public FormView {
     std::set<ControlId> disabled;
     std::set<ControlId> readOnlyControls;
     std::set<ControlId> checked;  // menu entries with their check mark
+    std::set<ControlId> hidden;
+    bool active = true;  // the window the user works in
     std::vector<std::vector<std::string>> appended;
     std::map<ControlId, std::vector<int>> progress;  // each value set, in order
     std::map<ControlId, std::vector<ListRow>> rows;
@@ -138,7 +147,15 @@ class RecordingView final : public FormView {
 class RecordingDesktop final : public Desktop {
   public:
     void OpenAddress(const std::string& address) override { opened.push_back(address); }
+    void OpenFolder(const std::string& folder, const std::string& selected) override {
+        folders.push_back({folder, selected});
+    }
+    void Notify(const std::string& summary, const std::string& body) override {
+        notices.push_back({summary, body});
+    }
     std::vector<std::string> opened;
+    std::vector<std::pair<std::string, std::string>> folders;  // folder, file picked out
+    std::vector<std::pair<std::string, std::string>> notices;  // summary, body
 };
 
 // A clock moved by hand.

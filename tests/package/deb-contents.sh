@@ -98,7 +98,8 @@ if [ -x "$root/usr/bin/quillpack" ]; then
     done
     desktop-file-validate "$root/usr/share/applications/$id.desktop" || problem "desktop entry"
     appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" || problem "metainfo"
-    grep -qx 'Exec=quillpack' "$root/usr/share/applications/$id.desktop" || problem "Exec line"
+    grep -qx 'Exec=quillpack %f' "$root/usr/share/applications/$id.desktop" || problem "Exec line"
+    grep -qx 'MimeType=inode/directory;' "$root/usr/share/applications/$id.desktop" || problem "folders"
     if ! sh "$(dirname "$0")/window-caption.sh" "$root/usr/bin/quillpack" "$work/window" 'Quillpack 1.0'; then
         problem "the extracted window did not show 1.0 in its caption"
     fi

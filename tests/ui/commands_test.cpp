@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -311,6 +313,76 @@ TEST(MainWindowCommands, ExitWithNoRunClosesTheWindowAtOnce) {
     h.window->show();
     h.Find<QAction>("Exit1")->trigger();
     EXPECT_FALSE(h.window->isVisible());
+}
+
+// A folder dragged onto the window or the project-folder field is taken as the folder chooser
+// takes it; a file, or a drop during a Compile, is not accepted.
+TEST(MainWindowCommands, AFolderDroppedOnTheWindowOrTheFieldIsTheProjectFolder) {
+    WindowHarness h;
+    TForm1& w = *h.window;
+    Project p;
+    FillIn(w, p);
+    const auto drop = [&w](QWidget* target, const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted();
+    };
+    const std::string lib = p.dir / "lib";
+    EXPECT_TRUE(drop(&w, lib));
+    EXPECT_EQ(w.ProjectDir()->text().toStdString(), lib);
+    EXPECT_EQ(w.IndexFile()->text(), QString());  // index.php lies outside lib
+    EXPECT_FALSE(drop(w.ProjectDir(), p.dir / "index.php"));
+    EXPECT_TRUE(drop(w.ProjectDir(), p.dir.str() + "/"));
+    EXPECT_EQ(w.ProjectDir()->text().toStdString(), p.dir.str());
+
+    FillIn(w, p);
+    bool acceptedDuringRun = true;
+    QTimer::singleShot(0, &w, [&] { acceptedDuringRun = drop(&w, lib); });
+    h.Find<QAction>("Compile1")->trigger();
+    EXPECT_FALSE(acceptedDuringRun);
+    EXPECT_EQ(w.ProjectDir()->text().toStdString(), p.dir.str());
+    EXPECT_TRUE(h.desktop.messages.isEmpty());
+}
+
+// File, Recent projects lists what was compiled; its entry fills the fields. File, Open
+// project folder hands the folder to the desktop; a window not active at the end has the
+// desktop tell it.
+TEST(MainWindowCommands, RecentProjectsOpenProjectFolderAndTheNoticeOfAnInactiveWindow) {
+    WindowHarness h;
+    TForm1& w = *h.window;
+    Project p;
+    auto* recent = h.Find<QMenu>("RecentProjects1");
+    EXPECT_FALSE(recent->menuAction()->isEnabled());
+    FillIn(w, p);
+    h.Find<QAction>("Compile1")->trigger();  // the window was never shown: not active
+    ASSERT_EQ(h.desktop.notices.size(), 1);
+    EXPECT_EQ(h.desktop.notices[0].first, QStringLiteral("Installer written"));
+    EXPECT_EQ(h.desktop.notices[0].second.toStdString(), p.Installer());
+
+    EXPECT_TRUE(recent->menuAction()->isEnabled());
+    QStringList shown;
+    for (QAction* entry : recent->actions()) {
+        if (entry->isVisible())
+            shown.append(entry->text());
+    }
+    EXPECT_EQ(shown, QStringList{QString::fromStdString(p.dir.str() + "  (site)")});
+    h.Find<QAction>("New1")->trigger();
+    h.Find<QAction>("Recent1")->trigger();
+    EXPECT_EQ(w.ProjectDir()->text().toStdString(), p.dir.str());
+    EXPECT_EQ(w.ProjectName()->text(), QStringLiteral("site"));
+    EXPECT_EQ(w.IndexFile()->text().toStdString(), p.dir / "index.php");
+
+    h.Find<QAction>("OpenProjectFolder1")->trigger();
+    ASSERT_EQ(h.desktop.folders.size(), 1);
+    EXPECT_EQ(h.desktop.folders[0].first.toStdString(), p.dir.str());
+    EXPECT_EQ(h.desktop.folders[0].second.toStdString(), p.Installer());
 }
 
 }  // namespace

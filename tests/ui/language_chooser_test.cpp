@@ -176,7 +176,13 @@ TEST_F(LanguageChooserTest, IsTheDialogOfFixedSizeWithItsThreeControls) {
     Start();
     Show();
     EXPECT_EQ(form3->windowTitle(), Q(texts::kLanguageChooserCaption));
-    EXPECT_EQ(form3->size(), QSize(156, 193));
+    // As drawn, or wider where the window manager needs room for the caption (the desktop's
+    // font in bold) beside the close box.
+    EXPECT_EQ(form3->height(), 193);
+    QFont title = QApplication::font();
+    title.setBold(true);
+    EXPECT_GE(form3->width(),
+              std::max(156, QFontMetrics(title).horizontalAdvance(form3->windowTitle()) + 32));
     EXPECT_EQ(form3->minimumSize(), form3->maximumSize());
     const Qt::WindowFlags flags = form3->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);

@@ -172,7 +172,7 @@ TEST(MainWindow, MenuHasItsEntriesWithF1AndHelpAtTheRightEdge) {
     const struct {
         const char* menu;
         QStringList entries;
-    } menus[] = {{"File1", {Q("New"), Q("Exit")}},
+    } menus[] = {{"File1", {Q("New"), Q("Recent projects"), Q("Open project folder"), Q("Exit")}},
                  {"Program1",
                   {Q("Compile project"), Q("Stop compiling"), Q("Choose language..."),
                    Q("Installer layout"), Q("Installer password...")}},

@@ -377,8 +377,10 @@ TEST(ProgramWindows, AChangeOfLanguageReachesAllThreeWindowsAndTheNextStart) {
     program.reset();
     Program again(config);
     ExpectLanguage(*again.windows, kFrench);
-    EXPECT_EQ(quillpack::test::ReadFile(config / "Tallowmere/Quillpack.conf"),
-              "[General]\nLanguage=fr\n");
+    // Beside the language, the project compiled, kept for the next start.
+    EXPECT_EQ(quillpack::test::ReadFile(config / "Tallowmere/Quillpack.conf")
+                  .rfind("[General]\nLanguage=fr\nProjectFolder=" + project.str() + "\n", 0),
+              0u);
 }
 
 TEST(ProgramWindows, HelpKeepsItsPlaceAtTheRightEdgeThroughAnySequenceOfLanguages) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <filesystem>
 #include <memory>
 
 #include "support/temp_dir.h"
@@ -15,10 +16,12 @@ namespace {
 
 class Copy {
   public:
-    explicit Copy(const QProcessEnvironment& environment) {
+    explicit Copy(const QProcessEnvironment& environment, const QStringList& arguments = {},
+                  const QString& folder = {}) {
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral(QP_PROGRAM_PATH), {});
+        process_.setWorkingDirectory(folder);
+        process_.start(QStringLiteral(QP_PROGRAM_PATH), arguments);
     }
     ~Copy() {
         if (process_.state() != QProcess::NotRunning) {
@@ -63,8 +66,8 @@ class SingleInstance : public ::testing::Test {
     }
 
     // Starts a copy that must become the running one.
-    std::unique_ptr<Copy> StartFirst() {
-        auto copy = std::make_unique<Copy>(env);
+    std::unique_ptr<Copy> StartFirst(const QStringList& arguments = {}) {
+        auto copy = std::make_unique<Copy>(env, arguments);
         EXPECT_TRUE(copy->WaitFor("first copy: listening")) << copy->output().toStdString();
         return copy;
     }
@@ -106,6 +109,70 @@ TEST_F(SingleInstance, CopyKilledBySigkillLeavesTheNextStartAFirstCopy) {
     EXPECT_FALSE(next->WaitFor("second copy", 500));
     EXPECT_TRUE(next->Running());
     ExpectSecondEndsAndAsks(*next);
+}
+
+// `quillpack FOLDER` starts with the folder; a later start hands its own (relative to where it
+// starts) to the running copy. What the window held shows in the settings it stores as the
+// end of the session closes it.
+TEST_F(SingleInstance, AFolderNamedAtTheStartOrByALaterStartBecomesTheProjectFolder) {
+    quillpack::test::TempDir projects;
+    std::filesystem::create_directories(projects / "a");
+    std::filesystem::create_directories(projects / "b");
+    const auto storedFolder = [this] {
+        const std::string conf = quillpack::test::ReadFile(config / "Tallowmere/Quillpack.conf");
+        const std::size_t at = conf.find("ProjectFolder=");
+        return at == std::string::npos ? std::string()
+                                       : conf.substr(at + 14, conf.find('\n', at) - at - 14);
+    };
+    const auto end = [](Copy& copy) {
+        copy.process().terminate();
+        ASSERT_TRUE(copy.process().waitForFinished(10000));
+    };
+    std::unique_ptr<Copy> first =
+        StartFirst({QString::fromStdString(projects / "a") + QLatin1Char('/')});
+    end(*first);
+    EXPECT_EQ(storedFolder(), projects / "a");
+
+    first = StartFirst();
+    Copy second(env, {QStringLiteral("b")}, QString::fromStdString(projects.str()));
+    ASSERT_TRUE(second.process().waitForFinished(10000));
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_TRUE(first->WaitFor("first copy: asked to come forward"))
+        << first->output().toStdString();
+    EXPECT_TRUE(first->output().contains("first copy: handed the folder"));
+    end(*first);
+    EXPECT_EQ(storedFolder(), projects / "b");
+}
+
+TEST(StartOptions, HelpAndVersionPrintAndEndWithoutADisplay) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const struct {
+        QStringList arguments;
+        int status;
+        const char* output;  // the start of what it prints
+    } cases[] = {
+        {{QStringLiteral("--version")}, 0, "quillpack 1.0\n"},
+        {{QStringLiteral("--help")}, 0, "Usage: quillpack [PROJECT_DIR]\n"},
+    };
+    for (const auto& c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(QP_PROGRAM_PATH), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitCode(), c.status);
+        EXPECT_TRUE(program.readAllStandardOutput().startsWith(c.output));
+    }
+    // An option it does not know: the error stream says so, status 2, no window.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess bad;
+    bad.setProcessEnvironment(env);
+    bad.start(QStringLiteral(QP_PROGRAM_PATH), {QStringLiteral("--bogus")});
+    ASSERT_TRUE(bad.waitForFinished(10000));
+    EXPECT_EQ(bad.exitCode(), 2);
+    EXPECT_TRUE(bad.readAllStandardError().contains("quillpack: unknown option --bogus\n"));
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ class RecordingDesktop final : public Desktop {
         return answerYes;
     }
     void OpenAddress(const QUrl& address) override { opened.append(address); }
+    void OpenFolder(const QString& folder, const QString& selected) override {
+        folders.append({folder, selected});
+    }
+    void Notify(const QString& summary, const QString& body) override {
+        notices.append({summary, body});
+    }
 
     QList<QString> messages;
     QList<QString> questions;
@@ -40,6 +46,8 @@ class RecordingDesktop final : public Desktop {
     QList<QString> errors;
     QList<std::pair<QString, QString>> warnings;
     QList<QUrl> opened;
+    QList<std::pair<QString, QString>> folders;
+    QList<std::pair<QString, QString>> notices;
 };
 
 // Catalogs of the tests: "tw" translates the caption with "%ver" twice, the sponsored

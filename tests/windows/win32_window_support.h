@@ -42,7 +42,11 @@ class RecordingDialogs final : public ui::win32::SystemDialogs {
 class RecordingDesktop final : public forms::Desktop {
   public:
     void OpenAddress(const std::string& address) override { opened.push_back(address); }
+    void OpenFolder(const std::string& folder, const std::string& selected) override {
+        folders.push_back(folder + "|" + selected);
+    }
     std::vector<std::string> opened;
+    std::vector<std::string> folders;
 };
 
 inline constexpr wchar_t kSettingsKey[] = L"Software\\Tallowmere\\Quillpack";

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+#include <cstring>
+
 #include <commctrl.h>
 #include <dlgs.h>
 
@@ -959,6 +962,69 @@ TEST_F(Win32WindowsTest, TheFolderListEntersFoldersOfAnyNameFromTheKeyboard) {
     EXPECT_EQ(TextOf(Item(form1::ProjectDir)), W(site + "\\" + cafe + "\\" + privet));
 }
 
+// What the shell sends for a drop: a DROPFILES block with the wide paths, each ended by a NUL,
+// and one more.
+HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const std::wstring& path : paths)
+        names += path + L'\0';
+    names += L'\0';
+    HGLOBAL block = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(drop + 1, names.data(), names.size() * sizeof(wchar_t));
+    ::GlobalUnlock(block);
+    return block;
+}
+
+// A folder dropped on the window, or handed on by a later start (WM_COPYDATA), is the project
+// folder; a file is refused with a message. File, Recent projects shows what was compiled, and
+// Open project folder has Explorer pick out the installer.
+TEST_F(Win32WindowsTest, FoldersFromOutsideRecentProjectsAndTheProjectFolderOpened) {
+    TempFolder dir;
+    MakeSite(dir);
+    const std::string site = dir / "site";
+    Start();
+    HMENU file = ::GetSubMenu(::GetMenu(Main()), 0);
+    HMENU recent = ::GetSubMenu(file, 1);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(::GetMenuItemCount(recent), 0);
+    EXPECT_TRUE(::GetMenuState(file, 1, MF_BYPOSITION) & MF_GRAYED);
+
+    ::SendMessageW(Main(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({W(site + "\\")})), 0);
+    EXPECT_EQ(Utf8(TextOf(Item(form1::ProjectDir))), site);
+    ::SendMessageW(Main(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(DropOf({W(site + "\\index.php")})), 0);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_NE(dialogs_.messages[0].find("is not a folder"), std::string::npos);
+    EXPECT_EQ(Utf8(TextOf(Item(form1::ProjectDir))), site);
+
+    const std::wstring other = W(dir / "site\\css");
+    COPYDATASTRUCT data{ui::win32::TForm1::kFolderCopyData,
+                        static_cast<DWORD>(other.size() * sizeof(wchar_t)),
+                        const_cast<wchar_t*>(other.data())};
+    EXPECT_TRUE(::SendMessageW(Main(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageW(&message);
+    EXPECT_EQ(TextOf(Item(form1::ProjectDir)), other);
+
+    FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+    ASSERT_EQ(::GetMenuItemCount(recent), 1);
+    EXPECT_FALSE(::GetMenuState(file, 1, MF_BYPOSITION) & MF_GRAYED);
+    wchar_t caption[512] = {};
+    ::GetMenuStringW(recent, 0, caption, 512, MF_BYPOSITION);
+    EXPECT_EQ(Utf8(caption), site + "  (shop)");
+    SendMenu(Main(), form1::New1);
+    SendMenu(Main(), form1::Recent1);
+    EXPECT_EQ(Utf8(TextOf(Item(form1::ProjectName))), "shop");
+    EXPECT_EQ(Utf8(TextOf(Item(form1::IndexFile))), site + "\\index.php");
+    SendMenu(Main(), form1::OpenProjectFolder1);
+    EXPECT_EQ(desktop_.folders, std::vector<std::string>{site + "|" + site + "\\shop_qLp.php"});
+}
+
 // The log takes a large project's lines to the last, each ended by CR LF: past the edit
 // control's default 30,000 characters.
 TEST_F(Win32WindowsTest, ACompileOfTwoThousandFilesEndsOnDoneInTheLog) {
@@ -980,7 +1046,9 @@ TEST_F(Win32WindowsTest, ACompileOfTwoThousandFilesEndsOnDoneInTheLog) {
         ASSERT_EQ(Presenter().FileList().size(), 2001u);
         const std::wstring log = TextOf(Item(form1::TntMemo1));
         EXPECT_GT(log.size(), 100000u);
-        const std::wstring done = W(packaging::texts::kLogDone);
+        // Done, and the installer by its full path.
+        const std::wstring done =
+            W(packaging::texts::kLogDone) + L"\r\nInstaller: " + W(site + "\\big_qLp.php");
         ASSERT_GE(log.size(), done.size());
         EXPECT_EQ(log.substr(log.size() - done.size()), done);
         EXPECT_EQ(log.find(W(packaging::texts::kLogSearching) + L"\r\n"), 0u);

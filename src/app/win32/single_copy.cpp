@@ -45,7 +45,8 @@ void SingleCopy::BringForward(HWND window) {
     ::SetForegroundWindow(window);
 }
 
-bool SingleCopy::AskFirstCopyForward(const wchar_t* windowClass, DWORD timeoutMs) const {
+bool SingleCopy::AskFirstCopyForward(const wchar_t* windowClass, DWORD timeoutMs,
+                                     const std::wstring& folder, ULONG_PTR folderTag) const {
     const ULONGLONG until = ::GetTickCount64() + timeoutMs;
     for (;;) {
         if (HWND first = ::FindWindowW(windowClass, nullptr)) {
@@ -54,6 +55,12 @@ bool SingleCopy::AskFirstCopyForward(const wchar_t* windowClass, DWORD timeoutMs
             // This start came from the user, so it may hand the foreground on.
             ::AllowSetForegroundWindow(process);
             DWORD_PTR answer = 0;
+            if (!folder.empty()) {
+                COPYDATASTRUCT data{folderTag, static_cast<DWORD>(folder.size() * sizeof(wchar_t)),
+                                    const_cast<wchar_t*>(folder.data())};
+                ::SendMessageTimeoutW(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                      SMTO_ABORTIFHUNG, timeoutMs, &answer);
+            }
             if (::SendMessageTimeoutW(first, ForwardMessage(), 0, 0, SMTO_ABORTIFHUNG, timeoutMs,
                                       &answer) != 0) {
                 ::SetForegroundWindow(first);

@@ -24,7 +24,9 @@ class SingleCopy {
     // A second copy's request: the first copy's window of class `windowClass` is restored if
     // minimised and made the foreground window. Waits up to `timeoutMs` for a first copy
     // still starting to show its window; false when none answered.
-    bool AskFirstCopyForward(const wchar_t* windowClass, DWORD timeoutMs = 3000) const;
+    // `folder`, when given, goes to the window first (WM_COPYDATA tagged `folderTag`).
+    bool AskFirstCopyForward(const wchar_t* windowClass, DWORD timeoutMs = 3000,
+                             const std::wstring& folder = {}, ULONG_PTR folderTag = 0) const;
 
     // The message the first copy's window gets; its answer is BringForward().
     static UINT ForwardMessage();

@@ -1,10 +1,16 @@
 #include "app/win32/startup.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <vector>
 
 #include "app/win32/single_copy.h"
 #include "forms/program_links.h"
+#include "forms/start_options.h"
 #include "localisation/language_list.h"
+#include "localisation/language_step.h"
 #include "platform/settings_store.h"
 #include "platform/text_encoding.h"
 
@@ -26,14 +32,81 @@ ProgramWindows::ProgramWindows(forms::Services services, ui::win32::SystemDialog
                               [this] { form4.ShowModal(form1.Handle()); });
 }
 
+namespace {
+
+std::string Native(const std::wstring& wide) {
+    return platform::Utf8ToNative(platform::Utf8FromWide(wide));
+}
+
+// The command line's arguments after the program's name, from the wide command line.
+std::vector<std::string> Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (LPWSTR* list = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i)
+            arguments.push_back(Native(list[i]));
+        ::LocalFree(list);
+    }
+    return arguments;
+}
+
+// A GUI program has a console only when it inherits one, or its starter's: the text goes
+// there, else into a message box.
+void Print(const std::string& text, bool error) {
+    const std::wstring wide = platform::WideFromUtf8(text);
+    HANDLE out = ::GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN) {
+        DWORD written = 0;
+        if (::GetFileType(out) == FILE_TYPE_CHAR &&
+            ::WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+            return;
+        ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+        DWORD written = 0;
+        if (console != INVALID_HANDLE_VALUE) {
+            ::WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                            nullptr);
+            ::CloseHandle(console);
+            return;
+        }
+    }
+    ::MessageBoxW(nullptr, wide.c_str(),
+                  platform::WideFromUtf8(ui::win32::kApplicationTitle).c_str(),
+                  MB_OK | (error ? MB_ICONERROR : 0));
+}
+
+}  // namespace
+
 int Run(int showCommand) {
+    const forms::StartOptions options = forms::ParseStartOptions(Arguments());
+    if (options.action != forms::StartOptions::Action::OpenWindow) {
+        // In the stored language, as the window would speak.
+        platform::SettingsStore settings;
+        localisation::RunLanguageStep(localisation::DefaultTranslator(), settings);
+        const bool bad = options.action == forms::StartOptions::Action::BadUsage;
+        Print(forms::StartOptionsText(options, localisation::DefaultTranslator()), bad);
+        return bad ? 2 : 0;
+    }
+    std::string folder;
+    if (!options.folder.empty()) {
+        std::wstring current(::GetCurrentDirectoryW(0, nullptr), L'\0');
+        current.resize(::GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data()));
+        folder = forms::AbsoluteFolderText(options.folder, Native(current), '\\');
+    }
+
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
 
     // The title keys the single running copy.
     SingleCopy copy(platform::WideFromUtf8(ui::win32::kApplicationTitle));
     if (!copy.IsFirstCopy()) {
-        copy.AskFirstCopyForward(ui::win32::TForm1::kClassName);
+        copy.AskFirstCopyForward(ui::win32::TForm1::kClassName, 3000,
+                                 platform::WideFromUtf8(platform::NativeToUtf8(folder)),
+                                 ui::win32::TForm1::kFolderCopyData);
         return 0;
     }
 
@@ -46,6 +119,8 @@ int Run(int showCommand) {
     main.SetForwardHandler([&main] { SingleCopy::BringForward(main.Handle()); },
                            SingleCopy::ForwardMessage());
     ::ShowWindow(main.Handle(), showCommand);
+    if (!folder.empty())
+        main.TakeFolderLater(folder);
     ::UpdateWindow(main.Handle());
     return windows.pump.Run();
 }

@@ -6,6 +6,8 @@
 #include "ui/win32/frame_fit.h"
 #include "ui/win32/resource_ids.h"
 
+#include <shellapi.h>
+
 namespace quillpack::ui::win32 {
 
 using namespace forms::form1;
@@ -20,6 +22,7 @@ HICON ProgramIcon() {
 
 // Shown once the message loop runs, so the window is up before the box.
 constexpr UINT kShowStartError = WM_APP + 1;
+constexpr UINT kTakeHandedFolder = WM_APP + 2;
 
 }  // namespace
 
@@ -34,6 +37,8 @@ TForm1::TForm1(forms::Services services, SystemDialogs& dialogs, MessagePump& pu
         ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUILLPACK_BANNER), IMAGE_BITMAP, 0, 0, 0));
     ShowBanner();
     startError_ = presenter_.FormCreate();
+    // A folder dropped on the window or on any of its fields.
+    ::DragAcceptFiles(Handle(), TRUE);
     if (!startError_.empty())
         ::PostMessageW(Handle(), kShowStartError, 0, 0);
 }
@@ -53,6 +58,11 @@ void TForm1::ShowBanner() {
     shownBanner_ = scaled;
     // The picture keeps its place whatever size the bitmap has.
     SetPlace(Image1, forms::MainWindowLayout().Find(Image1)->place);
+}
+
+void TForm1::TakeFolderLater(std::string folder) {
+    handedFolder_ = std::move(folder);
+    ::PostMessageW(Handle(), kTakeHandedFolder, 0, 0);
 }
 
 void TForm1::OnCloseBox() {
@@ -82,6 +92,34 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // Ended all the same: the run stops as far as it can before the process goes.
         if (wParam != FALSE && presenter_.IsCompileRunning())
             presenter_.EndSession();
+        return 0;
+    }
+    if (message == WM_DROPFILES) {
+        auto* drop = reinterpret_cast<HDROP>(wParam);
+        // One folder; the presenter says so when it is none.
+        if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+            std::wstring path(::DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+            path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+            ::DragFinish(drop);
+            presenter_.TakeFolder(platform::Utf8ToNative(platform::Utf8FromWide(path)));
+        } else {
+            ::DragFinish(drop);
+        }
+        return 0;
+    }
+    if (message == WM_COPYDATA) {
+        // A later start's folder, as UTF-16 text.
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (data == nullptr || data->dwData != kFolderCopyData || data->lpData == nullptr)
+            return FALSE;
+        const std::wstring folder(static_cast<const wchar_t*>(data->lpData),
+                                  data->cbData / sizeof(wchar_t));
+        TakeFolderLater(platform::Utf8ToNative(platform::Utf8FromWide(folder)));
+        return TRUE;
+    }
+    if (message == kTakeHandedFolder) {
+        if (!handedFolder_.empty())
+            presenter_.TakeFolder(std::exchange(handedFolder_, std::string()));
         return 0;
     }
     if (message == WM_DESTROY)

@@ -14,6 +14,8 @@ namespace quillpack::ui::win32 {
 class TForm1 final : public FormWindow {
   public:
     static constexpr wchar_t kClassName[] = L"QuillpackMainWindow";
+    // WM_COPYDATA's tag for a folder a later start hands on (its UTF-16 text, no NUL).
+    static constexpr ULONG_PTR kFolderCopyData = 0x51504644;  // "QPFD"
 
     // Builds the window, hidden, and runs its creation (the sponsored link, the language
     // step, the version step). The language step's fault is shown once the window is shown.
@@ -21,6 +23,9 @@ class TForm1 final : public FormWindow {
     ~TForm1() override;
 
     forms::MainWindow& Presenter() { return presenter_; }
+    // A folder from outside (8-bit), taken once the message loop runs, so that a message
+    // about it comes up over the window, and a sender waiting for its answer has it first.
+    void TakeFolderLater(std::string folder);
 
     // What the window does when another copy's start sends it `message`.
     void SetForwardHandler(std::function<void()> handler, UINT message) {
@@ -40,6 +45,7 @@ class TForm1 final : public FormWindow {
     std::function<void()> forward_;
     UINT forwardMessage_ = 0;
     std::string startError_;
+    std::string handedFolder_;
     localisation::Translator& translator_;
     // The window exists before its presenter, which talks to it from its first line.
     bool built_;

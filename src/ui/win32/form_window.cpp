@@ -249,7 +249,8 @@ void FormWindow::SetFontFace(forms::ControlId id, const std::string& face) {
 
 void FormWindow::SetEnabled(forms::ControlId id, bool enabled) {
     const forms::ControlLayout* row = Row(id);
-    if (row != nullptr && row->kind == ControlKind::MenuEntry) {
+    if (row != nullptr &&
+        (row->kind == ControlKind::MenuEntry || row->kind == ControlKind::SubMenu)) {
         SetEntryEnabled(id, enabled);
         return;
     }
@@ -297,6 +298,20 @@ forms::ControlId FormWindow::FocusedButton() const {
 void FormWindow::SetReadOnly(forms::ControlId id, bool readOnly) {
     if (HWND control = Control(id))
         ::SendMessageW(control, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
+
+void FormWindow::SetVisible(forms::ControlId id, bool visible) {
+    const forms::ControlLayout* row = Row(id);
+    if (row != nullptr && row->kind == ControlKind::MenuEntry) {
+        SetEntryVisible(*row, visible);
+        return;
+    }
+    if (HWND control = Control(id))
+        ::ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool FormWindow::IsActive() const {
+    return ::GetActiveWindow() == Handle() && ::GetForegroundWindow() == Handle();
 }
 
 void FormWindow::SetChecked(forms::ControlId id, bool checked) {

@@ -56,6 +56,8 @@ class FormWindow : public Window, public forms::FormView {
     void SetEnabled(forms::ControlId id, bool enabled) override;
     void SetReadOnly(forms::ControlId id, bool readOnly) override;
     void SetChecked(forms::ControlId id, bool checked) override;
+    void SetVisible(forms::ControlId id, bool visible) override;
+    bool IsActive() const override;
     void AppendLines(forms::ControlId id, const std::vector<std::string>& lines) override;
     void SetProgress(forms::ControlId id, int permille) override;
     void SetRows(forms::ControlId id, const std::vector<forms::ListRow>& rows,
@@ -98,6 +100,9 @@ class FormWindow : public Window, public forms::FormView {
     std::string EntryText(forms::ControlId id) const;
     void SetEntryEnabled(forms::ControlId id, bool enabled);
     void SetEntryChecked(const forms::ControlLayout& entry, bool checked);
+    // A menu has no hidden entries: a hidden one leaves its menu, and comes back at its place
+    // among the shown ones of the table.
+    void SetEntryVisible(const forms::ControlLayout& entry, bool visible);
     const forms::ControlLayout* Row(forms::ControlId id) const;
     // The event a control's notification `code` is, if any; a menu entry or its key (a
     // command without a control) is a click.
@@ -124,6 +129,7 @@ class FormWindow : public Window, public forms::FormView {
     HACCEL accelerators_ = nullptr;
     std::map<forms::ControlId, MenuBar::Place> menuPositions_;  // a menu's or submenu's entry
     std::map<forms::ControlId, HMENU> menus_;                   // the menu each opens
+    std::map<forms::ControlId, std::wstring> hiddenEntries_;    // with their captions
     std::map<forms::ControlId, forms::Rect> places_;
     int clientWidth_ = 0;  // the table's, or the title's where that is wider
     int shift_ = 0;        // by which the controls move right to stay in the middle

@@ -25,6 +25,10 @@ void FormWindow::SetEntryText(const forms::ControlLayout& row, const std::string
     std::wstring caption = platform::WideFromUtf8(text);
     if (row.shortcut != nullptr)
         caption += L"\t" + platform::WideFromUtf8(row.shortcut);
+    if (const auto hidden = hiddenEntries_.find(row.id); hidden != hiddenEntries_.end()) {
+        hidden->second = caption;
+        return;
+    }
     MENUITEMINFOW item{};
     item.cbSize = sizeof item;
     item.fMask = MIIM_STRING;
@@ -35,6 +39,8 @@ void FormWindow::SetEntryText(const forms::ControlLayout& row, const std::string
 }
 
 std::string FormWindow::EntryText(forms::ControlId id) const {
+    if (const auto hidden = hiddenEntries_.find(id); hidden != hiddenEntries_.end())
+        return platform::Utf8FromWide(hidden->second.substr(0, hidden->second.find(L'\t')));
     wchar_t caption[256] = {};
     const EntryPlace at = PlaceOfEntry(id);
     ::GetMenuStringW(at.menu, at.item, caption, 256, at.byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
@@ -43,8 +49,41 @@ std::string FormWindow::EntryText(forms::ControlId id) const {
 }
 
 void FormWindow::SetEntryEnabled(forms::ControlId id, bool enabled) {
-    ::EnableMenuItem(menu_, static_cast<UINT>(Win32Id(id)),
-                     MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    const EntryPlace at = PlaceOfEntry(id);
+    ::EnableMenuItem(
+        at.menu, at.item,
+        (at.byPosition ? MF_BYPOSITION : MF_BYCOMMAND) | (enabled ? MF_ENABLED : MF_GRAYED));
+    ::DrawMenuBar(Handle());
+}
+
+void FormWindow::SetEntryVisible(const forms::ControlLayout& entry, bool visible) {
+    const auto menu = menus_.find(entry.parent);
+    const bool hidden = hiddenEntries_.contains(entry.id);
+    if (menu == menus_.end() || hidden == !visible)
+        return;
+    const auto command = static_cast<UINT>(Win32Id(entry.id));
+    if (!visible) {
+        std::wstring caption = platform::WideFromUtf8(EntryText(entry.id));
+        hiddenEntries_[entry.id] = std::move(caption);
+        ::RemoveMenu(menu->second, command, MF_BYCOMMAND);
+        return;
+    }
+    UINT position = 0;
+    for (const forms::ControlLayout& other : layout_.controls) {
+        if (other.id == entry.id)
+            break;
+        if (other.parent == entry.parent && !hiddenEntries_.contains(other.id))
+            ++position;
+    }
+    std::wstring caption = hiddenEntries_[entry.id];
+    hiddenEntries_.erase(entry.id);
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+    item.fType = MFT_STRING;
+    item.wID = command;
+    item.dwTypeData = caption.data();
+    ::InsertMenuItemW(menu->second, position, TRUE, &item);
 }
 
 void FormWindow::SetEntryChecked(const forms::ControlLayout& entry, bool checked) {

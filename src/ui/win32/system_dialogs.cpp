@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <vector>
@@ -58,6 +59,7 @@ std::optional<forms::FileChoice> WindowsDialogs::ChooseFile(
     const std::wstring filter = DialogFilter(settings);
     const std::wstring title = W(settings.title);
     const std::wstring last = W(platform::NativeToUtf8(settings.fileName));
+    const std::wstring folder = W(platform::NativeToUtf8(settings.folder));
     // Room for any path the wide calls take.
     std::vector<wchar_t> name(32768, L'\0');
     last.copy(name.data(), std::min(last.size(), name.size() - 1));
@@ -69,6 +71,7 @@ std::optional<forms::FileChoice> WindowsDialogs::ChooseFile(
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = static_cast<DWORD>(name.size());
     dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     // One file that need not exist, the read-only box hidden, resizable.
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
     if (!::GetOpenFileNameW(&dialog))
@@ -81,6 +84,31 @@ std::optional<forms::FileChoice> WindowsDialogs::ChooseFile(
 
 void ShellDesktop::OpenAddress(const std::string& address) {
     ::ShellExecuteW(owner_, L"open", W(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void ShellDesktop::OpenFolder(const std::string& folder, const std::string& selected) {
+    const std::wstring path = W(platform::NativeToUtf8(selected.empty() ? folder : selected));
+    static const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    (void)com;
+    if (!selected.empty()) {
+        if (PIDLIST_ABSOLUTE item = ::ILCreateFromPathW(path.c_str())) {
+            const HRESULT shown = ::SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+            ::ILFree(item);
+            if (SUCCEEDED(shown))
+                return;
+        }
+    }
+    ::ShellExecuteW(owner_, L"open", W(platform::NativeToUtf8(folder)).c_str(), nullptr, nullptr,
+                    SW_SHOWNORMAL);
+}
+
+void ShellDesktop::Notify(const std::string& summary, const std::string& body) {
+    (void)summary;
+    (void)body;
+    if (owner_ == nullptr)
+        return;
+    FLASHWINFO flash{sizeof flash, owner_, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+    ::FlashWindowEx(&flash);
 }
 
 }  // namespace quillpack::ui::win32

@@ -53,6 +53,10 @@ class ShellDesktop final : public forms::Desktop {
   public:
     void SetOwner(HWND owner) { owner_ = owner; }
     void OpenAddress(const std::string& address) override;
+    // Explorer at the folder, the file selected in it where one is given.
+    void OpenFolder(const std::string& folder, const std::string& selected) override;
+    // The task bar button flashes until the window is active again.
+    void Notify(const std::string& summary, const std::string& body) override;
 
   private:
     HWND owner_ = nullptr;
