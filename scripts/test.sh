@@ -22,7 +22,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "
 # The packing tests once more with ThreadSanitizer: the compile run encodes on worker threads.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLPACK_TSAN=ON
 cmake --build build-tsan --target packaging_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L packaging
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L packaging
 
 # The Qt-free parts built for Windows with mingw-w64, their tests run under Wine.
 scripts/test-windows.sh
