@@ -247,9 +247,47 @@ void LargeLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
     script.Append(kCrLf);
 }
 
+namespace {
+
+constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325u;
+
+std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    return hash;
+}
+
+std::string Hex(std::uint64_t value, int digits) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%0*llx", digits, static_cast<unsigned long long>(value));
+    return hex;
+}
+
+}  // namespace
+
+std::uint32_t Crc32WithoutCr(std::uint32_t crc, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t cr = bytes.find('\r');
+        const std::size_t run = cr == std::string_view::npos ? bytes.size() : cr;
+        crc = Crc32(crc, bytes.data(), run);
+        bytes.remove_prefix(cr == std::string_view::npos ? run : run + 1);
+    }
+    return crc;
+}
+
+std::string VolumeLine(std::size_t number, std::uint64_t build, std::uint32_t crc) {
+    return "VOLUME " + std::to_string(number) + " " + Hex(build, 16) + " " + Hex(crc, 8);
+}
+
 DataFileLayout::DataFileLayout(const ChecksummingFileSystem& sums, std::string projectName,
                                std::uint64_t volumeSize)
-    : sums_(sums), projectName_(std::move(projectName)), volumeSize_(volumeSize) {}
+    : sums_(sums),
+      projectName_(std::move(projectName)),
+      volumeSize_(volumeSize),
+      // Builds cut into other volumes are other builds, though their entries agree.
+      build_(Fnv1a(kFnvOffset, std::to_string(volumeSize) + "\n")) {}
 
 std::string DataFileLayout::DataFileName(std::size_t volume) const {
     std::string name = projectName_ + "_qLp-data";
@@ -261,12 +299,22 @@ std::string DataFileLayout::DataFileName(std::size_t volume) const {
     return name;
 }
 
+DataFileLayout::Volume& DataFileLayout::NewVolume() {
+    volumes_.emplace_back();
+    Volume& volume = volumes_.back();
+    volume.text.Append(kDataFileFirstLine);
+    volume.text.Append(kCrLf);
+    // Of its final length: the build and the checksum are filled in at the end.
+    volume.text.Append(VolumeLine(volumes_.size(), 0, 0));
+    volume.text.Append(kCrLf);
+    volume.lines = 2;
+    volume.dataAt = volume.text.Size();
+    return volume;
+}
+
 DataFileLayout::Volume& DataFileLayout::Room(std::uint64_t bytes) {
-    if (volumes_.empty() ||
-        (volumeSize_ > 0 && volumes_.back().text.Size() + bytes > volumeSize_)) {
-        volumes_.emplace_back();
-        AppendLine(kDataFileFirstLine);
-    }
+    if (volumes_.empty() || (volumeSize_ > 0 && volumes_.back().text.Size() + bytes > volumeSize_))
+        return NewVolume();
     return volumes_.back();
 }
 
@@ -275,6 +323,7 @@ void DataFileLayout::AppendLine(std::string_view line) {
     volume.text.Append(line);
     volume.text.Append(kCrLf);
     ++volume.lines;
+    build_ = Fnv1a(Fnv1a(build_, line), "\n");
 }
 
 void DataFileLayout::AppendText(TextBlock&& text) {
@@ -299,9 +348,7 @@ void DataFileLayout::AppendText(TextBlock&& text) {
     while (at < total) {
         std::uint64_t take = total - at <= left ? total - at : left / kLine * kLine;
         if (take == 0) {
-            volumes_.emplace_back();
-            AppendLine(kDataFileFirstLine);
-            volume = &volumes_.back();
+            volume = &NewVolume();
             left = volumeSize_ - volume->text.Size();
             continue;
         }
@@ -345,10 +392,25 @@ void DataFileLayout::AppendFolder(ScriptBuffer& script, std::string_view relativ
 
 void DataFileLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
     AppendLine("END " + std::to_string(entries));
+    std::vector<std::uint32_t> crcs;
+    for (const Volume& volume : volumes_) {
+        std::uint32_t crc = 0;
+        std::uint64_t skip = volume.dataAt;
+        for (const TextBlock& piece : volume.text.Pieces()) {
+            const std::uint64_t from = std::min<std::uint64_t>(skip, piece.size());
+            skip -= from;
+            crc = Crc32WithoutCr(crc, piece.view().substr(from));
+        }
+        crcs.push_back(crc);
+        build_ = Fnv1a(build_, Hex(crc, 8) + "\n");
+    }
     for (std::size_t v = 0; v < volumes_.size(); ++v) {
+        volumes_[v].text.Overwrite(kDataFileFirstLine.size() + kCrLf.size(),
+                                   VolumeLine(v + 1, build_, crcs[v]));
         script.Append(kCrLf);
         script.Append("DATA " + std::to_string(volumes_[v].text.Size()) + " " +
-                      std::to_string(volumes_[v].lines) + " " + DataFileName(v));
+                      std::to_string(volumes_[v].lines) + " " + Hex(build_, 16) + " " +
+                      Hex(crcs[v], 8) + " " + DataFileName(v));
     }
     script.Append(kCrLf);
 }

@@ -1,5 +1,8 @@
 #include "packaging/script_buffer.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quillpack::packaging {
 
 namespace {
@@ -49,6 +52,21 @@ void ScriptBuffer::Append(TextBlock&& text) {
     }
     size_ += text.size();
     pieces_.push_back(std::move(text));
+}
+
+void ScriptBuffer::Overwrite(std::uint64_t at, std::string_view text) {
+    for (TextBlock& piece : pieces_) {
+        if (text.empty())
+            return;
+        if (at >= piece.size()) {
+            at -= piece.size();
+            continue;
+        }
+        const std::size_t n = std::min<std::size_t>(text.size(), piece.size() - at);
+        std::memcpy(piece.data() + at, text.data(), n);
+        text.remove_prefix(n);
+        at = 0;
+    }
 }
 
 std::string ScriptBuffer::Text() const {
