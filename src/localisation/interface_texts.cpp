@@ -123,6 +123,9 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLogNotARegularFile, ui, "progress log; %s becomes a name");
     add(kLogOwnFileLeftOut, ui, "progress log; %s becomes a file name");
     add(kLogStaleDataFile, ui, "progress log; %s becomes a file name");
+    add(kLogLargestDataFile, ui,
+        "progress log, after the closing line; the first %s becomes a size in bytes, the "
+        "second in MiB");
     add(kLogWindowsName, ui, "progress log; %s becomes a file name");
     add(kLogOutsideFileLink, ui,
         "progress log; the first %s becomes the link's name, the second what it points to");

@@ -32,6 +32,9 @@ inline constexpr char kLogEmptyFolder[] = "Empty folder, made by the installer: 
 inline constexpr char kLogNotARegularFile[] =
     "Neither a file nor a folder (a pipe, a socket or a device), not packed: %s";
 inline constexpr char kLogStaleDataFile[] = "Data file of an earlier build removed: %s";
+// After the closing line: the first "%s" is the size in bytes, the second in MiB, as a host's
+// upload limit is given.
+inline constexpr char kLogLargestDataFile[] = "Largest data file: %s bytes (%s MiB)";
 inline constexpr char kLogOwnFileLeftOut[] =
     "An installer script or data file of Quillpack, not packed: %s";
 inline constexpr char kLogWindowsName[] = "Warning: a Windows server cannot install this name: %s";

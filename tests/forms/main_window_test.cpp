@@ -14,8 +14,8 @@
 #include "localisation/interface_texts.h"
 #include "packaging/large_layout.h"
 #include "packaging/run_texts.h"
-#include "support/compile_fixture.h"
 #include "recording_view.h"
+#include "support/compile_fixture.h"
 
 namespace quillpack::forms {
 namespace {
@@ -527,7 +527,16 @@ TEST_F(MainWindowTest, EachInstallerLayoutIsCheckedStoredWrittenAndKeptForTheNex
 
         view.texts[TntMemo1].clear();
         window->Compile1Click();
-        EXPECT_EQ(LastLogLine(), "Done! Check out project folder for *_qLp.php file!");
+        const std::string done = "Done! Check out project folder for *_qLp.php file!";
+        if (c.dataFile) {
+            // After it, the data file's size, to hold against a host's upload limit.
+            EXPECT_EQ(LastLogLine(),
+                      "Largest data file: " + std::to_string(fs::file_size(DataFile(site))) +
+                          " bytes (0.0 MiB)");
+            EXPECT_NE(view.Text(TntMemo1).find(done + "\n" + LastLogLine()), std::string::npos);
+        } else {
+            EXPECT_EQ(LastLogLine(), done);
+        }
         const std::string script = quillpack::test::ReadFile(Installer(site));
         EXPECT_EQ(script.find("__halt_compiler();\r\n") != std::string::npos, c.stepped);
         EXPECT_EQ(script.find(entryLine) != std::string::npos, c.stepped && !c.dataFile);
@@ -599,7 +608,9 @@ TEST_F(MainWindowTest, TheLogWarnsInTheTermsOfTheLayoutWritten) {
         window->Compile1Click();
         const std::string log = view.Text(TntMemo1);
         const std::string done = "Done! Check out project folder for *_qLp.php file!";
-        if (c.warning == nullptr) {
+        if (c.entry == LayoutDataFile1) {
+            EXPECT_EQ(LastLogLine().rfind("Largest data file: ", 0), 0u) << LastLogLine();
+        } else if (c.warning == nullptr) {
             EXPECT_EQ(LastLogLine(), done);
         } else {
             EXPECT_NE(LastLogLine().find(c.warning), std::string::npos) << LastLogLine();
