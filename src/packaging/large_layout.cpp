@@ -1,16 +1,22 @@
 #include "packaging/large_layout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include <cstdio>
+#include <cstring>
+
+#include <zlib.h>
 
 #include "packaging/base64_lines.h"
 #include "packaging/code_block.h"
+#include "packaging/cpus.h"
 #include "packaging/crc32.h"
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_program.h"
+#include "packaging/parallel_work.h"
 #include "packaging/settings.h"
 
 namespace quillpack::packaging {
@@ -267,14 +273,32 @@ std::string Hex(std::uint64_t value, int digits) {
 
 }  // namespace
 
-std::uint32_t Crc32WithoutCr(std::uint32_t crc, std::string_view bytes) {
+std::uint32_t Crc32WithoutCr(std::uint32_t crc, std::string_view bytes, std::uint64_t* kept) {
+    // Gathered into a buffer: one checksum call for many lines.
+    char buffer[16384];
+    std::size_t held = 0;
+    std::uint64_t total = 0;
     while (!bytes.empty()) {
-        const std::size_t cr = bytes.find('\r');
-        const std::size_t run = cr == std::string_view::npos ? bytes.size() : cr;
-        crc = Crc32(crc, bytes.data(), run);
-        bytes.remove_prefix(cr == std::string_view::npos ? run : run + 1);
+        const void* cr = std::memchr(bytes.data(), '\r', bytes.size());
+        std::size_t run = cr ? static_cast<const char*>(cr) - bytes.data() : bytes.size();
+        const std::size_t skip = cr ? run + 1 : run;
+        for (const char* from = bytes.data(); run > 0;) {
+            const std::size_t take = std::min(run, sizeof buffer - held);
+            std::memcpy(buffer + held, from, take);
+            held += take;
+            from += take;
+            run -= take;
+            if (held == sizeof buffer) {
+                crc = Crc32(crc, buffer, held);
+                total += held;
+                held = 0;
+            }
+        }
+        bytes.remove_prefix(skip);
     }
-    return crc;
+    if (kept != nullptr)
+        *kept = total + held;
+    return Crc32(crc, buffer, held);
 }
 
 std::string VolumeLine(std::size_t number, std::uint64_t build, std::uint32_t crc) {
@@ -392,18 +416,9 @@ void DataFileLayout::AppendFolder(ScriptBuffer& script, std::string_view relativ
 
 void DataFileLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
     AppendLine("END " + std::to_string(entries));
-    std::vector<std::uint32_t> crcs;
-    for (const Volume& volume : volumes_) {
-        std::uint32_t crc = 0;
-        std::uint64_t skip = volume.dataAt;
-        for (const TextBlock& piece : volume.text.Pieces()) {
-            const std::uint64_t from = std::min<std::uint64_t>(skip, piece.size());
-            skip -= from;
-            crc = Crc32WithoutCr(crc, piece.view().substr(from));
-        }
-        crcs.push_back(crc);
+    const std::vector<std::uint32_t> crcs = VolumeSums();
+    for (const std::uint32_t crc : crcs)
         build_ = Fnv1a(build_, Hex(crc, 8) + "\n");
-    }
     for (std::size_t v = 0; v < volumes_.size(); ++v) {
         volumes_[v].text.Overwrite(kDataFileFirstLine.size() + kCrLf.size(),
                                    VolumeLine(v + 1, build_, crcs[v]));
@@ -413,6 +428,46 @@ void DataFileLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
                       Hex(crcs[v], 8) + " " + DataFileName(v));
     }
     script.Append(kCrLf);
+}
+
+std::vector<std::uint32_t> DataFileLayout::VolumeSums() const {
+    // Stretches of a few MiB, each summed on a thread, then joined in their order.
+    struct Stretch {
+        std::size_t volume;
+        std::string_view bytes;
+        std::uint32_t crc = 0;
+        std::uint64_t kept = 0;
+    };
+    constexpr std::size_t kStretch = std::size_t{8} << 20;
+    std::vector<Stretch> stretches;
+    for (std::size_t v = 0; v < volumes_.size(); ++v) {
+        std::uint64_t skip = volumes_[v].dataAt;
+        for (const TextBlock& piece : volumes_[v].text.Pieces()) {
+            const std::uint64_t from = std::min<std::uint64_t>(skip, piece.size());
+            skip -= from;
+            for (std::string_view left = piece.view().substr(from); !left.empty();) {
+                const std::size_t take = std::min(kStretch, left.size());
+                stretches.push_back({v, left.substr(0, take)});
+                left.remove_prefix(take);
+            }
+        }
+    }
+    std::atomic<std::size_t> next{0};
+    const unsigned threads = static_cast<unsigned>(std::max<std::size_t>(
+        1, std::min<std::size_t>({UsableCpus(), kMaxWorkThreads, stretches.size()})));
+    RunOnThreads(
+        threads,
+        [&](unsigned, const std::atomic<bool>& stop) {
+            for (std::size_t k; !stop && (k = next++) < stretches.size();)
+                stretches[k].crc = Crc32WithoutCr(0, stretches[k].bytes, &stretches[k].kept);
+        },
+        [] {});
+    std::vector<std::uint32_t> sums(volumes_.size(), 0);
+    for (const Stretch& stretch : stretches) {
+        sums[stretch.volume] = static_cast<std::uint32_t>(crc32_combine64(
+            sums[stretch.volume], stretch.crc, static_cast<z_off64_t>(stretch.kept)));
+    }
+    return sums;
 }
 
 std::vector<ScriptLayout::SideFile> DataFileLayout::SideFiles(const std::string& scriptPath) const {

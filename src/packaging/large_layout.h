@@ -115,6 +115,8 @@ class DataFileLayout final : public ScriptLayout {
     };
     Volume& Room(std::uint64_t bytes);
     Volume& NewVolume();
+    // Each volume's CRC-32 of its data lines, CRs left out.
+    std::vector<std::uint32_t> VolumeSums() const;
     void AppendLine(std::string_view line);
     void AppendText(TextBlock&& text);
 
@@ -152,8 +154,10 @@ class SteppedRun {
 // The first line of a data file: a request for it ends there, and PHP parses nothing after.
 inline constexpr std::string_view kDataFileFirstLine = "<?php __halt_compiler();";
 
-// The CRC-32 of the bytes with every CR left out, continued from `crc` as Crc32() is.
-std::uint32_t Crc32WithoutCr(std::uint32_t crc, std::string_view bytes);
+// The CRC-32 of the bytes with every CR left out, continued from `crc` as Crc32() is; `kept`,
+// where given, learns how many bytes that left.
+std::uint32_t Crc32WithoutCr(std::uint32_t crc, std::string_view bytes,
+                             std::uint64_t* kept = nullptr);
 
 // A data file's second line: "VOLUME NUMBER BUILD CRC32".
 std::string VolumeLine(std::size_t number, std::uint64_t build, std::uint32_t crc);

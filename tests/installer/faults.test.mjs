@@ -9,8 +9,8 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-    dataFileNames, dyingSteps, expectOnlyProject, fpmPrograms, makeInstaller, startFpmServer,
-    startPhpServer, stepChain, tempDir, text, treeOf, writeTree,
+    dataFileNames, dyingSteps, expectOnlyProject, fpmPrograms, holdAt, makeInstaller,
+    startFpmServer, startPhpServer, stepChain, tempDir, text, treeOf, writeTree,
 } from './support.mjs';
 
 const asRoot = process.getuid() === 0;
@@ -171,6 +171,26 @@ for (const { layout, args } of layouts) {
         fs.chmodSync(path.join(root, 'sub'), 0o777);
     });
 }
+
+// A run that dies of a fatal error where the server's working folder is another: the shutdown
+// function removes the temporary by its full path, and nothing of that name in that folder.
+test('ordinary: a fatal error leaves no temporary where the server works in another folder', async (t) => {
+    const root = place(tempDir(t, 'faults-fatal'), pack(t, []));
+    const elsewhere = tempDir(t, 'faults-elsewhere');
+    const decoys = { 'sub/b.bin.~tmp.php': 'not the installer\'s', '~qp.~lock.php': 'not its lock' };
+    writeTree(elsewhere, decoys);
+    const hold = holdAt(t, 'sub/b.bin.~tmp.php', 30000, { fatal: true });
+    // A limit of its own: the command line's php.ini may set none.
+    const { base } = await startPhpServer(t, root, { ini: ['memory_limit=128M', ...hold.ini], env: hold.env,
+                                                     cwd: elsewhere });
+    const { progress } = await install(base, 'ordinary');
+    assert.match(progress, /Extracting sub\/b\.bin\.\.\. \[ NOT OK - ABORTING \]\nPHP error: Allowed memory size of \d+ bytes exhausted/);
+    assert.deepEqual(fs.readdirSync(root, { recursive: true }).filter((name) => /~lock|~tmp/.test(name)), [],
+                     'neither the temporary nor the lock stays');
+    assert.equal(fs.readFileSync(path.join(root, 'index.php'), 'latin1'), files['index.php']);
+    assert.ok(!fs.existsSync(path.join(root, 'sub/b.bin')), 'the file being written is not in place');
+    assert.deepEqual(Object.keys(treeOf(elsewhere)).sort(), Object.keys(decoys).map((name) => path.normalize(name)).sort());
+});
 
 const forgeries = [
     { label: 'with no installation running', lock: null },
