@@ -192,6 +192,47 @@ test('ordinary: a fatal error leaves no temporary where the server works in anot
     assert.deepEqual(Object.keys(treeOf(elsewhere)).sort(), Object.keys(decoys).map((name) => path.normalize(name)).sort());
 });
 
+// Empty folders are targets too: checked with the files before the first write.
+const emptyFolderCases = [
+    { label: 'a file stands where an empty folder goes', before: { 'empty': 'a file' },
+      said: 'Checking empty... [ NOT OK - ABORTING ]\nA file stands where the folder empty goes: remove or rename it. Nothing has been written' },
+    { label: 'a file stands where a folder on the way to one goes', before: { 'deep': 'a file' },
+      said: 'Checking deep/er... [ NOT OK - ABORTING ]\nA file stands where the folder deep goes: remove or rename it. Nothing has been written' },
+    { label: 'the folder an empty folder goes in may not be written', before: { 'deep/old.txt': 'old' }, readOnly: 'deep',
+      said: 'Checking deep/er... [ NOT OK - ABORTING ]\nThe web server\'s user may not write in the folder deep: give that user write permission there. Nothing has been written' },
+    { label: 'the empty folders stand already in a folder that may not be written', before: { 'deep/er/old.txt': 'old', 'empty/old.txt': 'old' },
+      readOnly: 'deep' },
+];
+for (const { layout, args } of layouts) {
+    for (const { label, before: standing, readOnly, said } of emptyFolderCases) {
+        test(`${layout}: ${label}`, async (t) => {
+            const project = tempDir(t, 'faults-empty-project');
+            writeTree(project, files);
+            fs.mkdirSync(path.join(project, 'empty'));
+            fs.mkdirSync(path.join(project, 'deep/er'), { recursive: true });
+            makeInstaller(project, 'site', 'index.php', { args: ['--sorted', ...args] });
+            const installer = {};
+            for (const name of ['site_qLp.php', ...dataFileNames(project, 'site')]) {
+                installer[name] = fs.readFileSync(path.join(project, name));
+            }
+            const root = place(tempDir(t, 'faults-empty'), installer, standing);
+            if (readOnly) fs.chmodSync(path.join(root, readOnly), 0o555);
+            const before = treeOf(root);
+            const { base } = await startPhpServer(t, root, { user: asRoot ? nobody : undefined });
+            const { progress } = await install(base, layout);
+            if (said) {
+                assert.ok(progress.includes(said), progress);
+                assert.deepEqual(treeOf(root), before);
+            } else {
+                assert.match(progress, done);
+                assert.ok(fs.statSync(path.join(root, 'deep/er')).isDirectory());
+                assert.equal(fs.readFileSync(path.join(root, 'sub/a.txt'), 'latin1'), files['sub/a.txt']);
+            }
+            if (readOnly) fs.chmodSync(path.join(root, readOnly), 0o777);
+        });
+    }
+}
+
 const forgeries = [
     { label: 'with no installation running', lock: null },
     { label: 'while another installation holds the lock', lock: 'other-chain' },

@@ -248,15 +248,24 @@ function TargetProblem($path) {
 		if (!is_writable($path)) { return 'The web server\'s user may not write this file: make it writable for that user, or remove it'; }
 	}
 	$info = pathinfo($path);
+	return FolderProblem($info['dirname'], false);
+}
+
+# What keeps the folders of a path ('.' for none) from being made and written in: a file where
+# one of them goes, or the last of them that stands, which the server may not write in. An
+# empty folder that stands already is written in by nobody.
+function FolderProblem($dir, $empty) {
+	clearstatcache();
 	$folder = '.';
-	if ($info['dirname'] !== '.') {
-		foreach (explode('/', $info['dirname']) as $part) {
+	if ($dir !== '.') {
+		foreach (explode('/', $dir) as $part) {
 			$next = $folder === '.' ? $part : $folder . '/' . $part;
 			if (is_link($next) || !file_exists($next)) { break; }
 			if (!is_dir($next)) { return 'A file stands where the folder ' . HtmlForm($next) . ' goes: remove or rename it'; }
 			$folder = $next;
 		}
 	}
+	if ($empty && $folder === $dir) { return ''; }
 	if (!is_writable($folder)) { return 'The web server\'s user may not write in the folder ' . ($folder === '.' ? 'of this installation script' : HtmlForm($folder)) . ': give that user write permission there'; }
 	return '';
 }
@@ -303,9 +312,13 @@ function UnsafeName($name, $separator) {
 
 # Every target checked before the first file is written.
 function CheckTargets() {
-	global $files;
+	global $files, $folders;
 	foreach ($files as $name=>$content) {
 		$problem = TargetProblem($name);
+		if ($problem !== '') { die('Checking ' . HtmlForm($name) . '... [ NOT OK - ABORTING ]' . TargetProblemText($problem)); }
+	}
+	foreach ($folders as $name) {
+		$problem = FolderProblem($name, true);
 		if ($problem !== '') { die('Checking ' . HtmlForm($name) . '... [ NOT OK - ABORTING ]' . TargetProblemText($problem)); }
 	}
 }

@@ -25,6 +25,7 @@
 /*@FUNCTION MissingFunction@*/
 /*@FUNCTION MissingFunctionText@*/
 /*@FUNCTION TargetProblem@*/
+/*@FUNCTION FolderProblem@*/
 /*@FUNCTION TargetProblemText@*/
 /*@FUNCTION LockProblemText@*/
 /*@FUNCTION PlainAnswers@*/
@@ -503,7 +504,7 @@ function ScanTargets(&$d, $at, $started, $budget) {
 			echo 'Extracting ' . HtmlForm($name) . '...';
 			Abort('');
 		}
-		$problem = TargetProblem($name);
+		$problem = $entry[1] < 0 ? FolderProblem($name, true) : TargetProblem($name);
 		if ($problem !== '') {
 			echo 'Checking ' . HtmlForm($name) . '...';
 			Abort('', TargetProblemText($problem));
