@@ -507,14 +507,36 @@ body,td,th {
 # Asked for when the page loads: the installation run deletes the script when it ends, which
 # can be before the browser asks for the picture that start() shows.
 new Image().src = '<?php echo ScriptForm(UrlForm($PHP_SELF)); ?>?action=image&name=loading';
+# Set by start(): the frame's loads before it are those of its empty page.
+var started = false;
 function start() {
+started = true;
 var dyn = document.getElementById('dynamic');
 dyn.innerHTML = '<img src="<?php echo ScriptForm(HtmlForm(UrlForm($PHP_SELF))); ?>?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing <?php echo ScriptForm(HtmlForm($PROJ_NAME)); ?>...</span>';
+}
+# The frame's answer has come: one that does not go on to the first file ended the run, and
+# the page says so, and what failed, in place of "Installing...".
+function ended(frame) {
+if (!started) { return; }
+var why = '';
+try {
+	if (typeof frame.contentWindow.goto == 'function') { return; }
+	var body = frame.contentWindow.document.body;
+	var text = body ? body.textContent.replace(/^\s+|\s+$/g, '') : '';
+	if (text == '') { why = 'The server answered with an empty page: PHP stopped before the installer could say why, most often at memory_limit or max_execution_time. The server\'s error log tells.'; }
+	else if (body.getElementsByTagName('pre').length > 0) { why = 'The installer says why below.'; }
+	else { why = 'The server answered with a page of its own: ' + text.split('\n')[0]; }
+} catch (e) {
+	why = 'The connection to the server broke off before the installer answered.';
+}
+var dyn = document.getElementById('dynamic');
+dyn.innerHTML = '<span class="style1">Installation stopped</span><br />';
+dyn.appendChild(document.createTextNode(why));
 }
 </script>
 <p align="center" class="style1"> &gt;&gt; <a href="<?php echo HtmlForm(UrlForm($PHP_SELF)); ?>?action=install" target="progress" onclick="start();">BEGIN INSTALLATION</a> &lt;&lt; </p>
 <p align="center">
-<iframe width="100%" height="350" name="progress">Your browser doesn't have support for IFRAMES. Upgrade yout browser then try again...</iframe>
+<iframe width="100%" height="350" name="progress" onload="ended(this);">Your browser doesn't have support for IFRAMES. Upgrade yout browser then try again...</iframe>
 </p>
 </body>
 </html>
