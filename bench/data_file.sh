@@ -42,7 +42,7 @@ data=$(printf '%s\n' "${pack_data[@]}" | median)
 
 # The data file's Base64 text alone, decoded by base64 -d.
 text=$work/text.b64
-grep -v "^'\|^END \|^<?php" "$work/big_qLp-data.php" | tr -d '\r' >"$text"
+grep -v "^'\|^END \|^<?php\|^VOLUME " "$work/big_qLp-data.php" | tr -d '\r' >"$text"
 decode=$(seconds sh -c "base64 -d '$text' >'$work/decoded.bin'")
 rm -f "$work/decoded.bin" "$text"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <optional>
@@ -559,6 +560,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
     const bool beside = inputs.road == TextRoad::TemporaryFiles;
     Leftovers leftovers(fs, stores.fileList, workers);
     std::vector<std::string> sideFiles;  // written before the script
+    std::uint64_t largestSide = 0;
     std::optional<DeflateForm> deflate;
     if (inputs.compress)
         deflate = layout.DeflatesInPieces() ? DeflateForm::Pieces : DeflateForm::OneStream;
@@ -737,8 +739,10 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         checkStop();
         const std::vector<ScriptLayout::SideFile> sides = layout.SideFiles(result.outputPath);
         std::uint64_t toWrite = stores.script.Size();
-        for (const ScriptLayout::SideFile& side : sides)
+        for (const ScriptLayout::SideFile& side : sides) {
             toWrite += side.text->Size();
+            largestSide = std::max(largestSide, side.text->Size());
+        }
         std::uint64_t written = 0;
         auto lastTold = std::chrono::steady_clock::now();
         const WriteStep step = [&](std::uint64_t stored) {
@@ -818,6 +822,13 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
         return result;
     }
     report(CompileStep::Done, tr(texts::kLogDone));
+    // A host takes a data file only below its upload limit.
+    if (!sideFiles.empty()) {
+        char mib[32];
+        std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(largestSide) / (1 << 20));
+        report(CompileStep::DataFileSize,
+               FillInBoth(tr(texts::kLogLargestDataFile), std::to_string(largestSide), mib));
+    }
     observer.SetCompileAvailable(true);
     result.outcome = CompileOutcome::Written;
     return result;

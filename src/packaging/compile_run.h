@@ -68,6 +68,7 @@ enum class CompileStep {
     AddingCode,     // the project variables and the code block are appended
     Deleting,       // the script is written; the temporary files go, where there are any
     Done,           // the run ended and the script is in place
+    DataFileSize,   // after Done, where data files were written: the largest one's size
     MemoryWarning,  // after Done, from the front end: PHP cannot load the script by default
     PasswordNote,   // after Done, from the front end: the installer asks for a password
 };

@@ -1,17 +1,23 @@
 #include "packaging/large_layout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include <cstdio>
+#include <cstring>
+
+#include <zlib.h>
 
 #include "packaging/base64_lines.h"
 #include "packaging/code_block.h"
+#include "packaging/cpus.h"
 #include "packaging/crc32.h"
 #include "packaging/file_error.h"
 #include "packaging/gate_program.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_program.h"
+#include "packaging/parallel_work.h"
 #include "packaging/settings.h"
 
 namespace quillpack::packaging {
@@ -263,9 +269,65 @@ void LargeLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
     script.Append(kCrLf);
 }
 
+namespace {
+
+constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325u;
+
+std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    return hash;
+}
+
+std::string Hex(std::uint64_t value, int digits) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%0*llx", digits, static_cast<unsigned long long>(value));
+    return hex;
+}
+
+}  // namespace
+
+std::uint32_t Crc32WithoutCr(std::uint32_t crc, std::string_view bytes, std::uint64_t* kept) {
+    // Gathered into a buffer: one checksum call for many lines.
+    char buffer[16384];
+    std::size_t held = 0;
+    std::uint64_t total = 0;
+    while (!bytes.empty()) {
+        const void* cr = std::memchr(bytes.data(), '\r', bytes.size());
+        std::size_t run = cr ? static_cast<const char*>(cr) - bytes.data() : bytes.size();
+        const std::size_t skip = cr ? run + 1 : run;
+        for (const char* from = bytes.data(); run > 0;) {
+            const std::size_t take = std::min(run, sizeof buffer - held);
+            std::memcpy(buffer + held, from, take);
+            held += take;
+            from += take;
+            run -= take;
+            if (held == sizeof buffer) {
+                crc = Crc32(crc, buffer, held);
+                total += held;
+                held = 0;
+            }
+        }
+        bytes.remove_prefix(skip);
+    }
+    if (kept != nullptr)
+        *kept = total + held;
+    return Crc32(crc, buffer, held);
+}
+
+std::string VolumeLine(std::size_t number, std::uint64_t build, std::uint32_t crc) {
+    return "VOLUME " + std::to_string(number) + " " + Hex(build, 16) + " " + Hex(crc, 8);
+}
+
 DataFileLayout::DataFileLayout(const ChecksummingFileSystem& sums, std::string projectName,
                                std::uint64_t volumeSize)
-    : sums_(sums), projectName_(std::move(projectName)), volumeSize_(volumeSize) {}
+    : sums_(sums),
+      projectName_(std::move(projectName)),
+      volumeSize_(volumeSize),
+      // Builds cut into other volumes are other builds, though their entries agree.
+      build_(Fnv1a(kFnvOffset, std::to_string(volumeSize) + "\n")) {}
 
 std::string DataFileLayout::DataFileName(std::size_t volume) const {
     std::string name = projectName_ + "_qLp-data";
@@ -277,12 +339,22 @@ std::string DataFileLayout::DataFileName(std::size_t volume) const {
     return name;
 }
 
+DataFileLayout::Volume& DataFileLayout::NewVolume() {
+    volumes_.emplace_back();
+    Volume& volume = volumes_.back();
+    volume.text.Append(kDataFileFirstLine);
+    volume.text.Append(kCrLf);
+    // Of its final length: the build and the checksum are filled in at the end.
+    volume.text.Append(VolumeLine(volumes_.size(), 0, 0));
+    volume.text.Append(kCrLf);
+    volume.lines = 2;
+    volume.dataAt = volume.text.Size();
+    return volume;
+}
+
 DataFileLayout::Volume& DataFileLayout::Room(std::uint64_t bytes) {
-    if (volumes_.empty() ||
-        (volumeSize_ > 0 && volumes_.back().text.Size() + bytes > volumeSize_)) {
-        volumes_.emplace_back();
-        AppendLine(kDataFileFirstLine);
-    }
+    if (volumes_.empty() || (volumeSize_ > 0 && volumes_.back().text.Size() + bytes > volumeSize_))
+        return NewVolume();
     return volumes_.back();
 }
 
@@ -291,6 +363,7 @@ void DataFileLayout::AppendLine(std::string_view line) {
     volume.text.Append(line);
     volume.text.Append(kCrLf);
     ++volume.lines;
+    build_ = Fnv1a(Fnv1a(build_, line), "\n");
 }
 
 void DataFileLayout::AppendText(TextBlock&& text) {
@@ -315,9 +388,7 @@ void DataFileLayout::AppendText(TextBlock&& text) {
     while (at < total) {
         std::uint64_t take = total - at <= left ? total - at : left / kLine * kLine;
         if (take == 0) {
-            volumes_.emplace_back();
-            AppendLine(kDataFileFirstLine);
-            volume = &volumes_.back();
+            volume = &NewVolume();
             left = volumeSize_ - volume->text.Size();
             continue;
         }
@@ -361,12 +432,58 @@ void DataFileLayout::AppendFolder(ScriptBuffer& script, std::string_view relativ
 
 void DataFileLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
     AppendLine("END " + std::to_string(entries));
+    const std::vector<std::uint32_t> crcs = VolumeSums();
+    for (const std::uint32_t crc : crcs)
+        build_ = Fnv1a(build_, Hex(crc, 8) + "\n");
     for (std::size_t v = 0; v < volumes_.size(); ++v) {
+        volumes_[v].text.Overwrite(kDataFileFirstLine.size() + kCrLf.size(),
+                                   VolumeLine(v + 1, build_, crcs[v]));
         script.Append(kCrLf);
         script.Append("DATA " + std::to_string(volumes_[v].text.Size()) + " " +
-                      std::to_string(volumes_[v].lines) + " " + DataFileName(v));
+                      std::to_string(volumes_[v].lines) + " " + Hex(build_, 16) + " " +
+                      Hex(crcs[v], 8) + " " + DataFileName(v));
     }
     script.Append(kCrLf);
+}
+
+std::vector<std::uint32_t> DataFileLayout::VolumeSums() const {
+    // Stretches of a few MiB, each summed on a thread, then joined in their order.
+    struct Stretch {
+        std::size_t volume;
+        std::string_view bytes;
+        std::uint32_t crc = 0;
+        std::uint64_t kept = 0;
+    };
+    constexpr std::size_t kStretch = std::size_t{8} << 20;
+    std::vector<Stretch> stretches;
+    for (std::size_t v = 0; v < volumes_.size(); ++v) {
+        std::uint64_t skip = volumes_[v].dataAt;
+        for (const TextBlock& piece : volumes_[v].text.Pieces()) {
+            const std::uint64_t from = std::min<std::uint64_t>(skip, piece.size());
+            skip -= from;
+            for (std::string_view left = piece.view().substr(from); !left.empty();) {
+                const std::size_t take = std::min(kStretch, left.size());
+                stretches.push_back({v, left.substr(0, take)});
+                left.remove_prefix(take);
+            }
+        }
+    }
+    std::atomic<std::size_t> next{0};
+    const unsigned threads = static_cast<unsigned>(std::max<std::size_t>(
+        1, std::min<std::size_t>({UsableCpus(), kMaxWorkThreads, stretches.size()})));
+    RunOnThreads(
+        threads,
+        [&](unsigned, const std::atomic<bool>& stop) {
+            for (std::size_t k; !stop && (k = next++) < stretches.size();)
+                stretches[k].crc = Crc32WithoutCr(0, stretches[k].bytes, &stretches[k].kept);
+        },
+        [] {});
+    std::vector<std::uint32_t> sums(volumes_.size(), 0);
+    for (const Stretch& stretch : stretches) {
+        sums[stretch.volume] = static_cast<std::uint32_t>(crc32_combine64(
+            sums[stretch.volume], stretch.crc, static_cast<z_off64_t>(stretch.kept)));
+    }
+    return sums;
 }
 
 std::vector<ScriptLayout::SideFile> DataFileLayout::SideFiles(const std::string& scriptPath) const {

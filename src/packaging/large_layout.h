@@ -74,10 +74,15 @@ class LargeLayout final : public ScriptLayout {
 
 // The stepped layout's program with its data in files of their own beside it, for projects
 // larger than the server's memory_limit: after `__halt_compiler();` the program names them,
-//   DATA SIZE LINES NAME_qLp-data.php   (SIZE with CR LF line ends, LINES the line ends)
-// and each data file holds a line that ends any request for it, then the data lines of the
-// stepped layout. With a volume size the data is cut at line ends into NAME_qLp-data-1.php,
-// -2.php... of at most that size each.
+//   DATA SIZE LINES BUILD CRC32 NAME_qLp-data.php
+// (SIZE with CR LF line ends, LINES the line ends), and each data file holds a line that ends
+// any request for it, the line
+//   VOLUME NUMBER BUILD CRC32                   (NUMBER from 1)
+// then the data lines of the stepped layout. BUILD (sixteen lower-case hex digits) is the same
+// in every line of one build and tells builds apart whose files differ in their bytes alone;
+// CRC32 is that of the volume's data lines with every CR taken out, so that it holds whatever
+// an upload did to the line ends. With a volume size the data is cut at line ends into
+// NAME_qLp-data-1.php, -2.php... of at most that size each.
 class DataFileLayout final : public ScriptLayout {
   public:
     // The smallest volume size: room for the longest entry line.
@@ -106,8 +111,12 @@ class DataFileLayout final : public ScriptLayout {
     struct Volume {
         ScriptBuffer text;
         std::uint64_t lines = 0;
+        std::uint64_t dataAt = 0;  // where the data lines begin, after the line VOLUME
     };
     Volume& Room(std::uint64_t bytes);
+    Volume& NewVolume();
+    // Each volume's CRC-32 of its data lines, CRs left out.
+    std::vector<std::uint32_t> VolumeSums() const;
     void AppendLine(std::string_view line);
     void AppendText(TextBlock&& text);
 
@@ -115,6 +124,8 @@ class DataFileLayout final : public ScriptLayout {
     std::string projectName_;
     std::uint64_t volumeSize_;
     std::vector<Volume> volumes_;
+    // FNV-1a over the entry lines, then over each volume's checksum: the build's identity.
+    std::uint64_t build_;
     // Texts cut across volumes, which the volumes' pieces show.
     std::vector<TextBlock> held_;
 };
@@ -142,6 +153,14 @@ class SteppedRun {
 
 // The first line of a data file: a request for it ends there, and PHP parses nothing after.
 inline constexpr std::string_view kDataFileFirstLine = "<?php __halt_compiler();";
+
+// The CRC-32 of the bytes with every CR left out, continued from `crc` as Crc32() is; `kept`,
+// where given, learns how many bytes that left.
+std::uint32_t Crc32WithoutCr(std::uint32_t crc, std::string_view bytes,
+                             std::uint64_t* kept = nullptr);
+
+// A data file's second line: "VOLUME NUMBER BUILD CRC32".
+std::string VolumeLine(std::size_t number, std::uint64_t build, std::uint32_t crc);
 
 // The program of this layout, one entry per line, without line ends and untranslated.
 const std::vector<std::string>& LargeProgramLines(Protection protection = Protection::None);

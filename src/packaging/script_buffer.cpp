@@ -1,5 +1,8 @@
 #include "packaging/script_buffer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "packaging/script_stream.h"
 
 namespace quillpack::packaging {
@@ -70,6 +73,21 @@ void ScriptBuffer::StreamTo(ScriptStream* stream) {
     for (TextBlock& piece : pieces_)
         stream_->Keep(std::move(piece));
     pieces_.clear();
+}
+
+void ScriptBuffer::Overwrite(std::uint64_t at, std::string_view text) {
+    for (TextBlock& piece : pieces_) {
+        if (text.empty())
+            return;
+        if (at >= piece.size()) {
+            at -= piece.size();
+            continue;
+        }
+        const std::size_t n = std::min<std::size_t>(text.size(), piece.size() - at);
+        std::memcpy(piece.data() + at, text.data(), n);
+        text.remove_prefix(n);
+        at = 0;
+    }
 }
 
 std::string ScriptBuffer::Text() const {

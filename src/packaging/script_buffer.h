@@ -19,6 +19,9 @@ class ScriptBuffer {
     void SetText(std::string_view text);
     void Append(std::string_view text);
     void Append(TextBlock&& text);
+    // Puts `text` in place of the bytes from `at` on, which must all be there already: a line
+    // whose contents are known only once the rest is written.
+    void Overwrite(std::uint64_t at, std::string_view text);
 
     std::uint64_t Size() const { return size_; }
     std::string Text() const;

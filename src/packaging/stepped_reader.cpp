@@ -79,6 +79,10 @@ std::vector<std::string_view> Fields(std::string_view text) {
     return fields;
 }
 
+bool IsHex(std::string_view text, std::size_t digits) {
+    return text.size() == digits && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 std::string Folder(const std::string& path, char separator) {
     const std::size_t cut = path.rfind(separator);
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
@@ -122,11 +126,16 @@ class SteppedReader::Lines {
                 ++number_;
                 if (!line.empty() && line.back() == '\r')
                     line.pop_back();
+                crc_ = Crc32(Crc32WithoutCr(crc_, line), "\n", 1);
                 return true;
             }
         }
     }
     std::uint64_t Number() const { return number_; }
+    // The CRC-32 of the lines since StartSum(), each with an LF for its line end and every CR
+    // left out, as the data file's line VOLUME gives it.
+    void StartSum() { crc_ = 0; }
+    std::uint32_t Sum() const { return crc_; }
 
   private:
     std::unique_ptr<ByteSource> source_;
@@ -135,6 +144,7 @@ class SteppedReader::Lines {
     std::size_t end_ = 0;
     bool ended_ = false;
     std::uint64_t number_ = 0;
+    std::uint32_t crc_ = 0;
 };
 
 bool SteppedReader::HasDataFiles(FileSystem& fs, const std::string& installer) {
@@ -183,12 +193,14 @@ SteppedReader::SteppedReader(FileSystem& fs, const std::string& installer)
         if (line.empty())
             continue;
         const std::vector<std::string_view> fields = Fields(line);
-        if (fields.size() != 4 || fields[0] != "DATA" || !AllDigits(fields[1]) ||
-            !AllDigits(fields[2]) || fields[3].empty() ||
-            fields[3].find_first_of("/\\") != std::string_view::npos)
-            Fail("not a line DATA SIZE LINES NAME");
-        const std::string name(
-            line.substr(fields[0].size() + fields[1].size() + fields[2].size() + 3));
+        std::size_t nameAt = 0;
+        for (std::size_t k = 0; k < 5 && k < fields.size(); ++k)
+            nameAt += fields[k].size() + 1;
+        const std::string name = fields.size() >= 6 ? line.substr(nameAt) : std::string();
+        if (fields.size() < 6 || fields[0] != "DATA" || !AllDigits(fields[1]) ||
+            !AllDigits(fields[2]) || !IsHex(fields[3], 16) || !IsHex(fields[4], 8) ||
+            name.empty() || name.find_first_of("/\\") != std::string::npos)
+            Fail("not a line DATA SIZE LINES BUILD CRC32 NAME");
         const std::uint64_t size = std::stoull(std::string(fields[1]));
         const std::uint64_t count = std::stoull(std::string(fields[2]));
         const std::string path = folder_ + name;
@@ -201,6 +213,9 @@ SteppedReader::SteppedReader(FileSystem& fs, const std::string& installer)
                  " bytes long, where " + std::to_string(size) + " were written");
         }
         dataNames_.push_back(name);
+        volumeLines_.push_back(VolumeLine(
+            dataNames_.size(), std::stoull(std::string(fields[3]), nullptr, 16),
+            static_cast<std::uint32_t>(std::stoul(std::string(fields[4]), nullptr, 16))));
     }
     if (dataNames_.empty())
         Fail("no data files named after __halt_compiler();");
@@ -216,10 +231,41 @@ void SteppedReader::OpenData(std::size_t index) {
     std::string first;
     if (!lines_->Next(first, *this) || first != kDataFileFirstLine)
         Fail("the first line is not " + std::string(kDataFileFirstLine));
+    // The volume of this build that the installer names here, before a line of it is used.
+    const std::string& want = volumeLines_[index];
+    std::string line;
+    if (!lines_->Next(line, *this))
+        Fail("no line VOLUME NUMBER BUILD CRC32: not a data file of this installer");
+    const std::vector<std::string_view> have = Fields(line);
+    const std::vector<std::string_view> named = Fields(want);
+    if (have.size() != 4 || have[0] != "VOLUME" || !AllDigits(have[1]) || !IsHex(have[2], 16) ||
+        !IsHex(have[3], 8))
+        Fail("not a line VOLUME NUMBER BUILD CRC32: not a data file of this installer");
+    if (have[2] != named[2])
+        Fail("a volume of another build (" + std::string(have[2]) + ") than the installer's (" +
+             std::string(named[2]) + "): put the data files packed with this installer beside it");
+    if (have[1] != named[1])
+        Fail("volume " + std::string(have[1]) + " of the build, where volume " +
+             std::string(named[1]) + " belongs");
+    if (line != want)
+        Fail("the line VOLUME gives the CRC-32 " + std::string(have[3]) + ", the installer " +
+             std::string(named[3]));
+    lines_->StartSum();
+}
+
+void SteppedReader::CheckVolumeSum() const {
+    const std::string want(Fields(volumeLines_[dataIndex_])[3]);
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(lines_->Sum()));
+    if (want != hex)
+        throw SteppedFormatError(current_, 2,
+                                 "the data file is damaged: its lines give the CRC-32 " +
+                                     std::string(hex) + ", not the " + want + " written");
 }
 
 bool SteppedReader::NextLine(std::string& line) {
     while (!lines_->Next(line, *this)) {
+        CheckVolumeSum();
         if (dataIndex_ + 1 >= dataNames_.size())
             return false;
         OpenData(dataIndex_ + 1);
@@ -311,6 +357,12 @@ std::string_view SteppedReader::ReadPiece() {
     if (piece_.empty()) {
         inEntry_ = false;
         if (crc_ != want_) {
+            // The volumes before this one held what was written: the rest of this one tells
+            // whether the damage lies here.
+            std::string rest;
+            while (lines_->Next(rest, *this)) {
+            }
+            CheckVolumeSum();
             char hex[9];
             std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc_));
             throw SteppedFormatError(

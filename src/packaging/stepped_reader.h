@@ -29,9 +29,10 @@ class SteppedFormatError : public InstallerFormatError {
 // inverse of what the compile run writes (the program itself InstallerReader reads). Memory
 // stays at a few lines and one piece whatever the sizes. Line ends may be CR LF or LF, as the
 // installer takes them; everything else is checked as the packer writes it: each data file's
-// presence, size and first line, the entry lines, the number and length of the Base64 lines,
-// the alphabet and the pads, each file's CRC-32 and the closing count. Damage is a
-// SteppedFormatError, a failing read a FileError.
+// presence, size, first line, build and number (its line VOLUME) and the checksum of its
+// lines, the entry lines, the number and length of the Base64 lines, the alphabet and the
+// pads, each file's CRC-32 and the closing count. Damage is a SteppedFormatError, a failing
+// read a FileError.
 class SteppedReader final : public EntryReader {
   public:
     // Whether the file is the program of the two-file layout: a line "__halt_compiler();"
@@ -56,11 +57,15 @@ class SteppedReader final : public EntryReader {
     class Lines;
     bool NextLine(std::string& line);
     void OpenData(std::size_t index);
+    // Throws where the lines of the data file read now do not give the checksum written.
+    void CheckVolumeSum() const;
     [[noreturn]] void Fail(const std::string& problem) const;
 
     FileSystem& fs_;
     std::string folder_;  // the installer's, with its separator
     std::vector<std::string> dataNames_;
+    std::vector<std::string>
+        volumeLines_;  // each data file's line VOLUME, as the installer names it
     std::size_t dataIndex_ = 0;
     std::unique_ptr<Lines> lines_;
     std::string current_;  // the data file read now, as Fail names it; empty: the installer

@@ -13,8 +13,8 @@ bool StandardInputIsTerminal() {
 }
 
 std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
-    std::fputs(prompt.c_str(), stderr);
-    std::fflush(stderr);
+    // Echo goes off, and what was typed ahead is dropped, before the prompt shows: an answer
+    // typed once the prompt is there is neither shown nor lost.
     termios before{};
     const bool terminal = tcgetattr(STDIN_FILENO, &before) == 0;
     if (terminal) {
@@ -23,6 +23,8 @@ std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
         hidden.c_lflag |= ECHONL;
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
     }
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
     // Byte by byte from the descriptor: nothing typed after the line stays in a buffer.
     std::string line;
     bool ended = false;

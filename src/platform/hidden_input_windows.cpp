@@ -12,13 +12,14 @@ bool StandardInputIsTerminal() {
 }
 
 std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
-    std::fputs(prompt.c_str(), stderr);
-    std::fflush(stderr);
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD before = 0;
     if (!GetConsoleMode(input, &before))
         return std::nullopt;
+    // Echo goes off before the prompt shows, so an answer typed at the prompt is never shown.
     SetConsoleMode(input, (before & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
     // UTF-16 from the console, whatever its code page.
     std::wstring line;
     bool ended = false;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -329,6 +330,51 @@ TEST_F(CliTest, SpeaksTheStoredLanguageOrTheOneAskedFor) {
     EXPECT_EQ(ReadFile(scratch / "config/Tallowmere/Quillpack.conf"),
               "[General]\nLanguage=de_AT\n");
     EXPECT_TRUE(ReadFile(dir / "site_qLp.php") == germanScript);
+}
+
+// After the closing line, where data files were written, the largest one's size, to hold
+// against a host's upload limit; in the language of the run.
+TEST_F(CliTest, AfterTheClosingLineTheLargestDataFilesSize) {
+    WriteFile(dir / "index.php", "i");
+    WriteFile(dir / "media.bin", std::string(150000, 'm'));
+    const struct {
+        const char* options;
+        const char* line;  // "@" for the size in bytes
+    } cases[] = {
+        {" --volume-size 64K", "Largest data file: @ bytes (0.1 MiB)"},
+        {" --volume-size 64K --lang de",
+         "Gr\xc3\xb6\xc3\x9f"
+         "te Datendatei: @ Bytes (0.1 MiB)"},
+        {"", "Largest data file: @ bytes (0.2 MiB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Outcome run =
+            Cli(Dir() + " --name site --first-file index.php --data-file" + c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::uintmax_t largest = 0;
+        int files = 0;
+        for (const auto& entry : fsys::directory_iterator(dir.path())) {
+            if (entry.path().filename().string().rfind("site_qLp-data", 0) == 0) {
+                largest = std::max(largest, entry.file_size());
+                ++files;
+                fsys::remove(entry.path());
+            }
+        }
+        EXPECT_EQ(files, std::string(c.options).empty() ? 1 : 4);
+        std::string line = c.line;
+        line.replace(line.find('@'), 1, std::to_string(largest));
+        // Right after the closing line, the last of the log; the names of the files follow.
+        const std::size_t at = run.out.find("!\n" + line + "\n");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const std::size_t next = at + line.size() + 3;
+        EXPECT_EQ(run.out.substr(next, run.out.find('\n', next) - next).find("/site_qLp.php"),
+                  run.out.find('\n', next) - next - std::string("/site_qLp.php").size())
+            << run.out;
+    }
+    // None where the data stays in the installer.
+    const Outcome large = Cli(Dir() + " --name site --first-file index.php --large");
+    EXPECT_EQ(large.out.find("Largest"), std::string::npos) << large.out;
 }
 
 // Started as a child, stopped by a signal once it reports the big file's encoding.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -612,8 +613,17 @@ TEST_F(MainWindowTest, EachInstallerLayoutIsCheckedStoredWrittenAndKeptForTheNex
 
         view.texts[TntMemo1].clear();
         window->Compile1Click();
-        EXPECT_EQ(LastLogLine(),
-                  c.dataFile ? "Data file: " + DataFile(site) : "Installer: " + Installer(site));
+        // Done, the largest data file, then the installer and its data file by their full paths.
+        const std::string done = "Done! Check out project folder for *_qLp.php file!";
+        if (c.dataFile) {
+            EXPECT_EQ(LastLogLine(), "Data file: " + DataFile(site));
+            EXPECT_NE(view.Text(TntMemo1).find(done + "\nLargest data file: " +
+                                               std::to_string(fs::file_size(DataFile(site))) +
+                                               " bytes (0.0 MiB)\nInstaller: " + Installer(site)),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(LastLogLine(), "Installer: " + Installer(site));
+        }
         const std::string script = quillpack::test::ReadFile(Installer(site));
         EXPECT_EQ(script.find("__halt_compiler();\r\n") != std::string::npos, c.stepped);
         EXPECT_EQ(script.find(entryLine) != std::string::npos, c.stepped && !c.dataFile);
@@ -728,9 +738,16 @@ TEST_F(MainWindowTest, TheLogWarnsInTheTermsOfTheLayoutWritten) {
         view.texts[TntMemo1].clear();
         window->Compile1Click();
         const std::string log = view.Text(TntMemo1);
-        // Done, then the installer and its data file by their full paths.
-        std::string done =
-            "Done! Check out project folder for *_qLp.php file!\nInstaller: " + Installer(site);
+        // Done, the largest data file's size, then the installer and its data file by their
+        // full paths.
+        std::string done = "Done! Check out project folder for *_qLp.php file!";
+        if (c.entry == LayoutDataFile1) {
+            const auto size = fs::file_size(DataFile(site));
+            char mib[32];
+            std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(size) / (1 << 20));
+            done += "\nLargest data file: " + std::to_string(size) + " bytes (" + mib + " MiB)";
+        }
+        done += "\nInstaller: " + Installer(site);
         if (c.entry == LayoutDataFile1)
             done += "\nData file: " + DataFile(site);
         if (c.warning == nullptr) {

@@ -73,6 +73,9 @@ async function install(page, { name, names, firstFile }) {
                  names.map((file) => `Extracting ${file}... [ ok ]\n`).join('') +
                      `\nDone. Now redirecting to ${firstFile}...`);
     assert.equal(await frame.locator('p b').textContent(), closing.deleted);
+    // Once the answer is whole, the page goes on to the first file: it tells of no failure.
+    await frame.waitForLoadState('load');
+    assert.equal(await page.locator('#dynamic span.style1').textContent(), `Installing ${name}...`);
     return seen;
 }
 
@@ -175,6 +178,45 @@ test('an address with path info made to inject markup runs nothing', async (t) =
     assert.equal(await page.evaluate(() => document.images.length), 2);
     assert.deepEqual(incidents, []);
 });
+
+// The ordinary page's own installation request failing: the page says in place of
+// "Installing..." that the run stopped and what failed. A PHP file the test writes, prepended
+// to every request, answers that one request in the installer's stead.
+const failedRequests = [
+    { label: 'an HTTP 500 with an empty page', answer: 'http_response_code(500); exit;',
+      said: 'The server answered with an empty page: PHP stopped before the installer could say why, ' +
+            'most often at memory_limit or max_execution_time. The server\'s error log tells.' },
+    { label: 'an error page of the server\'s own',
+      answer: 'http_response_code(502); echo "<html>\\r\\n<head><title>502 Bad Gateway</title></head>\\r\\n<body>\\r\\n' +
+              '<center><h1>502 Bad Gateway</h1></center>\\r\\n<hr><center>nginx</center>\\r\\n</body>\\r\\n</html>\\r\\n"; exit;',
+      said: 'The server answered with a page of its own: 502 Bad Gateway' },
+    { label: 'a connection that breaks off', answer: 'posix_kill(getmypid(), 9);',
+      said: 'The connection to the server broke off before the installer answered.' },
+    { label: 'the installer\'s own stop', answer: '', standing: { 'img': 'a file where a folder goes' },
+      said: 'The installer says why below.' },
+];
+for (const { label, answer, standing = {}, said } of failedRequests) {
+    test(`ordinary: the page says what failed after ${label}`, async (t) => {
+        const project = tempDir(t, 'browser-failed');
+        writeTree(project, { 'index.php': 'home', 'img/dot.gif': loadingImage });
+        const installer = makeInstaller(project, 'site', 'index.php');
+        const root = tempDir(t, 'browser-failed-site');
+        writeTree(root, standing);
+        fs.copyFileSync(installer.path, path.join(root, 'install.php'));
+        const prepend = path.join(tempDir(t, 'browser-failed-prepend'), 'prepend.php');
+        fs.writeFileSync(prepend, `<?php if (isset($_GET['action']) && $_GET['action'] === 'install') { ${answer} }\n`);
+        const { base } = await startPhpServer(t, root, { ini: [`auto_prepend_file=${prepend}`] });
+        const { page, incidents } = await openPage(t);
+        await page.goto(`${base}/install.php`);
+        await page.getByText('BEGIN INSTALLATION').click();
+        const dynamic = page.locator('#dynamic');
+        await dynamic.filter({ hasText: 'Installation stopped' }).waitFor({ timeout: 15000 });
+        assert.equal(await dynamic.locator('span.style1').textContent(), 'Installation stopped');
+        assert.equal(await dynamic.textContent(), `Installation stopped${said}`);
+        assert.deepEqual(incidents, []);
+        assert.ok(!fs.existsSync(path.join(root, 'index.php')), 'nothing was installed');
+    });
+}
 
 // Both stepped layouts: a step that dies every time it runs (made so by a PHP ini the test
 // writes) is asked for once more, then the page says what failed and what to do, and the lock goes.

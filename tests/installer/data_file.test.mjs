@@ -1,8 +1,10 @@
 // The installer program with its data in files of their own (--data-file, --volume-size) on
 // `php -S` under a memory_limit smaller than the project, driven by its own page in headless
-// Chromium: many files, volumes missing, cut short or with changed line ends, a request for a
-// data file, a step killed in the middle.
+// Chromium: many files, volumes missing, cut short or with changed line ends, volumes of
+// another build, damaged or under another's name, a request for a data file, a step killed in
+// the middle.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -11,9 +13,9 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    chromiumArgs, chromiumOnPath, dataFileNames, expectOnlyProject, get, installThroughPage,
-    killedMidFile, makeInstaller, packDataFile as pack, serveAlone as site, startPhpServer, tempDir,
-    treeOf, writeTree,
+    chromiumArgs, chromiumOnPath, cli, dataFileNames, expectOnlyProject, get, installThroughPage,
+    killedMidFile, makeInstaller, packDataFile as pack, serveAlone as site, startPhpServer,
+    stepChain, tempDir, treeOf, writeTree,
 } from './support.mjs';
 
 const limits = ['memory_limit=32M', 'max_execution_time=5'];
@@ -91,6 +93,68 @@ for (const { label, damage, installs, abort } of volumeCases) {
             assert.match(progress, abort);
             assert.deepEqual(treeOf(root), before, 'nothing was written');
         }
+    });
+}
+
+// Two builds whose files differ in their last bytes alone: seven volumes of 64K each, of the
+// same sizes in both. Volumes of the two must not mix, and
+// damage that keeps a volume's size and its Base64 well formed is found before anything is
+// written, and blamed on its volume.
+const buildA = crypto.randomBytes(320000);
+const buildB = Buffer.concat([buildA.subarray(0, buildA.length - 1000), crypto.randomBytes(1000)]);
+let builds;
+const volumeName = (n) => `site_qLp-data-${n}.php`;
+const mixCases = [
+    { label: "A's program with B's volume 7",
+      damage: (root) => fs.writeFileSync(path.join(root, volumeName(7)), builds.b[volumeName(7)]),
+      page: /^Checking site_qLp-data-7\.php\.\.\. \[ NOT OK - ABORTING \]\nsite_qLp-data-7\.php belongs to another build of the project \(build [0-9a-f]{16}, this installer's [0-9a-f]{16}\): upload the data files packed with this installer, then run it again\.$/,
+      cli: /^quillpack-cli: .*\/site_qLp-data-7\.php:2: a volume of another build \([0-9a-f]{16}\) than the installer's \([0-9a-f]{16}\)/ },
+    { label: 'volume 4 with one Base64 character changed',
+      damage: (root) => {
+          const name = path.join(root, volumeName(4));
+          const data = fs.readFileSync(name);
+          const at = data.indexOf('\n', data.length >> 1) + 10;
+          data[at] = data[at] === 0x41 ? 0x42 : 0x41;
+          fs.writeFileSync(name, data);
+      },
+      page: /^Checking site_qLp-data-4\.php\.\.\. \[ NOT OK - ABORTING \]\nsite_qLp-data-4\.php is damaged: its lines give the checksum [0-9a-f]{8}, not the [0-9a-f]{8} packed\. Upload it again, whole, then run it again\.$/,
+      cli: /^quillpack-cli: .*\/site_qLp-data-4\.php:2: the data file is damaged: its lines give the CRC-32 [0-9a-f]{8}, not the [0-9a-f]{8} written\n$/ },
+    { label: 'volumes 3 and 4 under each other\'s names',
+      damage: (root) => {
+          fs.writeFileSync(path.join(root, volumeName(3)), builds.a[volumeName(4)]);
+          fs.writeFileSync(path.join(root, volumeName(4)), builds.a[volumeName(3)]);
+      },
+      page: /^Checking site_qLp-data-3\.php\.\.\. \[ NOT OK - ABORTING \]\nsite_qLp-data-3\.php holds volume 4 of this build, not volume 3: /,
+      cli: /^quillpack-cli: .*\/site_qLp-data-3\.php:2: volume 4 of the build, where volume 3 belongs\n$/ },
+];
+for (const { label, damage, page, cli: said } of mixCases) {
+    test(`seven volumes: ${label} are refused before anything is written`, async (t) => {
+        builds ??= {
+            a: pack(t, { 'index.php': 'home', 'big.bin': buildA }, ['--volume-size', '64K', '--sorted']),
+            b: pack(t, { 'index.php': 'home', 'big.bin': buildB }, ['--volume-size', '64K', '--sorted']),
+        };
+        const names = Object.keys(builds.a);
+        assert.deepEqual(names, ['site_qLp.php', ...[1, 2, 3, 4, 5, 6, 7].map(volumeName)]);
+        // Apart from their lines VOLUME, volumes 2 to 6 are the same in both builds; the
+        // entry line in volume 1 and volume 7 differ in bytes of the same size.
+        const data = (volume) => volume.subarray(volume.indexOf('\n', volume.indexOf('\n') + 1));
+        for (const name of names.slice(2, 7)) assert.ok(data(builds.a[name]).equals(data(builds.b[name])), name);
+        for (const name of names) assert.equal(builds.a[name].length, builds.b[name].length, name);
+        assert.equal(builds.a[volumeName(3)].length, builds.a[volumeName(4)].length);
+
+        const root = site(t, builds.a);
+        damage(root);
+        for (const command of ['--list', '--verify']) {
+            const run = spawnSync(cli, [command, path.join(root, 'site_qLp.php')], { encoding: 'latin1' });
+            assert.equal(run.status, 2, `${command}: ${run.stdout}${run.stderr}`);
+            assert.match(run.stderr, said, command);
+        }
+        const before = treeOf(root);
+        const { base } = await startPhpServer(t, root, { ini: limits });
+        const { progress, mark } = await stepChain(base, 'site_qLp.php');
+        assert.equal(mark, 'ABORT');
+        assert.match(progress, page);
+        assert.deepEqual(treeOf(root), before, 'nothing was written, and the lock has gone');
     });
 }
 

@@ -9,8 +9,8 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-    dataFileNames, dyingSteps, expectOnlyProject, fpmPrograms, makeInstaller, startFpmServer,
-    startPhpServer, stepChain, tempDir, text, treeOf, writeTree,
+    dataFileNames, dyingSteps, expectOnlyProject, fpmPrograms, holdAt, makeInstaller,
+    startFpmServer, startPhpServer, stepChain, tempDir, text, treeOf, writeTree,
 } from './support.mjs';
 
 const asRoot = process.getuid() === 0;
@@ -170,6 +170,67 @@ for (const { layout, args } of layouts) {
         assert.deepEqual(treeOf(root), before);
         fs.chmodSync(path.join(root, 'sub'), 0o777);
     });
+}
+
+// A run that dies of a fatal error where the server's working folder is another: the shutdown
+// function removes the temporary by its full path, and nothing of that name in that folder.
+test('ordinary: a fatal error leaves no temporary where the server works in another folder', async (t) => {
+    const root = place(tempDir(t, 'faults-fatal'), pack(t, []));
+    const elsewhere = tempDir(t, 'faults-elsewhere');
+    const decoys = { 'sub/b.bin.~tmp.php': 'not the installer\'s', '~qp.~lock.php': 'not its lock' };
+    writeTree(elsewhere, decoys);
+    const hold = holdAt(t, 'sub/b.bin.~tmp.php', 30000, { fatal: true });
+    // A limit of its own: the command line's php.ini may set none.
+    const { base } = await startPhpServer(t, root, { ini: ['memory_limit=128M', ...hold.ini], env: hold.env,
+                                                     cwd: elsewhere });
+    const { progress } = await install(base, 'ordinary');
+    assert.match(progress, /Extracting sub\/b\.bin\.\.\. \[ NOT OK - ABORTING \]\nPHP error: Allowed memory size of \d+ bytes exhausted/);
+    assert.deepEqual(fs.readdirSync(root, { recursive: true }).filter((name) => /~lock|~tmp/.test(name)), [],
+                     'neither the temporary nor the lock stays');
+    assert.equal(fs.readFileSync(path.join(root, 'index.php'), 'latin1'), files['index.php']);
+    assert.ok(!fs.existsSync(path.join(root, 'sub/b.bin')), 'the file being written is not in place');
+    assert.deepEqual(Object.keys(treeOf(elsewhere)).sort(), Object.keys(decoys).map((name) => path.normalize(name)).sort());
+});
+
+// Empty folders are targets too: checked with the files before the first write.
+const emptyFolderCases = [
+    { label: 'a file stands where an empty folder goes', before: { 'empty': 'a file' },
+      said: 'Checking empty... [ NOT OK - ABORTING ]\nA file stands where the folder empty goes: remove or rename it. Nothing has been written' },
+    { label: 'a file stands where a folder on the way to one goes', before: { 'deep': 'a file' },
+      said: 'Checking deep/er... [ NOT OK - ABORTING ]\nA file stands where the folder deep goes: remove or rename it. Nothing has been written' },
+    { label: 'the folder an empty folder goes in may not be written', before: { 'deep/old.txt': 'old' }, readOnly: 'deep',
+      said: 'Checking deep/er... [ NOT OK - ABORTING ]\nThe web server\'s user may not write in the folder deep: give that user write permission there. Nothing has been written' },
+    { label: 'the empty folders stand already in a folder that may not be written', before: { 'deep/er/old.txt': 'old', 'empty/old.txt': 'old' },
+      readOnly: 'deep' },
+];
+for (const { layout, args } of layouts) {
+    for (const { label, before: standing, readOnly, said } of emptyFolderCases) {
+        test(`${layout}: ${label}`, async (t) => {
+            const project = tempDir(t, 'faults-empty-project');
+            writeTree(project, files);
+            fs.mkdirSync(path.join(project, 'empty'));
+            fs.mkdirSync(path.join(project, 'deep/er'), { recursive: true });
+            makeInstaller(project, 'site', 'index.php', { args: ['--sorted', ...args] });
+            const installer = {};
+            for (const name of ['site_qLp.php', ...dataFileNames(project, 'site')]) {
+                installer[name] = fs.readFileSync(path.join(project, name));
+            }
+            const root = place(tempDir(t, 'faults-empty'), installer, standing);
+            if (readOnly) fs.chmodSync(path.join(root, readOnly), 0o555);
+            const before = treeOf(root);
+            const { base } = await startPhpServer(t, root, { user: asRoot ? nobody : undefined });
+            const { progress } = await install(base, layout);
+            if (said) {
+                assert.ok(progress.includes(said), progress);
+                assert.deepEqual(treeOf(root), before);
+            } else {
+                assert.match(progress, done);
+                assert.ok(fs.statSync(path.join(root, 'deep/er')).isDirectory());
+                assert.equal(fs.readFileSync(path.join(root, 'sub/a.txt'), 'latin1'), files['sub/a.txt']);
+            }
+            if (readOnly) fs.chmodSync(path.join(root, readOnly), 0o777);
+        });
+    }
 }
 
 const forgeries = [

@@ -5,7 +5,8 @@
 // QP_HOLD_AFTER bytes creates QP_HOLD_DIR/held, then waits until QP_HOLD_DIR/release exists
 // and, with QP_HOLD_SECONDS, until the request has run that long: a step stopped at a known
 // place, whatever the machine's speed. QP_HOLD_SPIN makes it spin instead until PHP's
-// max_execution_time ends the request. Each request holds once at most.
+// max_execution_time ends the request; QP_HOLD_FATAL makes it end the request at once with a
+// fatal error (memory exhausted). Each request holds once at most.
 class QpHoldFile {
 	public $context;
 	private $handle = null;
@@ -35,6 +36,9 @@ class QpHoldFile {
 		$dir = getenv('QP_HOLD_DIR');
 		if (getenv('QP_HOLD_SPIN')) {
 			for ($n = 0; ; $n++) { }
+		}
+		if (getenv('QP_HOLD_FATAL')) {
+			$all = str_repeat('x', 1 << 40);
 		}
 		self::native('file_put_contents', array($dir . '/held', (string) getmypid()));
 		$until = (float) getenv('QP_HOLD_SECONDS');

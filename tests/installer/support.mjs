@@ -139,14 +139,33 @@ export function expectedPage(projectName, self) {
         `<p>This one file script will extract ${name}'s files into folder where is this script itself and then it will navigate to the ${name}'s index file. </p>`,
         '<script language="javascript1.2">',
         `new Image().src = '${scriptForm(link)}?action=image&name=loading';`,
+        'var started = false;',
         'function start() {',
+        'started = true;',
         "var dyn = document.getElementById('dynamic');",
         `dyn.innerHTML = '<img src="${scriptForm(address)}?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing ${scriptForm(name)}...</span>';`,
+        '}',
+        'function ended(frame) {',
+        'if (!started) { return; }',
+        "var why = '';",
+        'try {',
+        "	if (typeof frame.contentWindow.goto == 'function') { return; }",
+        '	var body = frame.contentWindow.document.body;',
+        "	var text = body ? body.textContent.replace(/^\\s+|\\s+$/g, '') : '';",
+        "	if (text == '') { why = 'The server answered with an empty page: PHP stopped before the installer could say why, most often at memory_limit or max_execution_time. The server\\'s error log tells.'; }",
+        "	else if (body.getElementsByTagName('pre').length > 0) { why = 'The installer says why below.'; }",
+        "	else { why = 'The server answered with a page of its own: ' + text.split('\\n')[0]; }",
+        '} catch (e) {',
+        "	why = 'The connection to the server broke off before the installer answered.';",
+        '}',
+        "var dyn = document.getElementById('dynamic');",
+        "dyn.innerHTML = '<span class=\"style1\">Installation stopped</span><br />';",
+        'dyn.appendChild(document.createTextNode(why));',
         '}',
         '</script>',
         `<p align="center" class="style1"> &gt;&gt; <a href="${address}?action=install" target="progress" onclick="start();">BEGIN INSTALLATION</a> &lt;&lt; </p>`,
         '<p align="center">',
-        '<iframe width="100%" height="350" name="progress">Your browser doesn\'t have support for IFRAMES. Upgrade yout browser then try again...</iframe>',
+        '<iframe width="100%" height="350" name="progress" onload="ended(this);">Your browser doesn\'t have support for IFRAMES. Upgrade yout browser then try again...</iframe>',
         '</p>',
         '</body>',
         '</html>',
@@ -214,8 +233,10 @@ function canConnect(port) {
 // Starts `php -S` on a free loopback port serving root; `user` runs it as that uid/gid through
 // setpriv (used when the tests run as root, so that file permissions apply to the server);
 // `ini` holds settings such as 'memory_limit=16M', `env` variables for the server (such as
-// PHP_CLI_SERVER_WORKERS). `stop` ends the server before the test does.
-export async function startPhpServer(t, root, { user, ini = [], env = {} } = {}) {
+// PHP_CLI_SERVER_WORKERS), `cwd` the server's working folder (the served one unless given),
+// to which PHP returns before a request's shutdown functions run, as other servers do with
+// theirs. `stop` ends the server before the test does.
+export async function startPhpServer(t, root, { user, ini = [], env = {}, cwd = root } = {}) {
     const settings = ini.flatMap((setting) => ['-d', setting]);
     if (user !== undefined) {
         // PHP's own lock and temporary files go where that user may write.
@@ -229,7 +250,7 @@ export async function startPhpServer(t, root, { user, ini = [], env = {} } = {})
         const [command, commandArgs] = user === undefined ? [phpBinary, args]
             : ['setpriv', [`--reuid=${user}`, `--regid=${user}`, '--clear-groups', phpBinary, ...args]];
         // A group of its own: with PHP_CLI_SERVER_WORKERS the server is several processes.
-        const child = spawn(command, commandArgs, { cwd: root, stdio: ['ignore', 'ignore', 'pipe'],
+        const child = spawn(command, commandArgs, { cwd, stdio: ['ignore', 'ignore', 'pipe'],
                                                     env: { ...process.env, ...env }, detached: true });
         const kill = () => { try { process.kill(-child.pid); } catch { /* gone already */ } };
         let log = '';
@@ -256,15 +277,17 @@ export async function startPhpServer(t, root, { user, ini = [], env = {} } = {})
 // auto_prepend_file): the write that takes `file` (relative to the served folder) past `after`
 // bytes waits until release() and, with `seconds`, until its request has run that long;
 // `released` releases it from the start. With `spin` it spins until max_execution_time ends
-// the request. Give `ini` and `env` to startPhpServer; held() resolves once a request holds.
-export function holdAt(t, file, after, { seconds = 0, released = false, spin = false } = {}) {
+// the request; with `fatal` it ends the request with a fatal error. Give `ini` and `env` to
+// startPhpServer; held() resolves once a request holds.
+export function holdAt(t, file, after, { seconds = 0, released = false, spin = false, fatal = false } = {}) {
     const dir = tempDir(t, 'hold');
     const release = () => fs.writeFileSync(path.join(dir, 'release'), '');
     if (released) release();
     return {
         ini: [`auto_prepend_file=${path.join(path.dirname(new URL(import.meta.url).pathname), 'hold_hook.php')}`],
         env: { QP_HOLD_FILE: file, QP_HOLD_AFTER: String(after), QP_HOLD_DIR: dir,
-               QP_HOLD_SECONDS: String(seconds), ...(spin ? { QP_HOLD_SPIN: '1' } : {}) },
+               QP_HOLD_SECONDS: String(seconds), ...(spin ? { QP_HOLD_SPIN: '1' } : {}),
+               ...(fatal ? { QP_HOLD_FATAL: '1' } : {}) },
         release,
         held: async () => {
             while (!fs.existsSync(path.join(dir, 'held'))) await new Promise((r) => setTimeout(r, 20));

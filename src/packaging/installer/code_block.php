@@ -251,15 +251,24 @@ function TargetProblem($path) {
 		if (!is_writable($path)) { return 'The web server\'s user may not write this file: make it writable for that user, or remove it'; }
 	}
 	$info = pathinfo($path);
+	return FolderProblem($info['dirname'], false);
+}
+
+# What keeps the folders of a path ('.' for none) from being made and written in: a file where
+# one of them goes, or the last of them that stands, which the server may not write in. An
+# empty folder that stands already is written in by nobody.
+function FolderProblem($dir, $empty) {
+	clearstatcache();
 	$folder = '.';
-	if ($info['dirname'] !== '.') {
-		foreach (explode('/', $info['dirname']) as $part) {
+	if ($dir !== '.') {
+		foreach (explode('/', $dir) as $part) {
 			$next = $folder === '.' ? $part : $folder . '/' . $part;
 			if (is_link($next) || !file_exists($next)) { break; }
 			if (!is_dir($next)) { return 'A file stands where the folder ' . HtmlForm($next) . ' goes: remove or rename it'; }
 			$folder = $next;
 		}
 	}
+	if ($empty && $folder === $dir) { return ''; }
 	if (!is_writable($folder)) { return 'The web server\'s user may not write in the folder ' . ($folder === '.' ? 'of this installation script' : HtmlForm($folder)) . ': give that user write permission there'; }
 	return '';
 }
@@ -306,9 +315,13 @@ function UnsafeName($name, $separator) {
 
 # Every target checked before the first file is written.
 function CheckTargets() {
-	global $files;
+	global $files, $folders;
 	foreach ($files as $name=>$content) {
 		$problem = TargetProblem($name);
+		if ($problem !== '') { die('Checking ' . HtmlForm($name) . '... [ NOT OK - ABORTING ]' . TargetProblemText($problem)); }
+	}
+	foreach ($folders as $name) {
+		$problem = FolderProblem($name, true);
 		if ($problem !== '') { die('Checking ' . HtmlForm($name) . '... [ NOT OK - ABORTING ]' . TargetProblemText($problem)); }
 	}
 }
@@ -499,9 +512,31 @@ body,td,th {
 # Asked for when the page loads: the installation run deletes the script when it ends, which
 # can be before the browser asks for the picture that start() shows.
 new Image().src = '<?php echo ScriptForm(UrlForm($PHP_SELF)); ?>?action=image&name=loading';
+# Set by start(): the frame's loads before it are those of its empty page.
+var started = false;
 function start() {
+started = true;
 var dyn = document.getElementById('dynamic');
 dyn.innerHTML = '<img src="<?php echo ScriptForm(HtmlForm(UrlForm($PHP_SELF))); ?>?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing <?php echo ScriptForm(HtmlForm($PROJ_NAME)); ?>...</span>';
+}
+# The frame's answer has come: one that does not go on to the first file ended the run, and
+# the page says so, and what failed, in place of "Installing...".
+function ended(frame) {
+if (!started) { return; }
+var why = '';
+try {
+	if (typeof frame.contentWindow.goto == 'function') { return; }
+	var body = frame.contentWindow.document.body;
+	var text = body ? body.textContent.replace(/^\s+|\s+$/g, '') : '';
+	if (text == '') { why = 'The server answered with an empty page: PHP stopped before the installer could say why, most often at memory_limit or max_execution_time. The server\'s error log tells.'; }
+	else if (body.getElementsByTagName('pre').length > 0) { why = 'The installer says why below.'; }
+	else { why = 'The server answered with a page of its own: ' + text.split('\n')[0]; }
+} catch (e) {
+	why = 'The connection to the server broke off before the installer answered.';
+}
+var dyn = document.getElementById('dynamic');
+dyn.innerHTML = '<span class="style1">Installation stopped</span><br />';
+dyn.appendChild(document.createTextNode(why));
 }
 </script>
 <p align="center" class="style1"> &gt;&gt; <a href="<?php echo HtmlForm(UrlForm($PHP_SELF)); ?>?action=install" target="progress" onclick="start();">BEGIN INSTALLATION</a> &lt;&lt; </p>  #-gate
@@ -510,7 +545,7 @@ dyn.innerHTML = '<img src="<?php echo ScriptForm(HtmlForm(UrlForm($PHP_SELF))); 
 #+gate <p align="center" class="style1"> &gt;&gt; <input type="submit" class="style1" value="BEGIN INSTALLATION" /> &lt;&lt; </p>
 #+gate </form>
 <p align="center">
-<iframe width="100%" height="350" name="progress">Your browser doesn't have support for IFRAMES. Upgrade yout browser then try again...</iframe>
+<iframe width="100%" height="350" name="progress" onload="ended(this);">Your browser doesn't have support for IFRAMES. Upgrade yout browser then try again...</iframe>
 </p>
 </body>
 </html>

@@ -25,6 +25,7 @@
 /*@FUNCTION MissingFunction@*/
 /*@FUNCTION MissingFunctionText@*/
 /*@FUNCTION TargetProblem@*/
+/*@FUNCTION FolderProblem@*/
 /*@FUNCTION TargetProblemText@*/
 /*@FUNCTION LockProblemText@*/
 /*@FUNCTION PlainAnswers@*/
@@ -102,13 +103,15 @@ function ReadDataLine($f, $limit) {
 }
 
 // The data, read as one run of lines: this script's own after __halt_compiler(), or, where
-// those name data files ("DATA SIZE LINES NAME", the size with CR LF line ends), the lines
-// of those files beside it after the first line of each. A position is counted across the
-// files as they lie here (in this script, its offset), so it stays valid from step to step
-// whatever an upload did to the line ends.
+// those name data files ("DATA SIZE LINES BUILD CRC32 NAME", the size with CR LF line ends),
+// the lines of those files beside it after the first two of each, the second being
+// "VOLUME NUMBER BUILD CRC32". A position is counted across the files as they lie here (in
+// this script, its offset), so it stays valid from step to step whatever an upload did to the
+// line ends.
 function DataOpen() {
 	$d = array('paths' => array(), 'names' => array(), 'sizes' => array(), 'lines' => array(),
-		'starts' => array(), 'bases' => array(), 'v' => -1, 'f' => false);
+		'volumes' => array(), 'crcs' => array(), 'heads' => array(), 'starts' => array(),
+		'bases' => array(), 'v' => -1, 'f' => false);
 	$self = fopen(__FILE__, 'rb');
 	if (!$self) {
 		return false;
@@ -118,14 +121,16 @@ function DataOpen() {
 		if ($line === '') {
 			continue;
 		}
-		$parts = explode(' ', $line, 4);
-		if (count($parts) !== 4 || $parts[0] !== 'DATA' || !IsDigits($parts[1]) || !IsDigits($parts[2])) {
+		$parts = explode(' ', $line, 6);
+		if (count($parts) !== 6 || $parts[0] !== 'DATA' || !IsDigits($parts[1]) || !IsDigits($parts[2])) {
 			break;
 		}
-		$d['names'][] = $parts[3];
-		$d['paths'][] = dirname(__FILE__) . DIRECTORY_SEPARATOR . $parts[3];
+		$d['names'][] = $parts[5];
+		$d['paths'][] = dirname(__FILE__) . DIRECTORY_SEPARATOR . $parts[5];
 		$d['sizes'][] = (float) $parts[1];
 		$d['lines'][] = (float) $parts[2];
+		$d['volumes'][] = 'VOLUME ' . count($d['names']) . ' ' . $parts[3] . ' ' . $parts[4];
+		$d['crcs'][] = $parts[4];
 	}
 	fclose($self);
 	if (!$d['paths']) {
@@ -139,12 +144,15 @@ function DataOpen() {
 	$base = 0;
 	foreach ($d['paths'] as $path) {
 		$start = 0;
+		$head = false;
 		$f = is_file($path) ? @fopen($path, 'rb') : false;
 		if ($f) {
 			ReadDataLine($f, 256);
+			$head = ReadDataLine($f, 256);
 			$start = ftell($f);
 			fclose($f);
 		}
+		$d['heads'][] = $head;
 		$d['starts'][] = $start;
 		$d['bases'][] = $base;
 		$base += @filesize($path) - $start;
@@ -165,6 +173,62 @@ function DataCheck($d) {
 				. ': upload ' . HtmlForm($d['names'][$v]) . ' beside this script, whole (' . sprintf('%.0f', $size) . ' bytes), then run it again.');
 		}
 	}
+	foreach ($d['heads'] as $v => $head) {
+		$problem = VolumeProblem($d, $v);
+		if ($problem !== '') {
+			echo 'Checking ' . HtmlForm($d['names'][$v]) . '...';
+			Abort('', $problem);
+		}
+	}
+}
+
+// Why data file `v` is not the volume of this build that the installer names there, or ''.
+function VolumeProblem($d, $v) {
+	$name = HtmlForm($d['names'][$v]);
+	$have = explode(' ', (string) $d['heads'][$v]);
+	$want = explode(' ', $d['volumes'][$v]);
+	if (count($have) !== 4 || $have[0] !== 'VOLUME') {
+		return "\n" . $name . ' is not a data file of this installer: upload the one packed with it, then run it again.';
+	}
+	if ($have[2] !== $want[2]) {
+		return "\n" . $name . ' belongs to another build of the project (build ' . HtmlForm($have[2]) . ', this installer\'s ' . $want[2] . '): upload the data files packed with this installer, then run it again.';
+	}
+	if ($have[1] !== $want[1]) {
+		return "\n" . $name . ' holds volume ' . HtmlForm($have[1]) . ' of this build, not volume ' . $want[1] . ': upload the data files under the names they were packed with, then run it again.';
+	}
+	if ($d['heads'][$v] !== $d['volumes'][$v]) {
+		return "\n" . $name . ' is damaged: its line VOLUME is not the one packed. Upload it again, whole, then run it again.';
+	}
+	return '';
+}
+
+// Checks the lines of each data file against the checksum the installer names for it, from
+// data file `v` at offset `at` (-1: its first data line) until the time is up: false then, true
+// once every one agrees. One that does not stops the run, naming it; nothing is written yet.
+// The checksum leaves every CR out, as the packer did: it holds whatever an upload did to the
+// line ends.
+function SumVolumes($d, &$v, &$at, &$crc, $started, $budget) {
+	for (; $v < count($d['crcs']); $v++, $at = -1, $crc = 0) {
+		$f = @fopen($d['paths'][$v], 'rb');
+		if (!$f || fseek($f, $at < 0 ? $d['starts'][$v] : $at) !== 0) {
+			echo 'Checking ' . HtmlForm($d['names'][$v]) . '...';
+			Abort('', "\n" . HtmlForm($d['names'][$v]) . ' cannot be read: let the server read it, then run it again.');
+		}
+		while (($piece = fread($f, 1048576)) !== false && $piece !== '') {
+			$crc = crc32(CrcBridge($crc) . str_replace("\r", '', $piece)) & Mask32();
+			if (microtime(true) - $started > $budget) {
+				$at = ftell($f);
+				fclose($f);
+				return false;
+			}
+		}
+		fclose($f);
+		if (CrcHex($crc) !== $d['crcs'][$v]) {
+			echo 'Checking ' . HtmlForm($d['names'][$v]) . '...';
+			Abort('', "\n" . HtmlForm($d['names'][$v]) . ' is damaged: its lines give the checksum ' . CrcHex($crc) . ', not the ' . $d['crcs'][$v] . ' packed. Upload it again, whole, then run it again.');
+		}
+	}
+	return true;
 }
 
 // Whether a name is one of the data files, which writing it would overwrite.
@@ -177,9 +241,15 @@ function IsDataFile($d, $name) {
 	return false;
 }
 
+// Opens data file `v`, once it has been found to be the volume named there.
 function DataVolume(&$d, $v) {
 	if ($d['f']) {
 		fclose($d['f']);
+	}
+	if ($d['heads'] && ($problem = VolumeProblem($d, $v)) !== '') {
+		$d['f'] = false;
+		echo 'Checking ' . HtmlForm($d['names'][$v]) . '...';
+		Abort('', $problem);
 	}
 	$d['v'] = $v;
 	$d['f'] = @fopen($d['paths'][$v], 'rb');
@@ -435,7 +505,7 @@ function ScanTargets(&$d, $at, $started, $budget) {
 			echo 'Extracting ' . HtmlForm($name) . '...';
 			Abort('');
 		}
-		$problem = TargetProblem($name);
+		$problem = $entry[1] < 0 ? FolderProblem($name, true) : TargetProblem($name);
 		if ($problem !== '') {
 			echo 'Checking ' . HtmlForm($name) . '...';
 			Abort('', TargetProblemText($problem));
@@ -493,6 +563,8 @@ function InstallStep() {
 	$done = isset($_GET['done']) ? (int) $_GET['done'] : 0;
 	$chk = isset($_GET['chk']) ? (int) $_GET['chk'] : -1;
 	$crc = isset($_GET['crc']) ? CrcFromHex($_GET['crc']) : 0;
+	$sv = isset($_GET['sv']) ? (int) $_GET['sv'] : -1;
+	$sum = isset($_GET['sum']) ? (int) $_GET['sum'] : -1;
 	$count = isset($_GET['n']) ? (int) $_GET['n'] : 0;
 	$running = 'Another installation is running. This page waits for it to end...';
 
@@ -530,7 +602,7 @@ function InstallStep() {
 		if (!$fresh) {
 			$TOKEN = md5(uniqid('', true) . mt_rand());
 		}
-		$at = $head = $chk = $scan = -1;
+		$at = $head = $chk = $scan = $sv = -1;
 		$count = 0;
 	} else if (!$record) {
 		// A step of no installation that runs here: it changes nothing, and the lock file it
@@ -548,7 +620,15 @@ function InstallStep() {
 	if ($at < 0) {
 		// Every data file and every target checked before the first file is written.
 		if ($scan < 0) {
-			DataCheck($d);
+			if ($sv < 0) {
+				DataCheck($d);
+				$sv = 0;
+				$sum = -1;
+				$crc = 0;
+			}
+			if (!SumVolumes($d, $sv, $sum, $crc, $started, $budget)) {
+				NextStep(array('sv' => $sv, 'sum' => $sum, 'crc' => CrcHex($crc)), '');
+			}
 			$scan = $d['bases'][0];
 		}
 		$scan = ScanTargets($d, $scan, $started, $budget);
