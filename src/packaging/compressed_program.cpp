@@ -123,6 +123,14 @@ const std::vector<std::string>& CompressedCodeBlockLines(AfterInstall after) {
     return after == AfterInstall::KeepInstaller ? keeping : deleting;
 }
 
+bool IsCompressedProgramLine(std::string_view line) {
+    // The inflater's entry point, which both compressed programs hold.
+    constexpr std::string_view kMark = "function InflateBytes($data, $size) {";
+    if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n")
+        line.remove_suffix(2);
+    return line == kMark;
+}
+
 const std::vector<std::string>& CompressedLargeProgramLines() {
     static const Lines lines = BuildStepped();
     return lines;

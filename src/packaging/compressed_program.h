@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packaging/code_block.h"
@@ -14,5 +15,8 @@ namespace quillpack::packaging {
 const std::vector<std::string>& CompressedCodeBlockLines(
     AfterInstall after = AfterInstall::DeleteInstaller);
 const std::vector<std::string>& CompressedLargeProgramLines();
+// Whether a line of a program (its line end aside) is one that only the compressed programs
+// hold: what tells a compressed installer from its program.
+bool IsCompressedProgramLine(std::string_view line);
 
 }  // namespace quillpack::packaging
