@@ -88,6 +88,8 @@ constexpr ControlLayout kMainControls[] = {
      nullptr, 0, kRadioEntry, kWindow, form1::InstallerLayout1},
     {form1::LayoutDataFile1, "LayoutDataFile1", MenuEntry, {}, texts::kMenuLayoutDataFile,
      nullptr, 0, kRadioEntry, kWindow, form1::InstallerLayout1},
+    {form1::CompressFiles1, "CompressFiles1", MenuEntry, {}, texts::kMenuCompressFiles, nullptr,
+     0, kCheckEntry, kWindow, form1::Program1},
     // Stands at the right edge of the menu bar.
     {form1::Help1, "Help1", Menu, {}, texts::kMenuHelp},
     {form1::OnlineHelp1, "OnlineHelp1", MenuEntry, {}, texts::kMenuOnlineHelp, nullptr, 0,

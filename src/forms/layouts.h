@@ -41,6 +41,8 @@ enum Control : ControlId {
     StopCompile1,   // Program, Stop compiling (Esc)
     ProgressBar1,   // files and bytes done, as a bar
     ProgressText1,  // the same in figures, with the time left
+    // Program, Compress files: checked, Compile deflates the files.
+    CompressFiles1,
 };
 }  // namespace form1
 

@@ -11,6 +11,7 @@
 #include "localisation/script_texts.h"
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
+#include "packaging/compressed_program.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
 #include "packaging/memory_estimate.h"
@@ -38,34 +39,38 @@ constexpr LayoutEntry kLayoutEntries[] = {
     {LayoutDataFile1, "data-file", ScriptLayoutKind::DataFile},
 };
 
-// The layout stored last; the ordinary one when none is, or one not known, or no text.
-ScriptLayoutKind StoredLayout(platform::SettingsStore& store) {
-    ScriptLayoutKind layout = ScriptLayoutKind::Ordinary;
+// The text stored last under `name`; nullopt when none is, or no text.
+std::optional<std::string> StoredValue(platform::SettingsStore& store, const char* name) {
+    std::optional<std::string> value;
     if (!store.KeyExists() || !store.Open(false))
-        return layout;
+        return value;
     try {
-        const std::optional<std::string> value =
-            store.ReadText(platform::kInstallerLayoutValueName);
-        for (const LayoutEntry& entry : kLayoutEntries) {
-            if (value == entry.stored)
-                layout = entry.layout;
-        }
+        value = store.ReadText(name);
     } catch (const platform::SettingsError&) {
     }
     store.Close();
-    return layout;
+    return value;
+}
+
+// The layout stored last; the ordinary one when none is, or one not known, or no text.
+ScriptLayoutKind StoredLayout(platform::SettingsStore& store) {
+    const std::optional<std::string> value =
+        StoredValue(store, platform::kInstallerLayoutValueName);
+    for (const LayoutEntry& entry : kLayoutEntries) {
+        if (value == entry.stored)
+            return entry.layout;
+    }
+    return ScriptLayoutKind::Ordinary;
 }
 
 // Nothing when the value is stored; else what failed, as the language's failure reads.
-std::optional<platform::SettingsError> StoreLayout(platform::SettingsStore& store,
-                                                   const char* value) {
-    if (!store.Open(true)) {
-        return platform::SettingsError(platform::SettingsError::Kind::CannotSet,
-                                       platform::kInstallerLayoutValueName);
-    }
+std::optional<platform::SettingsError> StoreValue(platform::SettingsStore& store, const char* name,
+                                                  const char* value) {
+    if (!store.Open(true))
+        return platform::SettingsError(platform::SettingsError::Kind::CannotSet, name);
     std::optional<platform::SettingsError> failure;
     try {
-        store.WriteText(platform::kInstallerLayoutValueName, value);
+        store.WriteText(name, value);
     } catch (const platform::SettingsError& error) {
         failure = error;
     }
@@ -133,6 +138,8 @@ std::string MainWindow::FormCreate() {
     ApplyVersionStep();
     layout_ = StoredLayout(services_.settings);
     ShowInstallerLayout();
+    compress_ = StoredValue(services_.settings, platform::kCompressFilesValueName) == "yes";
+    view_.SetChecked(CompressFiles1, compress_);
     view_.SetEnabled(StopCompile1, false);
     return step.message;
 }
@@ -246,13 +253,23 @@ void MainWindow::InstallerLayoutClick(ControlId entry) {
             continue;
         layout_ = known.layout;
         ShowInstallerLayout();
-        // The window keeps the choice for this session whatever the store does.
-        if (const std::optional<platform::SettingsError> failure =
-                StoreLayout(services_.settings, known.stored))
-            view_.ShowError(packaging::ErrorBoxText(
-                localisation::TranslatedMessage(*failure, services_.translator)));
+        StoreChoice(platform::kInstallerLayoutValueName, known.stored);
         return;
     }
+}
+
+void MainWindow::CompressFiles1Click() {
+    compress_ = !compress_;
+    view_.SetChecked(CompressFiles1, compress_);
+    StoreChoice(platform::kCompressFilesValueName, compress_ ? "yes" : "no");
+}
+
+void MainWindow::StoreChoice(const char* name, const char* value) {
+    // The window keeps the choice for this session whatever the store does.
+    if (const std::optional<platform::SettingsError> failure =
+            StoreValue(services_.settings, name, value))
+        view_.ShowError(packaging::ErrorBoxText(
+            localisation::TranslatedMessage(*failure, services_.translator)));
 }
 
 void MainWindow::TntButton3Click() {
@@ -261,6 +278,7 @@ void MainWindow::TntButton3Click() {
         return;
     localisation::Translator& translator = services_.translator;
     const ScriptLayoutKind layout = layout_;
+    const bool compress = compress_;
     if (layout == ScriptLayoutKind::DataFile &&
         !packaging::DataFileLayout::TakesProjectName(view_.Text(ProjectName))) {
         view_.ShowMessage(translator.Translate(packaging::texts::kNameNotAFileName));
@@ -273,6 +291,7 @@ void MainWindow::TntButton3Click() {
         inputs.projectDir = view_.Text(ProjectDir);
         inputs.projectName = view_.Text(ProjectName);
         inputs.indexFile = view_.Text(IndexFile);
+        inputs.compress = compress;
         platform::NativeFileSystem fs;
         // The stepped layouts, as the command line's --large and --data-file write them: the
         // program after the header, and a file system that learns each file's checksum.
@@ -282,12 +301,22 @@ void MainWindow::TntButton3Click() {
             stepped.emplace(fs, inputs.projectName, layout == ScriptLayoutKind::DataFile);
             steppedStart = packaging::SteppedRun::ScriptStart(
                 inputs, fs.Separator(), scriptHeader_,
-                localisation::TranslatedLines(packaging::LargeProgramLines(), translator),
+                localisation::TranslatedLines(compress ? packaging::CompressedLargeProgramLines()
+                                                       : packaging::LargeProgramLines(),
+                                              translator),
                 packaging::AfterInstall::DeleteInstaller);
         }
-        packaging::CompileStores stores{scriptBuffer_, fileList_,
-                                        content_,      stepped ? steppedStart : scriptHeader_,
-                                        codeBlock_,    stepped ? &stepped->Layout() : nullptr};
+        // A compressed installer's program holds the inflater too.
+        const std::string compressedCode =
+            compress && !stepped
+                ? localisation::TranslatedLines(packaging::CompressedCodeBlockLines(), translator)
+                : std::string();
+        packaging::CompileStores stores{scriptBuffer_,
+                                        fileList_,
+                                        content_,
+                                        stepped ? steppedStart : scriptHeader_,
+                                        compress && !stepped ? compressedCode : codeBlock_,
+                                        stepped ? &stepped->Layout() : nullptr};
         CountingFileSystem counted(stepped ? stepped->Files()
                                            : static_cast<packaging::FileSystem&>(fs));
         CompileProgress progress(view_, {ProgressBar1, ProgressText1}, translator, services_.clock,

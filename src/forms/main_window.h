@@ -81,6 +81,10 @@ class MainWindow {
     // the layout of the next Compile, checked and stored beside the language. Any other
     // control does nothing. A Compile that runs keeps the layout it began with.
     void InstallerLayoutClick(ControlId entry);
+    // Program, Compress files: turns compression of the next Compile on or off (the command
+    // line's --compress), checked and stored beside the language. A Compile that runs keeps
+    // the choice it began with.
+    void CompressFiles1Click();
     // The close box, and Exit: whether the window may close now. During a Compile it may
     // not: the user is asked whether to stop the run, and the window closes once the run has
     // ended, stopped or not.
@@ -98,6 +102,9 @@ class MainWindow {
     // The layout a Compile writes: the stored one from window creation on, ordinary when
     // none or an unknown one is stored.
     packaging::ScriptLayoutKind InstallerLayout() const { return layout_; }
+    // Whether a Compile deflates the files: the stored choice from window creation on, off
+    // when none is stored.
+    bool CompressFiles() const { return compress_; }
     const std::string& SponsoredAddress() const { return sponsoredAddress_; }
     // What the file-open dialog opens with next time.
     FileDialogSettings FirstFileDialogSettings() const;
@@ -114,6 +121,7 @@ class MainWindow {
     void SetScriptHeader(std::string header);
     void SetCodeBlock(std::string code);
     void ShowInstallerLayout();
+    void StoreChoice(const char* name, const char* value);
 
     FormView& view_;
     Services services_;
@@ -139,6 +147,7 @@ class MainWindow {
     std::optional<std::string> pendingCode_;
 
     packaging::ScriptLayoutKind layout_ = packaging::ScriptLayoutKind::Ordinary;
+    bool compress_ = false;
     bool compileRunning_ = false;
     bool exitRequested_ = false;
     bool stopRequested_ = false;  // the running Compile stops at its next opening

@@ -72,6 +72,9 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kMenuLayoutDataFile, ui,
         "main menu: Program, Installer layout: an installer program and its data in a second "
         "file, for projects larger than the server's memory_limit");
+    add(kMenuCompressFiles, ui,
+        "main menu: Program, a check entry: each file of the installer deflated where that makes "
+        "it smaller, as the command line's --compress");
     add(kMenuHelp, ui, "main menu");
     add(kMenuOnlineHelp, ui, "main menu: Help");
     add(kMenuAbout, ui, "main menu: Help");

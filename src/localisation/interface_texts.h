@@ -41,6 +41,7 @@ inline constexpr char kMenuInstallerLayout[] = "Installer layout";
 inline constexpr char kMenuLayoutOrdinary[] = "One file";
 inline constexpr char kMenuLayoutStepped[] = "One file installed in steps";
 inline constexpr char kMenuLayoutDataFile[] = "Program and data file";
+inline constexpr char kMenuCompressFiles[] = "Compress files";
 inline constexpr char kMenuHelp[] = "Help";
 inline constexpr char kMenuOnlineHelp[] = "Quillpack online help...";
 inline constexpr char kMenuAbout[] = "About...";

@@ -14,8 +14,8 @@
 #include "localisation/interface_texts.h"
 #include "packaging/large_layout.h"
 #include "packaging/run_texts.h"
-#include "support/compile_fixture.h"
 #include "recording_view.h"
+#include "support/compile_fixture.h"
 
 namespace quillpack::forms {
 namespace {
@@ -607,6 +607,60 @@ TEST_F(MainWindowTest, TheLogWarnsInTheTermsOfTheLayoutWritten) {
         }
         fs::remove(Installer(site));
         fs::remove(DataFile(site));
+    }
+}
+
+// Program, Compress files: off at first, a check mark of its own beside the layout's bullet,
+// stored as "yes" or "no", written by the next Compile in the layout chosen (a run keeps the
+// choice it began with), and taken again by the next start.
+TEST_F(MainWindowTest, CompressFilesIsCheckedStoredWrittenAndKeptForTheNextStart) {
+    Create();
+    EXPECT_FALSE(window->CompressFiles());
+    EXPECT_EQ(view.checked, std::set<ControlId>{LayoutOrdinary1});
+    const std::string site = FillInProject();
+    // What only the compressed programs hold: the inflater.
+    const auto compressed = [&] {
+        return quillpack::test::ReadFile(Installer(site)).find("function InflateBytes(") !=
+               std::string::npos;
+    };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        window->CompressFiles1Click();
+        EXPECT_EQ(window->CompressFiles(), on);
+        EXPECT_EQ(view.checked.count(CompressFiles1), on ? 1u : 0u);
+        EXPECT_EQ(view.checked.count(LayoutOrdinary1), 1u);
+        EXPECT_EQ(sandbox.Stored(platform::kCompressFilesValueName), on ? "yes" : "no");
+        for (const ControlId layout : {LayoutStepped1, LayoutOrdinary1}) {
+            window->InstallerLayoutClick(layout);
+            window->Compile1Click();
+            EXPECT_EQ(LastLogLine(), "Done! Check out project folder for *_qLp.php file!");
+            EXPECT_EQ(compressed(), on);
+        }
+        RecordingView again;
+        MainWindow restarted(again, Services{catalogs.translator, settings, desktop});
+        restarted.FormCreate();
+        EXPECT_EQ(restarted.CompressFiles(), on);
+        EXPECT_EQ(again.checked.count(CompressFiles1), on ? 1u : 0u);
+    }
+
+    view.onEvents = [&] {
+        view.onEvents = nullptr;
+        window->CompressFiles1Click();
+    };
+    window->Compile1Click();
+    EXPECT_TRUE(window->CompressFiles());
+    EXPECT_FALSE(compressed());
+    window->Compile1Click();
+    EXPECT_TRUE(compressed());
+    EXPECT_TRUE(view.errors.empty());
+
+    // Only "yes" turns it on.
+    for (const char* stored : {"yes", "Yes", "1", "on", ""}) {
+        SCOPED_TRACE(stored);
+        sandbox.Store(stored, platform::kCompressFilesValueName);
+        view = RecordingView();
+        Create();
+        EXPECT_EQ(window->CompressFiles(), std::string(stored) == "yes");
     }
 }
 

@@ -78,6 +78,9 @@ void TForm1::OnCommand(forms::ControlId id, int code) {
         case About1:
             presenter_.About1Click();
             break;
+        case CompressFiles1:
+            presenter_.CompressFiles1Click();
+            break;
         case LayoutOrdinary1:
         case LayoutStepped1:
         case LayoutDataFile1:
