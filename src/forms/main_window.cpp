@@ -335,7 +335,8 @@ void MainWindow::TntButton3Click() {
         if (result.outcome == packaging::CompileOutcome::Written) {
             const std::string warning = packaging::MemoryLimitWarning(
                 scriptBuffer_.Size(), fileList_.size(), layout,
-                [&translator](std::string_view english) { return translator.Translate(english); });
+                [&translator](std::string_view english) { return translator.Translate(english); },
+                result.largestDeflated);
             if (!warning.empty())
                 log.OnEvent({packaging::CompileStep::MemoryWarning, warning, {}, 0, 0});
         }
