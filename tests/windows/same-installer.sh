@@ -14,7 +14,7 @@ windows_cli=$3
 shift 3
 
 rm -rf "$work"
-mkdir -p "$work/tree/img" "$work/tree/admin/area" "$work/tree/empty folder"
+mkdir -p "$work/tree/img" "$work/tree/admin/area"
 cd "$work/tree"
 printf '<?php header("Location: admin/area/start.php");\r\n' >index.php
 printf "<?php echo 'it''s';\n" >"it's here.php"
@@ -104,10 +104,8 @@ if ! cmp "$linux" windows.reordered; then
     fail=1
 fi
 
-# Each installer, run on a real server, writes the tree's own names and bytes; the empty folder
-# is not packed.
+# Each installer, run on a real server, writes the tree's own names and bytes.
 listing() { (cd "$1" && find . -mindepth 1 | LC_ALL=C sort); }
-rmdir "tree/empty folder"
 listing tree >tree.names
 for system in linux windows; do
     installer=$system/${name}_qLp.php
@@ -124,7 +122,9 @@ for system in linux windows; do
 done
 
 # Compressed, in each layout: the same zlib level on both systems gives the same bytes. Sorted,
-# so that no reordering is needed; a text that deflates over several pieces.
+# so that no reordering is needed (an empty folder's entry stands among the files'); a text that
+# deflates over several pieces.
+mkdir "tree/empty folder"
 awk 'BEGIN { for (i = 0; i < 40000; ++i) printf "row %d <?php echo $x; ?>\n", i % 977 }' \
     >tree/rows.txt
 for layout in "" --large --data-file; do
