@@ -6,6 +6,10 @@
 #   bench/calibrate_memory.sh [BUILD_DIR]
 # The installers raise memory_limit themselves where PHP lets them, as on most servers, so
 # what is found is what PHP needs to read and compile the script. Needs php and curl.
+# COMPRESS=1 measures compressed installers (--compress) instead, on trees that deflate; there
+# the ordinary installer's own memory check is taken out of the copy that runs, so that what is
+# found is what inflating the largest file really takes, not what the installer asks for.
+# TREE=DIR adds a row for a real application's folder (WordPress, say) in each layout.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
@@ -24,6 +28,8 @@ tree_of() {
         files*) python3 "$here/make_tree.py" files "$dir" "${name#files}" 100 ;;
         file*) python3 "$here/make_tree.py" file "$dir/random.bin" "${name#file}" ;;
         cms) python3 "$here/make_tree.py" cms "$dir" ;;
+        text*) python3 "$here/make_tree.py" text "$dir/text.txt" "${name#text}" ;;
+        tree) cp -r "$TREE" "$dir" ;;
     esac
     echo '<?php' >"$dir/index.php"
     touch "$dir/.complete"
@@ -37,6 +43,9 @@ runs_under() {
     rm -rf "$run"
     mkdir -p "$run"
     cp "$installer" "$run/x.php"
+    if [[ ${COMPRESS:-0} == 1 ]]; then
+        sed -i "s/^function CheckMemory() {\r\$/function CheckMemory() { return;\r/" "$run/x.php"
+    fi
     # The data files of the two-file layout go beside the program.
     for data in "${installer%.php}"-data*.php; do
         if [[ -f $data ]]; then cp "$data" "$run/"; fi
@@ -66,11 +75,21 @@ bisect() {
     echo $high
 }
 
-echo "| layout | project | files | script MiB | estimate MiB | limit found MiB | estimate / found |"
-echo "|---|---|---:|---:|---:|---:|---:|"
-for row in "ordinary file40 install" "ordinary files4000 install" "ordinary cms install" \
-            "large file200 step" "large files20000 step" "large cms step" \
-            "data-file file200 step" "data-file files20000 step"; do
+rows=("ordinary file40 install" "ordinary files4000 install" "ordinary cms install"
+      "large file200 step" "large files20000 step" "large cms step"
+      "data-file file200 step" "data-file files20000 step")
+compress=()
+if [[ ${COMPRESS:-0} == 1 ]]; then
+    compress=(--compress)
+    rows=("ordinary text20 install" "ordinary text40 install" "ordinary text80 install"
+          "ordinary cms install" "large text200 step" "large cms step" "data-file text200 step")
+fi
+if [[ -n ${TREE:-} ]]; then
+    rows+=("ordinary tree install" "large tree step" "data-file tree step")
+fi
+echo "| layout | project | files | script bytes | largest deflated | estimate MiB | limit found MiB | estimate / found |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|"
+for row in "${rows[@]}"; do
     read -r layout project action <<<"$row"
     tree_of "$project"
     dir=$work/$project
@@ -78,12 +97,16 @@ for row in "ordinary file40 install" "ordinary files4000 install" "ordinary cms 
     [[ $layout == large ]] && options=(--large)
     [[ $layout == data-file ]] && options=(--data-file)
     rm -f "$work"/calib_qLp*.php
-    "$cli" "$dir" --name calib --first-file index.php --output "$work" "${options[@]}" >/dev/null 2>&1
+    "$cli" "$dir" --name calib --first-file index.php --output "$work" "${options[@]}" \
+        "${compress[@]}" >/dev/null 2>&1
     entries=$(find "$dir" -type f ! -name .complete | wc -l)
     bytes=$(stat -c %s "$work/calib_qLp.php")
-    estimate=$("$estimator" "$layout" "$bytes" "$entries" \
+    # The largest file that the installer inflates: one stored smaller than its size.
+    largest=$("$cli" --list "$work/calib_qLp.php" |
+              awk '$1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && $2 < $1 && $1 > m { m = $1 } END { print m + 0 }')
+    estimate=$("$estimator" "$layout" "$bytes" "$entries" "$largest" \
                "$([[ ${OPCACHE:-1} == 0 ]] && echo no-opcache || echo opcache)")
     found=$(bisect "$work/calib_qLp.php" "$action")
     ratio=$(python3 -c "print('%.2f' % ($estimate / $found))")
-    echo "| $layout | $project | $entries | $((bytes / 1048576)) | $estimate | $found | $ratio |"
+    echo "| $layout | $project | $entries | $bytes | $largest | $estimate | $found | $ratio |"
 done

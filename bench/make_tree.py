@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Generates the bench trees: make_tree.py files DIR COUNT FOLDERS | cms DIR | file PATH MIB"""
+"""Generates the bench trees: make_tree.py files DIR COUNT FOLDERS | cms DIR | file PATH MIB |
+text PATH MIB"""
 import os
 import random
 import sys
@@ -59,11 +60,27 @@ def one_file(path, mib):
             out.write(urandom.read(1 << 20))
 
 
+def text_file(path, mib):
+    # Lines of words drawn at random: deflates to about a half.
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    rng = random.Random(11)
+    words = ["".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 9)))
+             for _ in range(5000)]
+    with open(path, "w") as out:
+        written = 0
+        while written < mib << 20:
+            line = " ".join(rng.choice(words) for _ in range(12)) + "\n"
+            out.write(line)
+            written += len(line)
+
+
 if __name__ == "__main__":
     kind = sys.argv[1]
     if kind == "files":
         files(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
     elif kind == "cms":
         cms(sys.argv[2])
+    elif kind == "text":
+        text_file(sys.argv[2], int(sys.argv[3]))
     else:
         one_file(sys.argv[2], int(sys.argv[3]))

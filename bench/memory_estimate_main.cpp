@@ -1,5 +1,7 @@
 // Prints the memory the command line's warning gives for an installer, in MiB:
-//   quillpack-memory-estimate ordinary|large|data-file SCRIPT_BYTES ENTRIES [no-opcache]
+//   quillpack-memory-estimate ordinary|large|data-file SCRIPT_BYTES ENTRIES [LARGEST_DEFLATED]
+//                             [no-opcache]
+// LARGEST_DEFLATED: the size of the largest file a compressed installer inflates (0: none).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,8 +10,11 @@
 
 int main(int argc, char** argv) {
     using namespace quillpack::packaging;
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s ordinary|large|data-file SCRIPT_BYTES ENTRIES\n", argv[0]);
+    if (argc < 4 || argc > 6) {
+        std::fprintf(stderr,
+                     "usage: %s ordinary|large|data-file SCRIPT_BYTES ENTRIES [LARGEST_DEFLATED] "
+                     "[no-opcache]\n",
+                     argv[0]);
         return 2;
     }
     const std::string layout = argv[1];
@@ -18,10 +23,17 @@ int main(int argc, char** argv) {
                                                           : ScriptLayoutKind::Ordinary;
     const std::uint64_t bytes = std::strtoull(argv[2], nullptr, 10);
     const std::uint64_t entries = std::strtoull(argv[3], nullptr, 10);
-    const bool withoutOpcache =
-        argc == 5 && std::string(argv[4]) == "no-opcache" && kind == ScriptLayoutKind::Ordinary;
-    const std::uint64_t need = withoutOpcache ? EstimatedPhpPeakBytesWithoutOpcache(bytes, entries)
-                                              : EstimatedPhpNeed(bytes, entries, kind);
+    std::uint64_t largest = 0;
+    bool withoutOpcache = false;
+    for (int i = 4; i < argc; ++i) {
+        if (std::string(argv[i]) == "no-opcache")
+            withoutOpcache = kind == ScriptLayoutKind::Ordinary;
+        else if (std::string(argv[i]) != "opcache")
+            largest = std::strtoull(argv[i], nullptr, 10);
+    }
+    const std::uint64_t need = withoutOpcache
+                                   ? EstimatedPhpPeakBytesWithoutOpcache(bytes, entries, largest)
+                                   : EstimatedPhpNeed(bytes, entries, kind, largest);
     std::printf("%llu\n", static_cast<unsigned long long>((need + (1 << 20) - 1) >> 20));
     return 0;
 }

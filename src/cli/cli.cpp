@@ -449,11 +449,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const ScriptLayoutKind layoutKind = !options.large     ? ScriptLayoutKind::Ordinary
                                         : options.dataFile ? ScriptLayoutKind::DataFile
                                                            : ScriptLayoutKind::Large;
-    const std::string memoryWarning =
-        MemoryLimitWarning(script.Size(), fileList.size(), layoutKind, translate);
+    const std::string memoryWarning = MemoryLimitWarning(script.Size(), fileList.size(), layoutKind,
+                                                         translate, result.largestDeflated);
     if (!memoryWarning.empty()) {
         err << "quillpack-cli: " << memoryWarning << " "
-            << MemoryLimitAdvice(script.Size(), fileList.size(), layoutKind, translate) << "\n";
+            << MemoryLimitAdvice(script.Size(), fileList.size(), layoutKind, translate,
+                                 result.largestDeflated)
+            << "\n";
     }
     return kExitSuccess;
 }

@@ -13,6 +13,7 @@
 #include "packaging/code_block.h"
 #include "packaging/collection.h"
 #include "packaging/compile_run.h"
+#include "packaging/compressed_program.h"
 #include "packaging/exclusion.h"
 #include "packaging/file_error.h"
 #include "packaging/fill_in.h"
@@ -88,6 +89,7 @@ int ReadInstaller(const std::string& installer, std::ostream& err,
 struct ProgramText {
     std::string language;  // empty: untranslated
     AfterInstall after;
+    bool compressed;  // the program of a compressed installer, which inflates
     std::vector<std::string> header;
     std::vector<std::string> program;  // each line with its CR LF
     // A protected installer's: the line of the password's hash, which differs from installer
@@ -131,27 +133,34 @@ std::vector<ProgramText> ProgramTexts(bool stepped) {
     for (auto& [code, translator] : languages) {
         for (const AfterInstall after :
              {AfterInstall::DeleteInstaller, AfterInstall::KeepInstaller}) {
-            for (const Protection protection : {Protection::None, Protection::Password}) {
-                const auto translated = [&](const std::vector<std::string>& lines) {
-                    return translator ? localisation::TranslatedLines(lines, *translator)
-                                      : JoinLines(lines);
-                };
-                // The hash line's place; its text differs in every protected installer.
-                const std::string gate = protection == Protection::Password ? "\r\n" : "";
-                std::string program;
-                if (stepped) {
-                    program = after == AfterInstall::KeepInstaller ? "$PROJ_KEEP = true;\r\n"
-                                                                   : "$PROJ_KEEP = false;\r\n";
-                    program +=
-                        gate + translated(LargeProgramLines(protection)) + "__halt_compiler();\r\n";
-                } else {
-                    program = gate + translated(CodeBlockLines(after, protection));
+            for (const bool compressed : {false, true}) {
+                for (const Protection protection : {Protection::None, Protection::Password}) {
+                    const auto translated = [&](const std::vector<std::string>& lines) {
+                        return translator ? localisation::TranslatedLines(lines, *translator)
+                                          : JoinLines(lines);
+                    };
+                    // The hash line's place; its text differs in every protected installer.
+                    const std::string gate = protection == Protection::Password ? "\r\n" : "";
+                    std::string program;
+                    if (stepped) {
+                        program = after == AfterInstall::KeepInstaller ? "$PROJ_KEEP = true;\r\n"
+                                                                       : "$PROJ_KEEP = false;\r\n";
+                        program += gate +
+                                   translated(compressed ? CompressedLargeProgramLines(protection)
+                                                         : LargeProgramLines(protection)) +
+                                   "__halt_compiler();\r\n";
+                    } else {
+                        program = gate + translated(compressed ? CompressedCodeBlockLines(
+                                                                     after, protection)
+                                                               : CodeBlockLines(after, protection));
+                    }
+                    std::vector<std::string> header;
+                    for (std::string& line : LinesOf(translated(ScriptHeaderLines())))
+                        header.push_back(line.substr(0, line.size() - 2));
+                    const std::size_t gateLine = gate.empty() ? std::string::npos : stepped ? 1 : 0;
+                    texts.push_back(
+                        {code, after, compressed, std::move(header), LinesOf(program), gateLine});
                 }
-                std::vector<std::string> header;
-                for (std::string& line : LinesOf(translated(ScriptHeaderLines())))
-                    header.push_back(line.substr(0, line.size() - 2));
-                const std::size_t gateLine = gate.empty() ? std::string::npos : stepped ? 1 : 0;
-                texts.push_back({code, after, std::move(header), LinesOf(program), gateLine});
             }
         }
     }
@@ -317,31 +326,56 @@ std::optional<std::string> InstallerInFolder(const std::string& installer,
 
 }  // namespace
 
+std::string Column(const std::string& text) {
+    return text.size() < 12 ? std::string(12 - text.size(), ' ') + text : text;
+}
+
 int ListInstaller(const std::string& installer, std::ostream& out, std::ostream& err) {
     return ReadInstaller(installer, err, [&](InstallerReader& reader, SteppedReader* data) {
+        // The rows wait for the end: only then is it known whether the installer is a
+        // compressed one, whose rows give the stored size too.
+        struct Row {
+            std::string name;
+            bool folder;
+            std::uint64_t size;
+            std::uint64_t stored;
+        };
+        std::vector<Row> rows;
+        bool compressed = false;
         const auto list = [&](auto& entries) {
             while (entries.NextEntry()) {
-                if (entries.EntryIsFolder()) {
-                    out << "      folder  " << Shown(entries.EntryName()) << "/\n";
-                    continue;
+                if (!entries.EntryIsFolder()) {
+                    while (!entries.ReadPiece().empty()) {
+                    }
                 }
-                while (!entries.ReadPiece().empty()) {
-                }
-                std::string size = std::to_string(entries.EntrySize());
-                if (size.size() < 12)
-                    size.insert(0, 12 - size.size(), ' ');
-                out << size << "  " << Shown(entries.EntryName()) << "\n";
+                compressed = compressed || entries.EntryDeflated();
+                rows.push_back({entries.EntryName(), entries.EntryIsFolder(), entries.EntrySize(),
+                                entries.EntryStoredSize()});
             }
         };
+        // The program too: a script cut short is damage, and it tells a compressed installer.
+        const auto readProgram = [&] {
+            for (std::string line; reader.ProgramLine(line);)
+                compressed = compressed || IsCompressedProgramLine(line);
+        };
         if (data) {
+            reader.NextEntry();
+            readProgram();
             list(*data);
         } else {
             // The stepped layout's entries follow its program.
-            for (int part = 0; part < (reader.Stepped() ? 2 : 1); ++part)
+            list(reader);
+            readProgram();
+            if (reader.Stepped())
                 list(reader);
-            // The program too: a script cut short is damage.
-            for (std::string line; !reader.Stepped() && reader.ProgramLine(line);) {
-            }
+        }
+        if (compressed)
+            out << Column("size") << "  " << Column("stored") << "  name\n";
+        for (const Row& row : rows) {
+            out << (row.folder ? Column("folder") : Column(std::to_string(row.size)));
+            if (compressed)
+                out << "  " << (row.folder ? Column("") : Column(std::to_string(row.stored)));
+            out << "  " << Shown(row.name) << (row.folder ? "/\n" : "\n");
         }
         out << "Project name: " << Shown(data ? data->ProjectName() : reader.ProjectName()) << "\n"
             << "First file: " << Shown(data ? data->FirstFile() : reader.FirstFile()) << "\n";
@@ -368,6 +402,7 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
     std::set<std::string> names;
     std::size_t entries = 0;
     std::size_t folderEntries = 0;
+    std::size_t deflatedEntries = 0;
     bool ordinary = false;
     ProgramCheck program;
     const int status =
@@ -385,6 +420,8 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
                     return;
                 }
                 ++entries;
+                if (source.EntryDeflated())
+                    ++deflatedEntries;
                 std::optional<FileComparison> comparison;
                 if (!folder.empty() && first) {
                     const std::string path =
@@ -421,6 +458,12 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
             } else if (reader.Stepped()) {
                 while (reader.NextEntry())
                     compare(reader);
+            }
+            if (program.match && !program.match->compressed && deflatedEntries > 0) {
+                differences.insert(differences.begin(),
+                                   std::to_string(deflatedEntries) +
+                                       " deflated file(s), which the program of an uncompressed "
+                                       "installer cannot install");
             }
             return kExitSuccess;
         });
@@ -465,7 +508,8 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
         out << differences.size() << " difference(s)\n";
         return kExitFailure;
     }
-    out << "Program: as this version writes it, "
+    out << "Program: as this version writes it"
+        << (program.match->compressed ? " for a compressed installer, " : ", ")
         << (program.match->language.empty() ? std::string("untranslated")
                                             : "in language " + program.match->language)
         << (program.match->after == AfterInstall::KeepInstaller ? ", keeping the installer"
@@ -476,12 +520,17 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
         (folderEntries > 0 ? " and " + std::to_string(folderEntries) + " empty folder(s)" : "");
     if (folder.empty()) {
         out << counted << " decoded; the installer is laid out as Quillpack writes it\n";
-        // Its entries hold no sizes or checksums: lines lost whole, or bytes changed within the
-        // alphabet, decode as well as the packed ones.
-        if (ordinary)
+        // Its entries hold no sizes or checksums, but for deflated ones: lines lost whole, or
+        // bytes changed within the alphabet, decode as well as the packed ones.
+        if (ordinary && deflatedEntries == 0)
             out << "This layout holds no sizes or checksums: give the project folder as "
                    "PROJECT_DIR "
                    "to find damage that keeps its Base64 text well formed\n";
+        else if (ordinary && deflatedEntries < entries)
+            out << entries - deflatedEntries
+                << " file(s) stored as they are hold no sizes or checksums: give the project "
+                   "folder as PROJECT_DIR to find damage that keeps their Base64 text well "
+                   "formed\n";
     } else {
         out << "All " << counted << " agree\n";
     }

@@ -109,6 +109,8 @@ constexpr ControlLayout kMainControls[] = {
      nullptr, 0, kRadioEntry, kWindow, form1::InstallerLayout1},
     {form1::LayoutDataFile1, "LayoutDataFile1", MenuEntry, {}, texts::kMenuLayoutDataFile,
      nullptr, 0, kRadioEntry, kWindow, form1::InstallerLayout1},
+    {form1::CompressFiles1, "CompressFiles1", MenuEntry, {}, texts::kMenuCompressFiles, nullptr,
+     0, kCheckEntry, kWindow, form1::Program1},
     {form1::InstallerPassword1, "InstallerPassword1", MenuEntry, {}, texts::kMenuInstallerPassword,
      nullptr, 0, kNoFlags, kWindow, form1::Program1},
     // Stands at the right edge of the menu bar.

@@ -53,6 +53,8 @@ enum Control : ControlId {
     Recent8,
     OpenProjectFolder1,
     InstallerPassword1,  // in Program: the password dialog
+    // Program, Compress files: checked, Compile deflates the files.
+    CompressFiles1,
 };
 // The entries of File, Recent projects, in order.
 inline constexpr ControlId kRecentEntries[] = {Recent1, Recent2, Recent3, Recent4,

@@ -122,6 +122,7 @@ constexpr Command<MainWindow> kCommands[] = {
     {LayoutOrdinary1, Event::Click, &MainWindow::InstallerLayoutClick},
     {LayoutStepped1, Event::Click, &MainWindow::InstallerLayoutClick},
     {LayoutDataFile1, Event::Click, &MainWindow::InstallerLayoutClick},
+    {CompressFiles1, Event::Click, &MainWindow::CompressFiles1Click},
     {InstallerPassword1, Event::Click, &MainWindow::InstallerPassword1Click},
     {OpenProjectFolder1, Event::Click, &MainWindow::OpenProjectFolder1Click},
     {Recent1, Event::Click, &MainWindow::RecentProjectClick},
@@ -178,6 +179,10 @@ std::string MainWindow::FormCreate() {
     if (!stored_.last.folder.empty() && platform::NativeFileSystem().IsFolder(stored_.last.folder))
         FillFields(stored_.last);
     ShowRecentProjects();
+    compress_ =
+        platform::ReadStoredText(services_.settings, platform::kCompressFilesValueName).value ==
+        "yes";
+    view_.SetChecked(CompressFiles1, compress_);
     view_.SetEnabled(StopCompile1, false);
     return step.message;
 }
@@ -421,13 +426,23 @@ void MainWindow::InstallerLayoutClick(ControlId entry) {
             continue;
         layout_ = known.layout;
         ShowInstallerLayout();
-        // The window keeps the choice for this session whatever the store does.
-        if (const std::optional<platform::SettingsError> failure = platform::StoreText(
-                services_.settings, platform::kInstallerLayoutValueName, known.stored))
-            view_.ShowError(packaging::ErrorBoxText(
-                localisation::TranslatedMessage(*failure, services_.translator)));
+        StoreChoice(platform::kInstallerLayoutValueName, known.stored);
         return;
     }
+}
+
+void MainWindow::CompressFiles1Click() {
+    compress_ = !compress_;
+    view_.SetChecked(CompressFiles1, compress_);
+    StoreChoice(platform::kCompressFilesValueName, compress_ ? "yes" : "no");
+}
+
+void MainWindow::StoreChoice(const char* name, const char* value) {
+    // The window keeps the choice for this session whatever the store does.
+    if (const std::optional<platform::SettingsError> failure =
+            platform::StoreText(services_.settings, name, value))
+        view_.ShowError(packaging::ErrorBoxText(
+            localisation::TranslatedMessage(*failure, services_.translator)));
 }
 
 void MainWindow::TntButton3Click() {
@@ -436,6 +451,7 @@ void MainWindow::TntButton3Click() {
         return;
     localisation::Translator& translator = services_.translator;
     const ScriptLayoutKind layout = layout_;
+    const bool compress = compress_;
     if (layout == ScriptLayoutKind::DataFile &&
         !packaging::DataFileLayout::TakesProjectName(view_.Text(ProjectName))) {
         view_.ShowMessage(translator.Translate(packaging::texts::kNameNotAFileName));
@@ -448,6 +464,7 @@ void MainWindow::TntButton3Click() {
         inputs.projectDir = view_.Text(ProjectDir);
         inputs.projectName = view_.Text(ProjectName);
         inputs.indexFile = view_.Text(IndexFile);
+        inputs.compress = compress;
         platform::NativeFileSystem fs;
         // The stepped layouts, as the command line's --large and --data-file write them: the
         // program after the header, and a file system that learns each file's checksum.
@@ -457,19 +474,21 @@ void MainWindow::TntButton3Click() {
             stepped.emplace(fs, inputs.projectName, layout == ScriptLayoutKind::DataFile);
             steppedStart = packaging::SteppedRun::ScriptStart(
                 inputs, fs.Separator(), scriptHeader_,
-                localisation::TranslatedLargeProgram(translator, gate_),
+                localisation::TranslatedLargeProgram(translator, gate_, compress),
                 packaging::AfterInstall::DeleteInstaller);
         }
-        // A protected installer's program, for this run; the stored code block stays open.
-        const std::string protectedCode =
-            gate_ && !stepped ? localisation::TranslatedCodeBlock(
-                                    translator, packaging::AfterInstall::DeleteInstaller, gate_)
-                              : std::string();
+        // A protected or compressed installer's program, for this run; the stored code block
+        // stays the open one.
+        const std::string runCode =
+            (gate_ || compress) && !stepped
+                ? localisation::TranslatedCodeBlock(
+                      translator, packaging::AfterInstall::DeleteInstaller, gate_, compress)
+                : std::string();
         packaging::CompileStores stores{scriptBuffer_,
                                         fileList_,
                                         content_,
                                         stepped ? steppedStart : scriptHeader_,
-                                        gate_ && !stepped ? protectedCode : codeBlock_,
+                                        (gate_ || compress) && !stepped ? runCode : codeBlock_,
                                         stepped ? &stepped->Layout() : nullptr};
         CountingFileSystem counted(stepped ? stepped->Files()
                                            : static_cast<packaging::FileSystem&>(fs));
@@ -498,7 +517,8 @@ void MainWindow::TntButton3Click() {
         if (result.outcome == packaging::CompileOutcome::Written) {
             std::string warning = packaging::MemoryLimitWarning(
                 scriptBuffer_.Size(), fileList_.size(), layout,
-                [&translator](std::string_view english) { return translator.Translate(english); });
+                [&translator](std::string_view english) { return translator.Translate(english); },
+                result.largestDeflated);
             if (!warning.empty()) {
                 if (const std::string advice = MemoryLimitAdvice(
                         scriptBuffer_.Size(), fileList_.size(), layout, translator);

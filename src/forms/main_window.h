@@ -101,6 +101,10 @@ class MainWindow {
     // that anyone may run. For this session only.
     void SetPasswordGate(const std::optional<packaging::PasswordGate>& gate);
     const std::optional<packaging::PasswordGate>& PasswordGate() const { return gate_; }
+    // Program, Compress files: turns compression of the next Compile on or off (the command
+    // line's --compress), checked and stored beside the language. A Compile that runs keeps
+    // the choice it began with.
+    void CompressFiles1Click();
     // The close box, and Exit: whether the window may close now. During a Compile it may
     // not: the user is asked whether to stop the run, and the window closes once the run has
     // ended, stopped or not.
@@ -131,6 +135,9 @@ class MainWindow {
     // The layout a Compile writes: the stored one from window creation on, ordinary when
     // none or an unknown one is stored.
     packaging::ScriptLayoutKind InstallerLayout() const { return layout_; }
+    // Whether a Compile deflates the files: the stored choice from window creation on, off
+    // when none is stored.
+    bool CompressFiles() const { return compress_; }
     const std::string& SponsoredAddress() const { return sponsoredAddress_; }
     // What the file-open dialog opens with next time.
     FileDialogSettings FirstFileDialogSettings() const;
@@ -155,6 +162,7 @@ class MainWindow {
     // elsewhere when the window is not the active one.
     void ReportEnd(const packaging::CompileResult& result,
                    const std::vector<std::string>& sideFiles, CompileLog& log);
+    void StoreChoice(const char* name, const char* value);
 
     FormView& view_;
     Services services_;
@@ -183,6 +191,7 @@ class MainWindow {
     std::optional<packaging::PasswordGate> gate_;
     StoredProjects stored_;      // the last project and the recent ones, as stored
     std::string lastInstaller_;  // the installer the last Compile wrote
+    bool compress_ = false;
     bool compileRunning_ = false;
     bool exitRequested_ = false;
     bool stopRequested_ = false;  // the running Compile stops at its next opening

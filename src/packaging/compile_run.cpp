@@ -722,6 +722,7 @@ CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                 continue;
             }
             if (file->deflated) {
+                result.largestDeflated = std::max(result.largestDeflated, file->deflated->size);
                 layout.AppendDeflatedEntry(stores.script, relative, path, std::move(stores.content),
                                            *file->deflated);
             } else {

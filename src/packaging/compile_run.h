@@ -126,6 +126,9 @@ struct CompileResult {
     CompileOutcome outcome = CompileOutcome::Rejected;
     std::string outputPath;  // where the script went, or was to go
     std::string message;     // the text shown for a rejection or a failure
+    // The size of the largest file the installer carries deflated (0: none), which the
+    // ordinary layout's installer holds inflated at once.
+    std::uint64_t largestDeflated = 0;
 };
 
 // Where the installer script goes.

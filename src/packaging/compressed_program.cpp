@@ -134,4 +134,12 @@ const std::vector<std::string>& CompressedLargeProgramLines(Protection protectio
     return protection == Protection::Password ? gated : open;
 }
 
+bool IsCompressedProgramLine(std::string_view line) {
+    // The inflater's entry point, which both compressed programs hold.
+    constexpr std::string_view kMark = "function InflateBytes($data, $size) {";
+    if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n")
+        line.remove_suffix(2);
+    return line == kMark;
+}
+
 }  // namespace quillpack::packaging

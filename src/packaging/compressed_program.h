@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packaging/code_block.h"
@@ -15,5 +16,8 @@ const std::vector<std::string>& CompressedCodeBlockLines(
     AfterInstall after = AfterInstall::DeleteInstaller, Protection protection = Protection::None);
 const std::vector<std::string>& CompressedLargeProgramLines(
     Protection protection = Protection::None);
+// Whether a line of a program (its line end aside) is one that only the compressed programs
+// hold: what tells a compressed installer from its program.
+bool IsCompressedProgramLine(std::string_view line);
 
 }  // namespace quillpack::packaging

@@ -21,6 +21,10 @@ class EntryReader {
     virtual std::string_view ReadPiece() = 0;
     // The bytes decoded so far; the file's size once ReadPiece gave empty.
     virtual std::uint64_t EntrySize() const = 0;
+    // Whether the file is deflated (a compressed installer's), and the bytes it takes as
+    // stored: its deflated size, or else its size, once ReadPiece gave empty.
+    virtual bool EntryDeflated() const = 0;
+    virtual std::uint64_t EntryStoredSize() const = 0;
     virtual const std::string& ProjectName() const = 0;
     virtual const std::string& FirstFile() const = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "packaging/base64_lines.h"
 #include "packaging/crc32.h"
+#include "packaging/deflate_text.h"
 
 namespace quillpack::packaging {
 
@@ -12,6 +13,10 @@ namespace {
 
 constexpr std::size_t kInputCapacity = 1 << 20;
 constexpr std::size_t kOutputCapacity = 768 << 10;
+// A deflated entry's text is decoded this much at a time; a stepped layout's piece fits.
+constexpr std::size_t kPackedCapacity = kDeflatePiece + 2048;
+// The stepped layout's lines decoded at once.
+constexpr std::size_t kDataChunk = (kOutputCapacity / kLineBytes - 1) * kLineBytes;
 // Longer names and header lines than this are not what the packer writes; the bound keeps the
 // reader's memory fixed on a file that is not ours.
 constexpr std::size_t kMaxLiteral = 1 << 20;
@@ -178,7 +183,7 @@ bool InstallerReader::NextEntry() {
             return false;
         }
     }
-    while (state_ == State::InEntry || state_ == State::InDataEntry)
+    while (state_ == State::InEntry || state_ == State::InDataEntry || inflating_)
         ReadPiece();
     for (std::string skipped; state_ == State::Program;)
         ProgramLine(skipped);
@@ -190,6 +195,7 @@ bool InstallerReader::NextEntry() {
     LineEnd(state_ == State::EntryDone ? "after a file entry" : "after the header");
     const std::uint64_t pieceLine = line_;
     entryIsFolder_ = false;
+    deflated_ = false;
     if (StartsWith("$folders[] = '")) {
         entryName_ = Literal("folder name");
         Expect(";", "after the folder name");
@@ -202,15 +208,26 @@ bool InstallerReader::NextEntry() {
     }
     if (StartsWith("$files['")) {
         entryName_ = Literal("file name");
-        Expect("] = '", "after the file name");
+        // A compressed installer's deflated entry: array(SIZE, 'CRC32', 'TEXT').
+        deflated_ = StartsWith("] = array(");
+        if (deflated_) {
+            dataSize_ = Number("no size in bytes after \"array(\"");
+            Expect(", '", "after the size");
+            dataCrc_ = Checksum();
+            Expect("', '", "after the checksum");
+        } else {
+            Expect("] = '", "after the file name");
+        }
         CheckName(entryName_, pieceLine);
         entryLine_ = pieceLine;
-        entrySize_ = 0;
+        StartEntry();
         column_ = 0;
         groupChars_ = 0;
         groupBits_ = 0;
         padded_ = false;
         anyText_ = false;
+        textBytes_ = 0;
+        inflating_ = deflated_;
         state_ = State::InEntry;
         return true;
     }
@@ -221,6 +238,45 @@ bool InstallerReader::NextEntry() {
     Fail(
         "neither a file entry (\"$files['\"), a folder entry (\"$folders[] = '\") nor the "
         "project name (\"$PROJ_NAME = '\")");
+}
+
+std::uint64_t InstallerReader::Number(const char* failure) {
+    std::string digits;
+    while (Peek() >= '0' && Peek() <= '9' && digits.size() < 19)
+        digits += Take();
+    if (digits.empty() || (digits.size() > 1 && digits[0] == '0'))
+        Fail(failure);
+    return std::stoull(digits);
+}
+
+std::uint32_t InstallerReader::Checksum() {
+    std::uint32_t crc = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int c = Peek();
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            Fail("no checksum of eight lower-case hexadecimal digits after the size");
+        Take();
+        crc = (crc << 4) | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    return crc;
+}
+
+void InstallerReader::StartEntry() {
+    entrySize_ = 0;
+    crcSoFar_ = 0;
+    storedSize_ = 0;
+    if (!deflated_)
+        return;
+    // The packer stores an empty file as it is.
+    if (dataSize_ == 0)
+        throw InstallerFormatError(
+            entryLine_, "a deflated entry of no bytes, which the packer stores as it is");
+    if (!packed_)
+        packed_.reset(new char[kPackedCapacity]);
+    if (!inflater_)
+        inflater_ = std::make_unique<Inflater>();
+    inflater_->Reset();
+    packedAt_ = packedEnd_ = 0;
 }
 
 void InstallerReader::ReadProjectVariables() {
@@ -330,6 +386,7 @@ bool InstallerReader::NextDataEntry() {
     }
     Expect(" ", "after the file name");
     entryIsFolder_ = StartsWith("FOLDER");
+    deflated_ = false;
     if (entryIsFolder_) {
         LineEnd("after the folder's entry line");
         CheckName(name, pieceLine);
@@ -339,22 +396,13 @@ bool InstallerReader::NextDataEntry() {
         ++dataEntries_;
         return true;
     }
-    std::string size;
-    while (Peek() >= '0' && Peek() <= '9' && size.size() < 19)
-        size += Take();
-    if (size.empty() || (size.size() > 1 && size[0] == '0'))
-        Fail("no size in bytes after the file name");
+    const std::uint64_t size = Number("no size in bytes after the file name");
     Expect(" ", "after the size");
-    std::uint32_t crc = 0;
-    for (int i = 0; i < 8; ++i) {
-        const int c = Peek();
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            Fail("no checksum of eight lower-case hexadecimal digits after the size");
-        Take();
-        crc = (crc << 4) | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    }
-    // The permission bits (four octal digits) and the time of change, where the packer knew them.
-    if (Peek() == ' ') {
+    const std::uint32_t crc = Checksum();
+    // The permission bits (four octal digits) and the time of change, where the packer knew them;
+    // a compressed installer's deflated entry ends with " deflated".
+    deflated_ = StartsWith(kDeflatedMark);
+    if (!deflated_ && Peek() == ' ') {
         Take();
         for (int i = 0; i < 4; ++i) {
             if (Peek() < '0' || Peek() > '7')
@@ -367,15 +415,15 @@ bool InstallerReader::NextDataEntry() {
             Take();
         if (digits == 0)
             Fail("no time of change after the permission bits");
+        deflated_ = StartsWith(kDeflatedMark);
     }
     LineEnd("after the entry line");
     CheckName(name, pieceLine);
     entryName_ = std::move(name);
     entryLine_ = pieceLine;
-    entrySize_ = 0;
-    dataSize_ = std::stoull(size);
+    dataSize_ = size;
     dataCrc_ = crc;
-    crcSoFar_ = 0;
+    StartEntry();
     ++dataEntries_;
     state_ = State::InDataEntry;
     return true;
@@ -383,14 +431,11 @@ bool InstallerReader::NextDataEntry() {
 
 // Whole lines of the stepped layout: 76 characters, the last one only as long as its bytes
 // need, pads in its last group alone.
-std::string_view InstallerReader::ReadDataPiece() {
-    char* const start = output_.get();
-    char* out = start;
-    char* const limit = start + kOutputCapacity - kLineBytes;
-    while (entrySize_ < dataSize_ && out < limit) {
-        const std::uint64_t left = dataSize_ - entrySize_;
-        const std::size_t bytes = left < kLineBytes ? static_cast<std::size_t>(left) : kLineBytes;
-        const std::size_t chars = (bytes + 2) / 3 * 4;
+void InstallerReader::DecodeDataLines(std::uint64_t bytes, char* out) {
+    for (std::uint64_t done = 0; done < bytes;) {
+        const std::uint64_t left = bytes - done;
+        const std::size_t n = left < kLineBytes ? static_cast<std::size_t>(left) : kLineBytes;
+        const std::size_t chars = (n + 2) / 3 * 4;
         if (!Fill(chars + 2))
             Fail("the script ends inside the entry for \"" + entryName_ + "\"");
         const char* p = input_.get() + begin_;
@@ -399,18 +444,48 @@ std::string_view InstallerReader::ReadDataPiece() {
                  " characters in the entry for \"" + entryName_ + "\", where the packer writes " +
                  std::to_string(chars));
         }
-        char* const lineStart = out;
-        if (const std::optional<DataLineFault> fault = DecodeDataLine(p, bytes, out)) {
+        if (const std::optional<DataLineFault> fault = DecodeDataLine(p, n, out)) {
             if (fault->kind == DataLineFault::Kind::NotBase64)
                 Fail(Shown(p[fault->column]) + " in the Base64 text of \"" + entryName_ + "\"");
             Fail("Base64 that the packer does not write: bits set before the pads");
         }
-        out += bytes;
-        crcSoFar_ = Crc32(crcSoFar_, lineStart, static_cast<std::size_t>(out - lineStart));
-        entrySize_ += bytes;
+        out += n;
+        done += n;
         begin_ += chars + 2;
         ++line_;
     }
+}
+
+std::string_view InstallerReader::ReadDataPiece() {
+    char* const start = output_.get();
+    std::size_t bytes = 0;
+    if (deflated_) {
+        // A piece: its line "STORED ORIGINAL", then the lines of its own DEFLATE stream.
+        const std::uint64_t pieceLine = line_;
+        std::string text;
+        while (text.size() < 48 && Peek() != -1 && Peek() != '\r' && Peek() != '\n')
+            text += Take();
+        const std::optional<PieceLine> piece = ParsePieceLine(text);
+        if (!piece || !PieceLineFits(*piece, dataSize_ - entrySize_)) {
+            Fail("not a piece line \"STORED ORIGINAL\" for the " +
+                 std::to_string(dataSize_ - entrySize_) + " bytes left of \"" + entryName_ + "\"");
+        }
+        LineEnd("after the piece line");
+        const auto stored = static_cast<std::size_t>(piece->stored);
+        DecodeDataLines(stored, packed_.get());
+        bytes = static_cast<std::size_t>(piece->original);
+        if (const std::optional<std::string> wrong =
+                InflatePiece(*inflater_, std::string_view(packed_.get(), stored), bytes, start)) {
+            throw InstallerFormatError(pieceLine, "the piece of \"" + entryName_ + "\" " + *wrong);
+        }
+        storedSize_ += stored;
+    } else {
+        bytes =
+            static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_ - entrySize_, kDataChunk));
+        DecodeDataLines(bytes, start);
+    }
+    crcSoFar_ = Crc32(crcSoFar_, start, bytes);
+    entrySize_ += bytes;
     if (entrySize_ == dataSize_) {
         if (crcSoFar_ != dataCrc_) {
             throw InstallerFormatError(
@@ -419,13 +494,13 @@ std::string_view InstallerReader::ReadDataPiece() {
         }
         state_ = State::Data;
     }
-    return std::string_view(start, static_cast<std::size_t>(out - start));
+    return std::string_view(start, bytes);
 }
 
 void InstallerReader::EndOfText() {
     if (groupChars_ != 0)
         Fail("the Base64 text of \"" + entryName_ + "\" ends inside a group of 4 characters");
-    const bool fullBlocks = entrySize_ > 0 && entrySize_ % kBlockBytes == 0;
+    const bool fullBlocks = textBytes_ > 0 && textBytes_ % kBlockBytes == 0;
     if (column_ == 0 && anyText_ && !fullBlocks) {
         Fail("a line end after the last Base64 line of \"" + entryName_ +
              "\", which the packer writes only after a full block of 2736 bytes");
@@ -435,18 +510,78 @@ void InstallerReader::EndOfText() {
              "\", which ends a full block of 2736 bytes");
     }
     ++begin_;
-    Expect(";", "after the Base64 text");
+    Expect(deflated_ ? ");" : ";", "after the Base64 text");
     state_ = State::EntryDone;
 }
 
 std::string_view InstallerReader::ReadPiece() {
     if (state_ == State::InDataEntry)
         return ReadDataPiece();
+    if (inflating_)
+        return ReadDeflated();
     if (state_ != State::InEntry)
         return {};
     char* const start = output_.get();
-    char* out = start;
-    char* const limit = start + kOutputCapacity - kLineBytes;
+    const char* const end = DecodeText(start, start + kOutputCapacity - kLineBytes);
+    entrySize_ = textBytes_;
+    return std::string_view(start, static_cast<std::size_t>(end - start));
+}
+
+// The ordinary layout's deflated entry: its text decoded a buffer at a time and inflated into
+// the output; the stream must end where the text does, with the entry's size and checksum.
+std::string_view InstallerReader::ReadDeflated() {
+    char* const start = output_.get();
+    char* const packed = packed_.get();
+    const auto decodeMore = [&] {
+        packedEnd_ = static_cast<std::size_t>(
+            DecodeText(packed, packed + kPackedCapacity - kLineBytes) - packed);
+        packedAt_ = 0;
+    };
+    const auto damage = [&](const std::string& what) {
+        throw InstallerFormatError(entryLine_,
+                                   "the deflated text of \"" + entryName_ + "\" " + what);
+    };
+    std::size_t made = 0;
+    bool ended = false;
+    while (made < kOutputCapacity && !ended) {
+        if (packedAt_ == packedEnd_ && state_ == State::InEntry) {
+            decodeMore();
+            continue;
+        }
+        const Inflater::Step step = inflater_->Run(packed + packedAt_, packedEnd_ - packedAt_,
+                                                   start + made, kOutputCapacity - made);
+        if (step.damage)
+            damage("does not inflate (" + *step.damage + ")");
+        packedAt_ += step.used;
+        made += step.made;
+        ended = step.ended;
+        if (entrySize_ + made > dataSize_)
+            damage("inflates to more than the " + std::to_string(dataSize_) +
+                   " bytes of its entry");
+        if (!ended && step.used == 0 && step.made == 0)
+            damage("ends before its DEFLATE stream does");
+    }
+    crcSoFar_ = Crc32(crcSoFar_, start, made);
+    entrySize_ += made;
+    if (ended) {
+        // Nothing but the closing quote after the stream's end.
+        while (packedAt_ == packedEnd_ && state_ == State::InEntry)
+            decodeMore();
+        if (packedAt_ != packedEnd_)
+            damage("goes on after the end of its DEFLATE stream");
+        if (entrySize_ != dataSize_)
+            damage("inflates to " + std::to_string(entrySize_) + " bytes, where its entry gives " +
+                   std::to_string(dataSize_));
+        if (crcSoFar_ != dataCrc_)
+            damage("does not give the checksum of its entry");
+        storedSize_ = textBytes_;
+        inflating_ = false;
+    }
+    return std::string_view(start, made);
+}
+
+// Decodes the Base64 text of the current entry into `out` up to `limit`, or to its end.
+char* InstallerReader::DecodeText(char* out, char* const limit) {
     while (state_ == State::InEntry && out < limit) {
         // Whole lines, the bulk of any large entry, are decoded without looking at each
         // character twice; anything unusual goes the careful way below.
@@ -469,7 +604,7 @@ std::string_view InstallerReader::ReadPiece() {
                 if ((seen & kNotBase64) == 0) {
                     begin_ += kLineOutput;
                     ++line_;
-                    entrySize_ += kLineBytes;
+                    textBytes_ += kLineBytes;
                     anyText_ = true;
                     continue;
                 }
@@ -494,7 +629,7 @@ std::string_view InstallerReader::ReadPiece() {
                 *out++ = static_cast<char>(groupBits_ >> 16);
                 *out++ = static_cast<char>(groupBits_ >> 8);
                 *out++ = static_cast<char>(groupBits_);
-                entrySize_ += 3;
+                textBytes_ += 3;
                 groupChars_ = 0;
                 groupBits_ = 0;
             }
@@ -508,7 +643,7 @@ std::string_view InstallerReader::ReadPiece() {
                 if ((groupBits_ & 0xF) != 0)
                     Fail("Base64 that the packer does not write: bits set before the pads");
                 *out++ = static_cast<char>(groupBits_ >> 4);
-                entrySize_ += 1;
+                textBytes_ += 1;
                 begin_ += 2;
                 column_ += 2;
             } else {
@@ -516,7 +651,7 @@ std::string_view InstallerReader::ReadPiece() {
                     Fail("Base64 that the packer does not write: bits set before the pad");
                 *out++ = static_cast<char>(groupBits_ >> 10);
                 *out++ = static_cast<char>(groupBits_ >> 2);
-                entrySize_ += 2;
+                textBytes_ += 2;
                 begin_ += 1;
                 column_ += 1;
             }
@@ -540,7 +675,7 @@ std::string_view InstallerReader::ReadPiece() {
             Fail(Shown(c) + " in the Base64 text of \"" + entryName_ + "\"");
         }
     }
-    return std::string_view(start, static_cast<std::size_t>(out - start));
+    return out;
 }
 
 }  // namespace quillpack::packaging

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "packaging/file_system.h"
+#include "packaging/inflate_text.h"
 
 namespace quillpack::packaging {
 
@@ -48,6 +49,10 @@ class InstallerReader {
     std::string_view ReadPiece();
     // The bytes of the current entry decoded so far; its size once ReadPiece gave empty.
     std::uint64_t EntrySize() const { return entrySize_; }
+    // Whether the entry is deflated (a compressed installer's), and the bytes it takes as
+    // stored, its deflated size or else its size, once ReadPiece gave empty.
+    bool EntryDeflated() const { return deflated_; }
+    std::uint64_t EntryStoredSize() const { return deflated_ ? storedSize_ : entrySize_; }
 
     // Set once NextEntry returned false.
     const std::string& ProjectName() const { return projectName_; }
@@ -88,8 +93,13 @@ class InstallerReader {
     void LineEnd(const char* after);
     void ReadHeader();
     void ReadProjectVariables();
-    void DecodeSome();
+    char* DecodeText(char* out, char* limit);
+    std::string_view ReadDeflated();
     void EndOfText();
+    std::uint64_t Number(const char* failure);
+    std::uint32_t Checksum();
+    void StartEntry();
+    void DecodeDataLines(std::uint64_t bytes, char* out);
     void CheckName(const std::string& name, std::uint64_t pieceLine);
     bool NextDataEntry();
     std::string_view ReadDataPiece();
@@ -115,6 +125,16 @@ class InstallerReader {
     std::uint32_t groupBits_ = 0;
     bool padded_ = false;
     bool anyText_ = false;
+    std::uint64_t textBytes_ = 0;  // decoded from the Base64 text
+
+    // A deflated entry: its decoded text waiting to be inflated, and where the stream stands.
+    bool deflated_ = false;
+    bool inflating_ = false;
+    std::uint64_t storedSize_ = 0;
+    std::unique_ptr<char[]> packed_;
+    std::size_t packedAt_ = 0;
+    std::size_t packedEnd_ = 0;
+    std::unique_ptr<Inflater> inflater_;
 
     std::string projectName_;
     std::string firstFile_;

@@ -1,5 +1,7 @@
 #include "packaging/memory_estimate.h"
 
+#include <algorithm>
+
 #include "packaging/fill_in.h"
 #include "packaging/run_texts.h"
 
@@ -25,11 +27,29 @@ constexpr std::uint64_t kLargeBaseBytes = 3 * kMiB;
 // The two-file layout's program loads under 2M whatever the size of its data; a step that
 // checks a file of a MiB or more holds a MiB of it and its copy (4M).
 constexpr std::uint64_t kDataFileBaseBytes = 3993 * 1024;
+// A compressed ordinary installer, once loaded, inflates one file at a time: gzinflate holds
+// the file's bytes twice while it grows its buffer, and the run holds them twice more while it
+// checks and writes the file; 4.1 bytes a byte of the largest file beside a few MiB (20, 40 and
+// 80 MiB of text: 85M, 166M and 330M). Without OPcache the script's literals stay in the
+// request's memory too.
+constexpr double kInflatingPerByte = 4.1;
+constexpr std::uint64_t kInflatingBaseBytes = 3 * kMiB + kMiB / 2;
+constexpr std::uint64_t kSteppedInflatingBytes = 3 * kMiB + kMiB / 2;
+
+std::uint64_t InflatingBytes(std::uint64_t largestDeflated, std::uint64_t held = 0) {
+    if (largestDeflated == 0)
+        return 0;
+    return kInflatingBaseBytes + held +
+           static_cast<std::uint64_t>(static_cast<double>(largestDeflated) * kInflatingPerByte);
+}
 }  // namespace
 
-std::uint64_t EstimatedPhpPeakBytes(std::uint64_t scriptSize, std::uint64_t entries) {
-    return kBaseBytes + entries * kPeakPerEntry +
-           static_cast<std::uint64_t>(static_cast<double>(scriptSize) * kPeakPerScriptByte);
+std::uint64_t EstimatedPhpPeakBytes(std::uint64_t scriptSize, std::uint64_t entries,
+                                    std::uint64_t largestDeflated) {
+    const std::uint64_t load =
+        kBaseBytes + entries * kPeakPerEntry +
+        static_cast<std::uint64_t>(static_cast<double>(scriptSize) * kPeakPerScriptByte);
+    return std::max(load, InflatingBytes(largestDeflated));
 }
 
 bool ExceedsDefaultPhpMemory(std::uint64_t scriptSize, std::uint64_t entries) {
@@ -44,25 +64,31 @@ bool ExceedsDefaultPhpMemoryLarge(std::uint64_t scriptSize) {
     return EstimatedLargePhpPeakBytes(scriptSize) > kPhpDefaultMemoryLimit;
 }
 
-std::uint64_t EstimatedPhpPeakBytesWithoutOpcache(std::uint64_t scriptSize, std::uint64_t entries) {
-    return kBaseBytes + entries * kPeakPerEntryWithoutOpcache +
-           static_cast<std::uint64_t>(static_cast<double>(scriptSize) *
-                                      kPeakPerScriptByteWithoutOpcache);
+std::uint64_t EstimatedPhpPeakBytesWithoutOpcache(std::uint64_t scriptSize, std::uint64_t entries,
+                                                  std::uint64_t largestDeflated) {
+    const std::uint64_t load = kBaseBytes + entries * kPeakPerEntryWithoutOpcache +
+                               static_cast<std::uint64_t>(static_cast<double>(scriptSize) *
+                                                          kPeakPerScriptByteWithoutOpcache);
+    return std::max(load, InflatingBytes(largestDeflated, scriptSize));
 }
 
 std::uint64_t EstimatedPhpNeed(std::uint64_t scriptSize, std::uint64_t entries,
-                               ScriptLayoutKind layout) {
+                               ScriptLayoutKind layout, std::uint64_t largestDeflated) {
     if (layout == ScriptLayoutKind::Ordinary)
-        return EstimatedPhpPeakBytes(scriptSize, entries);
+        return EstimatedPhpPeakBytes(scriptSize, entries, largestDeflated);
+    // A step that inflates pieces takes a few MiB more: the inflater's buffers beside a piece
+    // and its text (WordPress: 23M; 200 MiB of text: 140M; the program alone: 6M).
+    const std::uint64_t inflating = largestDeflated > 0 ? kSteppedInflatingBytes : 0;
     if (layout == ScriptLayoutKind::DataFile)
-        return kDataFileBaseBytes + scriptSize;
-    return EstimatedLargePhpPeakBytes(scriptSize);
+        return kDataFileBaseBytes + inflating + scriptSize;
+    return EstimatedLargePhpPeakBytes(scriptSize) + inflating;
 }
 
 std::string MemoryLimitWarning(std::uint64_t scriptSize, std::uint64_t entries,
                                ScriptLayoutKind layout,
-                               const std::function<std::string(std::string_view)>& translate) {
-    const std::uint64_t needed = EstimatedPhpNeed(scriptSize, entries, layout);
+                               const std::function<std::string(std::string_view)>& translate,
+                               std::uint64_t largestDeflated) {
+    const std::uint64_t needed = EstimatedPhpNeed(scriptSize, entries, layout, largestDeflated);
     if (needed <= kPhpDefaultMemoryLimit)
         return {};
     if (layout != ScriptLayoutKind::Ordinary) {
@@ -73,13 +99,16 @@ std::string MemoryLimitWarning(std::uint64_t scriptSize, std::uint64_t entries,
                       std::to_string(needed / kMiB)) +
            " " +
            FillIn(translate(texts::kMemoryLimitWithoutOpcache),
-                  std::to_string(EstimatedPhpPeakBytesWithoutOpcache(scriptSize, entries) / kMiB));
+                  std::to_string(
+                      EstimatedPhpPeakBytesWithoutOpcache(scriptSize, entries, largestDeflated) /
+                      kMiB));
 }
 
 std::string MemoryLimitAdvice(std::uint64_t scriptSize, std::uint64_t entries,
                               ScriptLayoutKind layout,
-                              const std::function<std::string(std::string_view)>& translate) {
-    if (EstimatedPhpNeed(scriptSize, entries, layout) <= kPhpDefaultMemoryLimit)
+                              const std::function<std::string(std::string_view)>& translate,
+                              std::uint64_t largestDeflated) {
+    if (EstimatedPhpNeed(scriptSize, entries, layout, largestDeflated) <= kPhpDefaultMemoryLimit)
         return {};
     // The stepped script is about the size of the ordinary one.
     const std::uint64_t stepped = EstimatedLargePhpPeakBytes(scriptSize);

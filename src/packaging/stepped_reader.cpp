@@ -6,6 +6,7 @@
 
 #include "packaging/base64_lines.h"
 #include "packaging/crc32.h"
+#include "packaging/deflate_text.h"
 #include "packaging/file_error.h"
 #include "packaging/large_layout.h"
 
@@ -298,12 +299,13 @@ bool SteppedReader::NextEntry() {
     }
     std::size_t rest = 0;
     const std::optional<std::string> name = EntryLineName(line_, rest);
-    const std::vector<std::string_view> fields =
+    std::vector<std::string_view> fields =
         name ? Fields(std::string_view(line_).substr(rest)) : std::vector<std::string_view>{};
     // "'name' FOLDER": an empty folder.
     if (name && fields.size() == 2 && fields[0].empty() && fields[1] == "FOLDER") {
         entryName_ = *name;
         entryIsFolder_ = true;
+        deflated_ = false;
         entryLine_ = lines_->Number();
         size_ = 0;
         done_ = 0;
@@ -311,6 +313,10 @@ bool SteppedReader::NextEntry() {
         return true;
     }
     entryIsFolder_ = false;
+    // A compressed installer's deflated entry: the line ends with " deflated".
+    deflated_ = fields.size() > 3 && fields.back() == kDeflatedMark.substr(1);
+    if (deflated_)
+        fields.pop_back();
     const bool meta = fields.size() == 5 && fields[3].size() == 4 &&
                       fields[3].find_first_not_of("01234567") == std::string_view::npos &&
                       AllDigits(fields[4]);
@@ -325,34 +331,67 @@ bool SteppedReader::NextEntry() {
     want_ = static_cast<std::uint32_t>(std::stoul(std::string(fields[2]), nullptr, 16));
     done_ = 0;
     crc_ = 0;
+    stored_ = 0;
+    if (deflated_ && size_ == 0)
+        Fail("a deflated entry of no bytes, which the packer stores as it is");
     inEntry_ = true;
     ++entries_;
     return true;
 }
 
-std::string_view SteppedReader::ReadPiece() {
-    if (!inEntry_)
-        return {};
-    piece_.clear();
-    for (std::size_t k = 0; k < kLinesPerPiece && done_ + piece_.size() < size_; ++k) {
-        const std::uint64_t left = size_ - done_ - piece_.size();
-        const std::size_t bytes = left < kLineBytes ? static_cast<std::size_t>(left) : kLineBytes;
-        const std::size_t chars = (bytes + 2) / 3 * 4;
+// The Base64 lines of `bytes` bytes, decoded onto the end of `into`.
+void SteppedReader::DecodeLines(std::uint64_t bytes, std::string& into) {
+    for (std::uint64_t done = 0; done < bytes;) {
+        const std::uint64_t left = bytes - done;
+        const std::size_t n = left < kLineBytes ? static_cast<std::size_t>(left) : kLineBytes;
+        const std::size_t chars = (n + 2) / 3 * 4;
         if (!NextLine(line_))
             Fail("the data ends inside " + entryName_);
         if (line_.size() != chars) {
             Fail("a Base64 line of " + std::to_string(line_.size()) + " characters, where " +
                  std::to_string(chars) + " belong");
         }
-        const std::size_t at = piece_.size();
-        piece_.resize(at + bytes);
+        const std::size_t at = into.size();
+        into.resize(at + n);
         if (const std::optional<DataLineFault> fault =
-                DecodeDataLine(line_.data(), bytes, piece_.data() + at)) {
+                DecodeDataLine(line_.data(), n, into.data() + at)) {
             if (fault->kind == DataLineFault::Kind::NotBase64)
                 Fail("not Base64 as the packer writes it, at column " +
                      std::to_string(fault->column + 1));
             Fail("Base64 with bits set in its last character beyond the data");
         }
+        done += n;
+    }
+}
+
+std::string_view SteppedReader::ReadPiece() {
+    if (!inEntry_)
+        return {};
+    piece_.clear();
+    if (deflated_ && done_ < size_) {
+        // A piece: its line "STORED ORIGINAL", then the lines of its own DEFLATE stream.
+        if (!NextLine(line_))
+            Fail("the data ends inside " + entryName_);
+        const std::uint64_t pieceLine = lines_->Number();
+        const std::optional<PieceLine> piece = ParsePieceLine(line_);
+        if (!piece || !PieceLineFits(*piece, size_ - done_)) {
+            Fail("not a piece line STORED ORIGINAL for the " + std::to_string(size_ - done_) +
+                 " bytes left of " + entryName_);
+        }
+        packed_.clear();
+        DecodeLines(piece->stored, packed_);
+        if (!inflater_)
+            inflater_ = std::make_unique<Inflater>();
+        piece_.resize(static_cast<std::size_t>(piece->original));
+        if (const std::optional<std::string> wrong =
+                InflatePiece(*inflater_, packed_, piece_.size(), piece_.data()))
+            throw SteppedFormatError(current_, pieceLine,
+                                     "the piece of " + entryName_ + " " + *wrong);
+        stored_ += piece->stored;
+    } else if (!deflated_) {
+        const std::uint64_t left = size_ - done_;
+        DecodeLines(left < kLinesPerPiece * kLineBytes ? left : kLinesPerPiece * kLineBytes,
+                    piece_);
     }
     if (piece_.empty()) {
         inEntry_ = false;

@@ -8,6 +8,7 @@
 
 #include "packaging/entry_reader.h"
 #include "packaging/file_system.h"
+#include "packaging/inflate_text.h"
 #include "packaging/installer_reader.h"
 
 namespace quillpack::packaging {
@@ -47,6 +48,8 @@ class SteppedReader final : public EntryReader {
     bool EntryIsFolder() const override { return entryIsFolder_; }
     std::string_view ReadPiece() override;
     std::uint64_t EntrySize() const override { return done_; }
+    bool EntryDeflated() const override { return deflated_; }
+    std::uint64_t EntryStoredSize() const override { return deflated_ ? stored_ : done_; }
     const std::string& ProjectName() const override { return projectName_; }
     const std::string& FirstFile() const override { return firstFile_; }
 
@@ -56,6 +59,7 @@ class SteppedReader final : public EntryReader {
   private:
     class Lines;
     bool NextLine(std::string& line);
+    void DecodeLines(std::uint64_t bytes, std::string& into);
     void OpenData(std::size_t index);
     // Throws where the lines of the data file read now do not give the checksum written.
     void CheckVolumeSum() const;
@@ -85,6 +89,11 @@ class SteppedReader final : public EntryReader {
     bool finished_ = false;
     std::string line_;
     std::string piece_;
+    // A deflated entry's: the bytes stored so far, a piece's stored bytes and its inflater.
+    bool deflated_ = false;
+    std::uint64_t stored_ = 0;
+    std::string packed_;
+    std::unique_ptr<Inflater> inflater_;
 };
 
 }  // namespace quillpack::packaging

@@ -96,5 +96,8 @@ inline constexpr char kLanguageValueName[] = "Language";
 // The name of the value holding the window's installer layout: "ordinary" (or missing),
 // "stepped" or "data-file".
 inline constexpr char kInstallerLayoutValueName[] = "InstallerLayout";
+// The name of the value holding whether the window compresses the installer's files: "yes",
+// or "no" (anything else, or missing).
+inline constexpr char kCompressFilesValueName[] = "CompressFiles";
 
 }  // namespace quillpack::platform

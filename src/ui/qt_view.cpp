@@ -90,6 +90,8 @@ void QtFormView::BuildControls(QWidget& client, QMenuBar* bar) {
                     action->setCheckable(true);
                     group->addAction(action);
                 }
+                if (row.flags & forms::kCheckEntry)
+                    action->setCheckable(true);
                 if (row.shortcut != nullptr) {
                     action->setShortcut(QKeySequence(Utf8(row.shortcut)));
                     // The key works wherever the focus is in the window, the menu closed.

@@ -501,6 +501,207 @@ TEST_F(InspectTest, TamperedOrCutProgramsDifferAtTheirFirstLine) {
     }
 }
 
+// Compressed installers of every layout: a text of three pieces, a file that does not shrink,
+// an empty one and an empty folder.
+class CompressedInspectTest : public CliTest {
+  protected:
+    TempDir out;
+    std::string big;
+
+    void SetUp() override {
+        for (int i = 0; big.size() < 600000; ++i)
+            big += "line " + std::to_string(i * 7919 % 100003) + " of the text\n";
+        big.resize(600000);
+        WriteFile(dir / "index.php", "<?php echo 'hi';");
+        WriteFile(dir / "big.txt", big);
+        WriteFile(dir / "random.bin", RandomBytes(5000, 3));
+        WriteFile(dir / "empty.txt", "");
+        fsys::create_directories(dir / "attic");
+    }
+    std::string Pack(const std::string& options) {
+        fsys::remove_all(out.path());
+        fsys::create_directory(out.path());
+        const Outcome run = Cli(Dir() + " --name site --first-file index.php --sorted --compress" +
+                                " --output " + ShellQuote(out.str()) + " " + options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return out / "site_qLp.php";
+    }
+    static std::string LineOf(const std::string& text, std::size_t at) {
+        return std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+    }
+};
+
+const char* const kLayouts[] = {"", "--large", "--data-file", "--data-file --volume-size 64K"};
+
+TEST_F(CompressedInspectTest, ListsStoredAndOriginalSizesAndVerifiesEachLayout) {
+    for (const char* options : kLayouts) {
+        SCOPED_TRACE(options);
+        const std::string installer = Pack(options);
+        const Outcome list = Cli("--list " + ShellQuote(installer));
+        ASSERT_EQ(list.status, 0) << list.err;
+        // big.txt's stored size is zlib's to say: taken out, then checked on its own.
+        const std::size_t row = list.out.find("      600000  ");
+        ASSERT_NE(row, std::string::npos) << list.out;
+        const std::size_t number = row + 14;
+        const std::uint64_t stored = std::stoull(list.out.substr(number, 12));
+        EXPECT_LT(stored, 150000u);
+        EXPECT_GT(stored, 1000u);
+        std::string listing = list.out;
+        listing.replace(number, 12, "         @@@");
+        EXPECT_EQ(listing,
+                  "        size        stored  name\n"
+                  "      folder                attic/\n"
+                  "      600000           @@@  big.txt\n"
+                  "           0             0  empty.txt\n"
+                  "          16            16  index.php\n"
+                  "        5000          5000  random.bin\n"
+                  "Project name: site\n"
+                  "First file: index.php\n");
+
+        const std::string program =
+            "Program: as this version writes it for a compressed installer, untranslated, "
+            "deleting the installer\n";
+        const Outcome with = Cli("--verify " + ShellQuote(installer) + " " + Dir());
+        EXPECT_EQ(with.status, 0) << with.err;
+        EXPECT_EQ(with.out, program + "All 4 file(s) and 1 empty folder(s) agree\n");
+        const Outcome alone = Cli("--verify " + ShellQuote(installer));
+        EXPECT_EQ(alone.status, 0) << alone.err;
+        const std::string note =
+            *options == '\0' ? "3 file(s) stored as they are hold no sizes or checksums: give the "
+                               "project folder as PROJECT_DIR to find damage that keeps their "
+                               "Base64 text well formed\n"
+                             : "";
+        EXPECT_EQ(alone.out, program +
+                                 "4 file(s) and 1 empty folder(s) decoded; the installer is laid "
+                                 "out as Quillpack writes it\n" +
+                                 note);
+
+        // The inflated bytes are compared, in the third piece as in the first.
+        for (const std::size_t at : {std::size_t{10}, std::size_t{530000}}) {
+            std::string changed = big;
+            changed[at] = '#';
+            WriteFile(dir / "big.txt", changed);
+            const Outcome differs = Cli("--verify " + ShellQuote(installer) + " " + Dir());
+            EXPECT_EQ(differs.status, 1);
+            EXPECT_EQ(differs.out, "big.txt: differs from byte " + std::to_string(at) +
+                                       " on\n1 difference(s)\n");
+        }
+        WriteFile(dir / "big.txt", big);
+    }
+    // The program's other form, keeping the installer.
+    const std::string kept = Pack("--keep-installer --large");
+    const Outcome keeping = Cli("--verify " + ShellQuote(kept) + " " + Dir());
+    EXPECT_EQ(keeping.status, 0) << keeping.err;
+    EXPECT_EQ(keeping.out.substr(0, keeping.out.find('\n')),
+              "Program: as this version writes it for a compressed installer, untranslated, "
+              "keeping the installer");
+}
+
+TEST_F(CompressedInspectTest, DamagedEntriesAreRefusedWithTheirFileAndLine) {
+    struct Case {
+        const char* what;
+        const char* options;
+        const char* file;  // the one damaged
+        // Damages the text; gives where the damage is named, as "FILE:LINE: ".
+        std::function<std::string(std::string&)> damage;
+        std::string err;
+    };
+    // The first Base64 group of a DEFLATE stream made "////": a block of the reserved type.
+    const auto reservedBlock = [](std::string& s, std::size_t textAt) {
+        s.replace(textAt, 4, "////");
+    };
+    const Case cases[] = {
+        {"one stream made invalid", "", "site_qLp.php",
+         [&](std::string& s) {
+             const std::size_t at = s.find("$files['big.txt'] = array(");
+             reservedBlock(s, s.find("', '", at) + 4);
+             return "site_qLp.php:" + LineOf(s, at) + ": ";
+         },
+         "the deflated text of \"big.txt\" does not inflate (invalid block type)"},
+        {"the size in the entry changed", "", "site_qLp.php",
+         [&](std::string& s) {
+             const std::size_t at = s.find("$files['big.txt'] = array(600000");
+             s.replace(at + 26, 6, "600001");
+             return "site_qLp.php:" + LineOf(s, at) + ": ";
+         },
+         "the deflated text of \"big.txt\" inflates to 600000 bytes, where its entry gives 600001"},
+        {"the checksum in the entry changed", "", "site_qLp.php",
+         [&](std::string& s) {
+             const std::size_t at = s.find("$files['big.txt'] = array(600000, '") + 35;
+             s[at] = s[at] == '0' ? '1' : '0';
+             return "site_qLp.php:" + LineOf(s, at) + ": ";
+         },
+         "the deflated text of \"big.txt\" does not give the checksum of its entry"},
+        {"one stream cut", "", "site_qLp.php",
+         [&](std::string& s) {
+             const std::size_t at = s.find("$files['big.txt'] = array(");
+             s.resize(at + 3000);
+             return "site_qLp.php:" + LineOf(s, s.size()) + ": ";
+         },
+         "the script ends inside the entry for \"big.txt\""},
+        {"a piece made invalid", "--large", "site_qLp.php",
+         [&](std::string& s) {
+             // The second piece: its line is named.
+             const std::size_t first = s.find(" 262144\r\n", s.find("\n'big.txt' "));
+             const std::size_t second = s.find(" 262144\r\n", first + 1);
+             reservedBlock(s, second + 9);
+             return "site_qLp.php:" + LineOf(s, second) + ": ";
+         },
+         "the piece of \"big.txt\" does not inflate (invalid block type)"},
+        {"a piece line's sizes changed", "--large", "site_qLp.php",
+         [&](std::string& s) {
+             const std::size_t at = s.find(" 262144\r\n", s.find("\n'big.txt' ")) + 1;
+             s.replace(at, 6, "262143");
+             return "site_qLp.php:" + LineOf(s, at) + ": ";
+         },
+         "not a piece line \"STORED ORIGINAL\" for the 600000 bytes left of \"big.txt\""},
+        {"a piece in a data file made invalid", "--data-file", "site_qLp-data.php",
+         [&](std::string& s) {
+             const std::size_t first = s.find(" 262144\r\n", s.find("\n'big.txt' "));
+             reservedBlock(s, first + 9);
+             return "site_qLp-data.php:" + LineOf(s, first) + ": ";
+         },
+         "the piece of big.txt does not inflate (invalid block type)"},
+        {"a piece line in a volume changed", "--data-file --volume-size 64K", "site_qLp-data-1.php",
+         [&](std::string& s) {
+             const std::size_t at = s.find(" 262144\r\n", s.find("\n'big.txt' ")) + 1;
+             s.replace(at, 6, "100000");
+             return "site_qLp-data-1.php:" + LineOf(s, at) + ": ";
+         },
+         "not a piece line STORED ORIGINAL for the 600000 bytes left of big.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string installer = Pack(c.options);
+        std::string text = ReadFile(out / c.file);
+        const std::string where = c.damage(text);
+        WriteFile(out / c.file, text);
+        for (const std::string& command : {"--list " + ShellQuote(installer),
+                                           "--verify " + ShellQuote(installer) + " " + Dir()}) {
+            const Outcome run = Cli(command);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "quillpack-cli: " + (out / where) + c.err + "\n");
+        }
+    }
+
+    // Deflated entries before the program of an uncompressed installer, which cannot inflate.
+    const std::string compressed = ReadFile(Pack(""));
+    ASSERT_EQ(Cli(Dir() + " --name site --first-file index.php --sorted --output " +
+                  ShellQuote(out.str()))
+                  .status,
+              0);
+    const std::string plain = ReadFile(out / "site_qLp.php");
+    const std::string mixed = out / "mixed_qLp.php";
+    WriteFile(mixed, compressed.substr(0, compressed.find("$PROJ_NAME")) +
+                         plain.substr(plain.find("$PROJ_NAME")));
+    const Outcome run = Cli("--verify " + ShellQuote(mixed) + " " + Dir());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out,
+              "1 deflated file(s), which the program of an uncompressed installer cannot "
+              "install\n1 difference(s)\n");
+}
+
 TEST_F(CliTest, InspectionUsageErrors) {
     struct Case {
         std::string args;

@@ -137,6 +137,8 @@ TEST_F(MainWindowTest, EachControlsEventRunsItsCommand) {
          [&] { return desktop.opened == std::vector<std::string>{packaging::kOnlineHelpAddress}; }},
         {About1,
          [&] { return view.messages.size() == 1 && view.messages[0].starts_with("Quillpack\n"); }},
+        // Last: the choice it stores would check the entry in every window made after it.
+        {CompressFiles1, [&] { return view.checked.contains(CompressFiles1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
@@ -760,6 +762,60 @@ TEST_F(MainWindowTest, TheLogWarnsInTheTermsOfTheLayoutWritten) {
         }
         fs::remove(Installer(site));
         fs::remove(DataFile(site));
+    }
+}
+
+// Program, Compress files: off at first, a check mark of its own beside the layout's bullet,
+// stored as "yes" or "no", written by the next Compile in the layout chosen (a run keeps the
+// choice it began with), and taken again by the next start.
+TEST_F(MainWindowTest, CompressFilesIsCheckedStoredWrittenAndKeptForTheNextStart) {
+    Create();
+    EXPECT_FALSE(window->CompressFiles());
+    EXPECT_EQ(view.checked, std::set<ControlId>{LayoutOrdinary1});
+    const std::string site = FillInProject();
+    // What only the compressed programs hold: the inflater.
+    const auto compressed = [&] {
+        return quillpack::test::ReadFile(Installer(site)).find("function InflateBytes(") !=
+               std::string::npos;
+    };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        window->OnCommand(CompressFiles1, Event::Click);
+        EXPECT_EQ(window->CompressFiles(), on);
+        EXPECT_EQ(view.checked.count(CompressFiles1), on ? 1u : 0u);
+        EXPECT_EQ(view.checked.count(LayoutOrdinary1), 1u);
+        EXPECT_EQ(sandbox.Stored(platform::kCompressFilesValueName), on ? "yes" : "no");
+        for (const ControlId layout : {LayoutStepped1, LayoutOrdinary1}) {
+            window->OnCommand(layout, Event::Click);
+            window->OnCommand(Compile1, Event::Click);
+            EXPECT_EQ(LastLogLine(), "Installer: " + Installer(site));
+            EXPECT_EQ(compressed(), on);
+        }
+        RecordingView again;
+        MainWindow restarted(again, Services{catalogs.translator, settings, desktop});
+        restarted.FormCreate();
+        EXPECT_EQ(restarted.CompressFiles(), on);
+        EXPECT_EQ(again.checked.count(CompressFiles1), on ? 1u : 0u);
+    }
+
+    view.onEvents = [&] {
+        view.onEvents = nullptr;
+        window->CompressFiles1Click();
+    };
+    window->Compile1Click();
+    EXPECT_TRUE(window->CompressFiles());
+    EXPECT_FALSE(compressed());
+    window->Compile1Click();
+    EXPECT_TRUE(compressed());
+    EXPECT_TRUE(view.errors.empty());
+
+    // Only "yes" turns it on.
+    for (const char* stored : {"yes", "Yes", "1", "on", ""}) {
+        SCOPED_TRACE(stored);
+        sandbox.Store(stored, platform::kCompressFilesValueName);
+        view = RecordingView();
+        Create();
+        EXPECT_EQ(window->CompressFiles(), std::string(stored) == "yes");
     }
 }
 

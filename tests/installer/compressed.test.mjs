@@ -138,3 +138,29 @@ for (const layout of layouts.slice(0, 2)) {
         });
     }
 }
+
+// A large deflated file: the installer raises memory_limit to what inflating it takes (four
+// times the file, gzinflate growing its buffer), where asking for less ran out of memory.
+test('ordinary layout: a deflated file of 40 MiB installs where the installer may raise memory_limit', async (t) => {
+    // Words drawn at random: text that deflates to about a half, as a site's logs and dumps do.
+    const pick = crypto.randomBytes(8 << 20);
+    let at = 0;
+    const next = (n) => { at = (at + 2) % pick.length; return pick.readUInt16LE(at) % n; };
+    const words = Array.from({ length: 5000 }, () =>
+        Array.from({ length: 2 + next(8) }, () => String.fromCharCode(97 + next(26))).join(''));
+    const lines = [];
+    for (let size = 0; size < 40 << 20;) {
+        const line = Array.from({ length: 12 }, () => words[next(5000)]).join(' ') + '\n';
+        lines.push(line);
+        size += line.length;
+    }
+    const large = { 'index.php': '<?php echo 1;\n', 'big.txt': bytes(lines.join('')) };
+    const project = tempDir(t, 'large-deflated');
+    writeTree(project, large);
+    makeInstaller(project, 'site', 'index.php', { args: ['--compress'] });
+    const root = serveAlone(t, { 'site_qLp.php': fs.readFileSync(path.join(project, 'site_qLp.php')) });
+    const server = await startPhpServer(t, root, { ini: ['memory_limit=64M'] });
+    const progress = await install(server.base, false);
+    assert.match(progress, /Done\. Now redirecting to index\.php/, progress);
+    expectOnlyProject(root, large);
+});

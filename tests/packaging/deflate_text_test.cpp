@@ -8,6 +8,7 @@
 
 #include "packaging/compressed_program.h"
 #include "packaging/crc32.h"
+#include "packaging/inflate_text.h"
 #include "packaging/large_layout.h"
 #include "platform/native_file_system.h"
 #include "support/compile_fixture.h"
@@ -183,6 +184,55 @@ TEST(CompressedCompile, DeflatedEntriesInTheOrdinaryLayout) {
     EXPECT_EQ(Inflated(Decoded(std::string_view(script).substr(begin, end - begin)), rows.size()),
               rows);
     EXPECT_FALSE(project.fs.Exists(project.dir / "rows.txt.~tmp")) << "no temporary is made";
+}
+
+// A piece inflates alone to exactly its bytes; anything else is named.
+TEST(InflatePiece, TakesOneWholeStreamOfExactlyItsBytes) {
+    const std::string rows = Rows(2000);
+    const std::string piece =
+        DeflatePiece(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), true);
+    struct Case {
+        const char* what;
+        std::string packed;
+        std::size_t original;
+        std::optional<std::string> wrong;
+    };
+    const Case cases[] = {
+        {"whole", piece, rows.size(), std::nullopt},
+        {"more than its line says", piece, rows.size() - 1,
+         "inflates to more than its " + std::to_string(rows.size() - 1) + " bytes"},
+        {"fewer than its line says", piece, rows.size() + 1,
+         "inflates to " + std::to_string(rows.size()) + " bytes, not " +
+             std::to_string(rows.size() + 1)},
+        {"bytes after the stream", piece + "x", rows.size(),
+         "goes on after the end of its DEFLATE stream"},
+        {"cut", piece.substr(0, piece.size() / 2), rows.size(),
+         "ends before its DEFLATE stream does"},
+        {"a reserved block type", "\xff\xff", rows.size(), "does not inflate (invalid block type)"},
+    };
+    Inflater inflater;  // one for all: each piece starts afresh
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out(c.original, '\0');
+        EXPECT_EQ(InflatePiece(inflater, c.packed, c.original, out.data()), c.wrong);
+        if (!c.wrong)
+            EXPECT_EQ(out, rows);
+    }
+}
+
+TEST(InflatePiece, PieceLinesAsThePackerWritesThem) {
+    EXPECT_EQ(ParsePieceLine("540 262144").value().stored, 540u);
+    EXPECT_EQ(ParsePieceLine("540 262144").value().original, 262144u);
+    for (const char* line : {"", "540", "540 ", " 540 262144", "0540 262144", "540 262144 1",
+                             "54a 262144", "540  262144"})
+        EXPECT_FALSE(ParsePieceLine(line)) << line;
+    // The piece holds its share of what is left of the file, and no more than it stores.
+    EXPECT_TRUE(PieceLineFits({540, kDeflatePiece}, 600000));
+    EXPECT_TRUE(PieceLineFits({540, 1000}, 1000));
+    EXPECT_FALSE(PieceLineFits({540, 1000}, 600000));
+    EXPECT_FALSE(PieceLineFits({540, kDeflatePiece}, kDeflatePiece + 1 - 2));
+    EXPECT_FALSE(PieceLineFits({0, 1000}, 1000));
+    EXPECT_FALSE(PieceLineFits({2025, 1000}, 1000));
 }
 
 }  // namespace

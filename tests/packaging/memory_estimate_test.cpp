@@ -50,6 +50,42 @@ TEST(MemoryEstimate, WithinATenthOfTheLimitsFoundByBisection) {
     }
 }
 
+// Compressed installers (COMPRESS=1 bench/calibrate_memory.sh): the ordinary one needs what
+// inflating its largest file takes once that is more than loading the script; the stepped ones
+// a few MiB more for the inflater.
+TEST(MemoryEstimate, CompressedInstallersWithinATenthOfWhatBisectionFound) {
+    const struct {
+        const char* project;
+        ScriptLayoutKind layout;
+        std::uint64_t scriptBytes;
+        std::uint64_t entries;
+        std::uint64_t largestDeflated;
+        std::uint64_t foundMiB;
+    } cases[] = {
+        {"20 MiB of text", ScriptLayoutKind::Ordinary, 14017736, 2, 20971536, 85},
+        {"40 MiB of text", ScriptLayoutKind::Ordinary, 27996672, 2, 41943053, 166},
+        {"80 MiB of text", ScriptLayoutKind::Ordinary, 55957158, 2, 83886109, 330},
+        {"WordPress", ScriptLayoutKind::Ordinary, 17545277, 2521, 2214743, 45},
+        {"200 MiB of text, stepped", ScriptLayoutKind::Large, 139866292, 2, 209715213, 140},
+        {"WordPress, stepped", ScriptLayoutKind::Large, 17600530, 2521, 2214743, 23},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project);
+        const double estimate = static_cast<double>(EstimatedPhpNeed(c.scriptBytes, c.entries,
+                                                                     c.layout, c.largestDeflated)) /
+                                (1 << 20);
+        EXPECT_GE(estimate, 0.9 * static_cast<double>(c.foundMiB));
+        EXPECT_LE(estimate, 1.1 * static_cast<double>(c.foundMiB));
+    }
+    // The warning comes from inflating a large file, not from the script's size.
+    const auto english = [](std::string_view text) { return std::string(text); };
+    EXPECT_EQ(MemoryLimitWarning(20ull << 20, 2, ScriptLayoutKind::Ordinary, english), "");
+    EXPECT_NE(MemoryLimitWarning(20ull << 20, 2, ScriptLayoutKind::Ordinary, english, 40ull << 20),
+              "");
+    EXPECT_EQ(MemoryLimitWarning(20ull << 20, 2, ScriptLayoutKind::Large, english, 40ull << 20),
+              "");
+}
+
 // The warning's advice names the next layout.
 TEST(MemoryEstimate, TheAdviceNamesTheNextLayout) {
     const auto english = [](std::string_view text) { return std::string(text); };

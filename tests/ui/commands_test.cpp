@@ -176,6 +176,73 @@ TEST(MainWindowCommands, TheLayoutEntriesKeepTheirCheckInAnotherLanguage) {
         << last.toStdString();
 }
 
+// Program, Compress files: a check entry that writes the command line's --compress installer,
+// byte for byte, in each layout, kept for the next start and translated.
+TEST(MainWindowCommands, CompressFilesWritesTheCommandLinesCompressedInstallerAndIsRemembered) {
+    WindowHarness h;
+    Project p;
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += "<p>row " + std::to_string(i) + "</p>\n";
+    WriteFile(p.dir / "rows.html", text);  // two pieces in the stepped layouts
+    FillIn(*h.window, p);
+    QAction* compress = h.Find<QAction>("CompressFiles1");
+    EXPECT_TRUE(compress->isCheckable());
+    EXPECT_FALSE(compress->isChecked());
+    compress->trigger();
+    EXPECT_TRUE(compress->isChecked());
+    EXPECT_NE(
+        ReadFile(h.config.path() / "Tallowmere" / "Quillpack.conf").find("CompressFiles=yes\n"),
+        std::string::npos);
+    const struct {
+        const char* entry;
+        const char* options;
+        std::vector<std::string> files;
+        const char* deflated;  // how the last file shows the deflated entry
+    } cases[] = {
+        {"LayoutOrdinary1", "", {"site_qLp.php"}, "$files['rows.html'] = array("},
+        {"LayoutStepped1", " --large", {"site_qLp.php"}, " deflated\r\n"},
+        {"LayoutDataFile1", " --data-file", {"site_qLp.php", "site_qLp-data.php"}, " deflated\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        h.Find<QAction>(c.entry)->trigger();
+        h.Find<QAction>("Compile1")->trigger();
+        std::vector<std::string> fromWindow;
+        for (const std::string& name : c.files) {
+            fromWindow.push_back(ReadFile(p.dir / name));
+            fs::remove(p.dir / name);
+        }
+        EXPECT_NE(fromWindow.back().find(c.deflated), std::string::npos);
+        int status = -1;
+        RunCommand(ShellQuote(QP_CLI_PATH) + " " + ShellQuote(p.dir.str()) +
+                       " --name site --first-file index.php --lang en_US --compress" + c.options +
+                       " >/dev/null 2>&1",
+                   &status);
+        ASSERT_EQ(status, 0);
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            EXPECT_EQ(fromWindow[i], ReadFile(p.dir / c.files[i])) << c.files[i];
+            fs::remove(p.dir / c.files[i]);
+        }
+    }
+
+    // Restarted, the window takes the choice stored last; turned off, it is stored too.
+    TForm1 again(h.translator, h.settings, h.desktop);
+    EXPECT_TRUE(again.findChild<QAction*>(QStringLiteral("CompressFiles1"))->isChecked());
+    compress->trigger();
+    EXPECT_FALSE(compress->isChecked());
+    TForm1 third(h.translator, h.settings, h.desktop);
+    EXPECT_FALSE(third.findChild<QAction*>(QStringLiteral("CompressFiles1"))->isChecked());
+
+    h.translator.SetLocaleFolder(localisation::ExecutableFolder() + "/locale");
+    for (const auto& [code, caption] :
+         {std::pair{"de", "Dateien komprimieren"}, {"fr", "Compresser les fichiers"}}) {
+        h.translator.SelectLanguage(code);
+        h.window->Presenter().Retranslate();
+        EXPECT_EQ(compress->text(), Q(caption));
+    }
+}
+
 // Runs `hook` where the next Compile first lets the window's events through.
 void DuringTheRun(std::function<void()> hook) {
     QTimer::singleShot(0, qApp, std::move(hook));

@@ -86,4 +86,25 @@ if ! cmp linux2_qLp.php site_qLp.php; then
     echo "with --sorted the Windows and the Linux installers differ" >&2
     fail=1
 fi
+
+# Compressed installers of both one-file layouts, listed alike and verified by inflating, a
+# text of several pieces among the files.
+awk 'BEGIN { for (i = 0; i < 40000; ++i) printf "row %d <?php echo $x; ?>\n", i % 977 }' \
+    >tree2/rows.txt
+for layout in "" --large; do
+    rm -f site_qLp.php
+    "$linux_cli" tree2 --name site --first-file index.php --exclude-vcs --sorted --compress \
+        $layout --output . >/dev/null
+    "$linux_cli" --list site_qLp.php >zipped-linux.list
+    if ! "$@" "$windows_cli" --list site_qLp.php >zipped-windows.list.crlf ||
+        ! tr -d '\r' <zipped-windows.list.crlf | cmp -s zipped-linux.list -; then
+        echo "--list of a compressed installer${layout:+ ($layout)} differs under Wine" >&2
+        fail=1
+    fi
+    if ! "$@" "$windows_cli" --verify site_qLp.php tree2 --exclude-vcs >zipped-verify.log; then
+        echo "--verify under Wine refused a compressed installer${layout:+ ($layout)}:" >&2
+        cat zipped-verify.log >&2
+        fail=1
+    fi
+done
 exit $fail

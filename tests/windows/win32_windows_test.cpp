@@ -471,8 +471,9 @@ void FillJob(const FormWindow& form, const std::string& folder, const std::strin
 TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntries) {
     Start();
     HMENU program = ::GetSubMenu(::GetMenu(Main()), 1);
-    // Compile project, Stop compiling, Choose language..., Installer layout, Installer password...
-    ASSERT_EQ(::GetMenuItemCount(program), 5);
+    // Compile project, Stop compiling, Choose language..., Installer layout, Compress files,
+    // Installer password...
+    ASSERT_EQ(::GetMenuItemCount(program), 6);
     wchar_t caption[64] = {};
     ::GetMenuStringW(program, 3, caption, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(caption), W(texts::kMenuInstallerLayout));
@@ -509,6 +510,63 @@ TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntries) {
 
     SendMenu(Main(), form1::LayoutOrdinary1);
     EXPECT_EQ(bullet(), 0);
+}
+
+// Program, Compress files: a check entry of its own after Installer layout, which Compile
+// writes as the command line's --compress does and the next start takes again.
+TEST_F(Win32WindowsTest, CompressFilesIsACheckEntryThatWritesTheCompressedInstaller) {
+    Start();
+    // The entry's check mark, and that it is no radio entry.
+    const auto checked = [&] {
+        HMENU program = ::GetSubMenu(::GetMenu(Main()), 1);
+        wchar_t text[64] = {};
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+        item.dwTypeData = text;
+        item.cch = 64;
+        EXPECT_TRUE(::GetMenuItemInfoW(program, 4, TRUE, &item));
+        EXPECT_EQ(item.wID, static_cast<UINT>(FormWindow::Win32Id(form1::CompressFiles1)));
+        EXPECT_EQ(std::wstring(text), W(texts::kMenuCompressFiles));
+        EXPECT_EQ(item.fType & MFT_RADIOCHECK, 0u);
+        return (item.fState & MFS_CHECKED) != 0;
+    };
+    EXPECT_FALSE(checked());
+    SendMenu(Main(), form1::CompressFiles1);
+    EXPECT_TRUE(checked());
+
+    TempFolder dir;
+    MakeSite(dir);
+    const std::string site = dir / "site";
+    std::string rows;
+    for (int i = 0; rows.size() < 300000; ++i)
+        rows += "<p>row " + std::to_string(i) + "</p>\n";
+    ASSERT_TRUE(PutFile(site + "\\rows.html", rows));
+    FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    for (const auto& [entry, option] :
+         {std::pair{form1::LayoutOrdinary1, ""}, {form1::LayoutStepped1, "--large"}}) {
+        SCOPED_TRACE(option);
+        SendMenu(Main(), entry);
+        ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+        const std::string fromWindow = FileBytes(site + "\\shop_qLp.php");
+        EXPECT_NE(fromWindow.find("function InflateBytes("), std::string::npos);
+        ASSERT_TRUE(::DeleteFileA((site + "\\shop_qLp.php").c_str()));
+        std::vector<std::string> args{site,           "--name",    "shop",
+                                      "--first-file", "index.php", "--compress"};
+        if (*option)
+            args.push_back(option);
+        std::ostringstream out, err;
+        ASSERT_EQ(cli::Run(args, out, err), 0) << err.str();
+        EXPECT_EQ(FileBytes(site + "\\shop_qLp.php"), fromWindow);
+        ASSERT_TRUE(::DeleteFileA((site + "\\shop_qLp.php").c_str()));
+    }
+
+    Start();
+    EXPECT_TRUE(checked());
+    SendMenu(Main(), form1::CompressFiles1);
+    EXPECT_FALSE(checked());
+    Start();
+    EXPECT_FALSE(checked());
 }
 
 TEST_F(Win32WindowsTest, WhileACompileRunsNothingChangesTheJobAndExitWaitsForTheInstaller) {

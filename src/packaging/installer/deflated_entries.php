@@ -16,8 +16,8 @@ function EntryData($path) {
 }
 
 # The memory an entry takes while it is written: its decoded bytes, and a deflated one's file
-# twice (the inflater's pieces and their join).
+# four times (gzinflate grows its buffer by copies; the run checks and writes what it gave).
 function EntryNeed($content) {
 	if (!is_array($content)) { return strlen($content); }
-	return strlen($content[2]) + 2 * $content[0];
+	return strlen($content[2]) + 4 * $content[0];
 }
