@@ -824,6 +824,7 @@ void ExpectEveryCommandArrives(FormWindow& window, Presenter& presenter,
         SCOPED_TRACE(std::string(window.Layout().name) + " " + std::string(row.name));
         seen.clear();
         window.SetEnabled(id, true);  // Stop compiling is shut while nothing runs
+        window.SetVisible(id, true);  // a recent project's entry is there only once one is
         HWND control = window.Control(id);
         switch (row.kind) {
             case forms::ControlKind::MenuEntry:
