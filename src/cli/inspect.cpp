@@ -125,14 +125,9 @@ std::vector<ProgramText> ProgramTexts(bool stepped) {
                 return translator ? localisation::TranslatedLines(lines, *translator)
                                   : JoinLines(lines);
             };
-            std::string program;
-            if (stepped) {
-                program = after == AfterInstall::KeepInstaller ? "$PROJ_KEEP = true;\r\n"
-                                                               : "$PROJ_KEEP = false;\r\n";
-                program += translated(LargeProgramLines()) + "__halt_compiler();\r\n";
-            } else {
-                program = translated(CodeBlockLines(after));
-            }
+            const std::string program = stepped
+                                            ? SteppedProgram(translated(LargeProgramLines()), after)
+                                            : translated(CodeBlockLines(after));
             std::vector<std::string> header;
             for (std::string& line : LinesOf(translated(ScriptHeaderLines())))
                 header.push_back(line.substr(0, line.size() - 2));

@@ -9,14 +9,12 @@
 #include "localisation/interface_texts.h"
 #include "localisation/language_step.h"
 #include "localisation/script_texts.h"
-#include "packaging/code_block.h"
-#include "packaging/compile_run.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
-#include "packaging/memory_estimate.h"
+#include "packaging/packing_job.h"
+#include "packaging/paths.h"
 #include "packaging/run_texts.h"
 #include "packaging/settings.h"
-#include "platform/native_file_system.h"
 
 namespace quillpack::forms {
 
@@ -77,10 +75,6 @@ std::size_t RandomDraw(std::size_t count) {
     std::random_device seed;
     std::mt19937 generator(seed());
     return std::uniform_int_distribution<std::size_t>(0, count - 1)(generator);
-}
-
-char Separator() {
-    return platform::NativeFileSystem().Separator();
 }
 
 // Marks the end of a Compile whichever way the run leaves.
@@ -219,8 +213,10 @@ void MainWindow::TntButton2Click() {
         return;
     lastFileName_ = choice->path;
     lastFilter_ = choice->filter;
-    if (FirstFileFits(choice->path, projectDir, Separator())) {
-        view_.SetText(IndexFile, choice->path);
+    const std::string first =
+        packaging::FirstFileInFolder(services_.files, choice->path, projectDir);
+    if (FirstFileFits(first, projectDir, services_.files.Separator())) {
+        view_.SetText(IndexFile, first);
     } else {
         view_.ShowWarning(translator.Translate(texts::kWarningCaption),
                           translator.Translate(texts::kFirstFileOutside));
@@ -231,8 +227,8 @@ void MainWindow::SetProjectFolder(const std::string& folder) {
     if (compileRunning_)
         return;
     view_.SetText(ProjectDir, folder);
-    view_.SetText(IndexFile,
-                  FirstFileAfterFolderChange(view_.Text(IndexFile), folder, Separator()));
+    view_.SetText(IndexFile, FirstFileAfterFolderChange(view_.Text(IndexFile), folder,
+                                                        services_.files.Separator()));
 }
 
 void MainWindow::ShowInstallerLayout() {
@@ -273,25 +269,14 @@ void MainWindow::TntButton3Click() {
         inputs.projectDir = view_.Text(ProjectDir);
         inputs.projectName = view_.Text(ProjectName);
         inputs.indexFile = view_.Text(IndexFile);
-        platform::NativeFileSystem fs;
-        // The stepped layouts, as the command line's --large and --data-file write them: the
-        // program after the header, and a file system that learns each file's checksum.
-        std::optional<packaging::SteppedRun> stepped;
-        std::string steppedStart;
-        if (layout != ScriptLayoutKind::Ordinary) {
-            stepped.emplace(fs, inputs.projectName, layout == ScriptLayoutKind::DataFile);
-            steppedStart = packaging::SteppedRun::ScriptStart(
-                inputs, fs.Separator(), scriptHeader_,
-                localisation::TranslatedLines(packaging::LargeProgramLines(), translator),
-                packaging::AfterInstall::DeleteInstaller);
-        }
-        packaging::CompileStores stores{scriptBuffer_, fileList_,
-                                        content_,      stepped ? steppedStart : scriptHeader_,
-                                        codeBlock_,    stepped ? &stepped->Layout() : nullptr};
-        CountingFileSystem counted(stepped ? stepped->Files()
-                                           : static_cast<packaging::FileSystem&>(fs));
+        packaging::PackingJob job(std::move(inputs), {layout},
+                                  localisation::InstallerLinesIn(translator));
+        // The run fills stores of its own: the last run's go now, not after it.
+        scriptBuffer_.Clear();
+        fileList_.clear();
+        CountingFileSystem counted(services_.files);
         CompileProgress progress(view_, {ProgressBar1, ProgressText1}, translator, services_.clock,
-                                 counted, fileList_);
+                                 counted, job.FileList());
         CompileLog log(view_, TntMemo1, TntButton3, translator, services_.clock);
         log.ShowProgress(progress, counted);
         log.WatchStop([this] {
@@ -299,17 +284,15 @@ void MainWindow::TntButton3Click() {
                 EndSession();
             return stopRequested_;
         });
-        const packaging::CompileResult result = packaging::RunCompile(inputs, stores, log, counted);
+        const packaging::PackingResult result = job.Run(counted, log);
         if (result.outcome == packaging::CompileOutcome::Stopped)
             log.AddLine(translator.Translate(texts::kLogStopped));
         // PHP would stop on loading the script: the log says so, as the command line does.
-        if (result.outcome == packaging::CompileOutcome::Written) {
-            const std::string warning = packaging::MemoryLimitWarning(
-                scriptBuffer_.Size(), fileList_.size(), layout,
-                [&translator](std::string_view english) { return translator.Translate(english); });
-            if (!warning.empty())
-                log.OnEvent({packaging::CompileStep::MemoryWarning, warning, {}, 0, 0});
-        }
+        if (!result.memoryWarning.empty())
+            log.OnEvent({packaging::CompileStep::MemoryWarning, result.memoryWarning, {}, 0, 0});
+        scriptBuffer_ = job.TakeScript();
+        fileList_ = job.TakeFileList();
+        content_.clear();
     }
     if (pendingHeader_)
         SetScriptHeader(*std::exchange(pendingHeader_, std::nullopt));

@@ -16,6 +16,12 @@ std::string TranslatedLines(const std::vector<std::string>& lines, Translator& t
     return packaging::JoinLines(translated);
 }
 
+packaging::InstallerLines InstallerLinesIn(Translator& translator) {
+    return [&translator](const std::vector<std::string>& lines) {
+        return TranslatedLines(lines, translator);
+    };
+}
+
 std::string TranslatedScriptHeader(Translator& translator) {
     return TranslatedLines(packaging::ScriptHeaderLines(), translator);
 }

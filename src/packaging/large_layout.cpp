@@ -252,13 +252,7 @@ DataFileLayout::DataFileLayout(const ChecksummingFileSystem& sums, std::string p
     : sums_(sums), projectName_(std::move(projectName)), volumeSize_(volumeSize) {}
 
 std::string DataFileLayout::DataFileName(std::size_t volume) const {
-    std::string name = projectName_ + "_qLp-data";
-    if (volumeSize_ > 0) {
-        name += '-';
-        name += std::to_string(volume + 1);
-    }
-    name += ".php";
-    return name;
+    return packaging::DataFileName(projectName_, volumeSize_ > 0 ? volume + 1 : 0);
 }
 
 DataFileLayout::Volume& DataFileLayout::Room(std::uint64_t bytes) {
@@ -354,7 +348,7 @@ void DataFileLayout::AppendEnd(ScriptBuffer& script, std::size_t entries) {
 }
 
 std::vector<ScriptLayout::SideFile> DataFileLayout::SideFiles(const std::string& scriptPath) const {
-    const std::string scriptName = projectName_ + "_qLp.php";
+    const std::string scriptName = ScriptFileName(projectName_);
     const std::string folder = scriptPath.substr(0, scriptPath.size() - scriptName.size());
     std::vector<SideFile> files;
     for (std::size_t v = 0; v < volumes_.size(); ++v)
@@ -386,16 +380,8 @@ std::string LargeScriptStart(std::string_view header, std::string_view projectNa
                              std::string_view firstFileRelativeName, std::string_view program,
                              AfterInstall after) {
     std::string text(header);
-    text += ProjectNameLine(projectName);
-    text += kCrLf;
-    text += FirstFileLine(firstFileRelativeName);
-    text += kCrLf;
-    text += after == AfterInstall::KeepInstaller ? "$PROJ_KEEP = true;" : "$PROJ_KEEP = false;";
-    text += kCrLf;
-    text += program;
-    // Nothing after this is parsed: the data may be any size, and PHP never holds it.
-    text += "__halt_compiler();";
-    text += kCrLf;
+    text += ProjectVariables(projectName, firstFileRelativeName);
+    text += SteppedProgram(program, after);
     return text;
 }
 

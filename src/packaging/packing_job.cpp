@@ -1,0 +1,48 @@
+#include "packaging/packing_job.h"
+
+#include <optional>
+#include <utility>
+
+#include "packaging/compressed_program.h"
+#include "packaging/installer_format.h"
+#include "packaging/large_layout.h"
+
+namespace quillpack::packaging {
+
+PackingJob::PackingJob(CompileInputs inputs, PackingOptions options, InstallerLines lines)
+    : inputs_(std::move(inputs)), options_(options), lines_(std::move(lines)) {}
+
+PackingResult PackingJob::Run(FileSystem& fs, CompileObserver& observer) {
+    const bool compress = inputs_.compress;
+    const std::string header = lines_(ScriptHeaderLines());
+    std::optional<SteppedRun> stepped;
+    if (options_.layout == ScriptLayoutKind::Ordinary) {
+        stores_.scriptStart = header;
+        stores_.codeBlock = lines_(compress ? CompressedCodeBlockLines(options_.after)
+                                            : CodeBlockLines(options_.after));
+    } else {
+        const bool dataFile = options_.layout == ScriptLayoutKind::DataFile;
+        stepped.emplace(fs, inputs_.projectName, dataFile, dataFile ? options_.volumeSize : 0);
+        stores_.layout = &stepped->Layout();
+        stores_.scriptStart = SteppedRun::ScriptStart(
+            inputs_, fs.Separator(), header,
+            lines_(compress ? CompressedLargeProgramLines() : LargeProgramLines()), options_.after);
+    }
+
+    PackingResult result;
+    static_cast<CompileResult&>(result) =
+        RunCompile(inputs_, stores_, observer, stepped ? stepped->Files() : fs);
+    stores_.layout = nullptr;
+    if (result.outcome == CompileOutcome::Written) {
+        const auto translate = [&observer](std::string_view english) {
+            return observer.Translate(english);
+        };
+        const std::uint64_t size = stores_.script.Size();
+        const std::size_t files = stores_.fileList.size();
+        result.memoryWarning = MemoryLimitWarning(size, files, options_.layout, translate);
+        result.memoryAdvice = MemoryLimitAdvice(size, files, options_.layout, translate);
+    }
+    return result;
+}
+
+}  // namespace quillpack::packaging
