@@ -17,6 +17,7 @@
 #include "packaging/installer_format.h"
 #include "packaging/parallel_work.h"
 #include "packaging/run_texts.h"
+#include "packaging/script_stream.h"
 
 namespace quillpack::packaging {
 
@@ -169,35 +170,73 @@ void PrepareHere(FileSystem& fs, TextRoad road, const std::optional<DeflateForm>
     }
 }
 
+// A script, or a data file, written beside its place and moved there once complete, so a
+// failure never leaves a truncated script where a good one stood. A part that cannot be
+// removed goes to `leftBehind`.
+class ScriptPart {
+  public:
+    // Throws FileError(CannotCreate) for the output where no part can be made beside it.
+    ScriptPart(FileSystem& fs, const std::string& outputPath, std::vector<std::string>& leftBehind)
+        : fs_(fs), outputPath_(outputPath), leftBehind_(leftBehind) {
+        try {
+            sink_ = OnFreeName(fs, outputPath, [&](const std::string& name, int) {
+                name_ = name;
+                return fs.Create(name, CreateMode::Exclusive);
+            });
+        } catch (const FileError& error) {
+            throw error.As(FileError::Kind::CannotCreate, outputPath);
+        }
+    }
+    ~ScriptPart() {
+        if (!placed_)
+            Drop();
+    }
+    ScriptPart(const ScriptPart&) = delete;
+    ScriptPart& operator=(const ScriptPart&) = delete;
+
+    ByteSink& Sink() { return *sink_; }
+    // Closes the part and moves it into place. Throws FileError(CannotWrite) where it could
+    // not be stored, FileError(CannotCreate) where it could not be moved.
+    void Place() {
+        try {
+            sink_->Close();
+        } catch (const FileError& error) {
+            throw error.As(FileError::Kind::CannotWrite, outputPath_);
+        }
+        sink_.reset();
+        if (!fs_.Rename(name_, outputPath_))
+            throw FileError(FileError::Kind::CannotCreate, outputPath_);
+        placed_ = true;
+    }
+
+  private:
+    void Drop() {
+        sink_.reset();
+        if (!fs_.Remove(name_) && fs_.IsFile(name_))
+            leftBehind_.push_back(name_);
+    }
+
+    FileSystem& fs_;
+    const std::string& outputPath_;
+    std::vector<std::string>& leftBehind_;
+    std::string name_;
+    std::unique_ptr<ByteSink> sink_;
+    bool placed_ = false;
+};
+
 // Told the bytes stored since its last call, at least every few megabytes; throws to stop the
 // writing.
 using WriteStep = std::function<void(std::uint64_t stored)>;
 constexpr std::size_t kWriteSlice = std::size_t{4} << 20;
 
-// Writes the script beside the output and moves it into place once complete, so a failure
-// never leaves a truncated script where a good one stood; a part that cannot be removed then
-// goes to `leftBehind`.
+// Writes the script through a part of its own; see ScriptPart.
 void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& outputPath,
                  unsigned workers, const WriteStep& step, std::vector<std::string>& leftBehind) {
-    std::string partName;
-    std::unique_ptr<ByteSink> sink;
-    const auto dropPart = [&] {
-        sink.reset();
-        if (!fs.Remove(partName) && fs.IsFile(partName))
-            leftBehind.push_back(partName);
-    };
-    try {
-        sink = OnFreeName(fs, outputPath, [&](const std::string& name, int) {
-            partName = name;
-            return fs.Create(name, CreateMode::Exclusive);
-        });
-    } catch (const FileError& error) {
-        throw error.As(FileError::Kind::CannotCreate, outputPath);
-    }
+    ScriptPart part(fs, outputPath, leftBehind);
     try {
         PlacedWriting* placed = nullptr;
         if (script.Size() >= kPlacedScript && workers > 1)
-            placed = sink->PlaceAll(script.Size());
+            placed = part.Sink().PlaceAll(script.Size());
         if (placed != nullptr) {
             std::vector<std::string_view> texts;
             texts.reserve(script.Pieces().size());
@@ -212,9 +251,8 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
             };
             PlaceInParallel(*placed, texts, workers, tell, &stored);
             tell();
-            sink->Close();
         } else {
-            BufferedSink buffered(*sink);
+            BufferedSink buffered(part.Sink());
             // A large file's text is one piece: it goes in slices, so that a stop is seen soon.
             for (const TextBlock& piece : script.Pieces()) {
                 std::size_t at = 0;
@@ -225,20 +263,12 @@ void WriteScript(FileSystem& fs, const ScriptBuffer& script, const std::string& 
                     step(n);
                 } while (at < piece.size());
             }
-            buffered.Close();
+            buffered.Flush();
         }
     } catch (const FileError& error) {
-        dropPart();
         throw error.As(FileError::Kind::CannotWrite, outputPath);
-    } catch (...) {
-        dropPart();
-        throw;
     }
-    sink.reset();
-    if (!fs.Rename(partName, outputPath)) {
-        dropPart();
-        throw FileError(FileError::Kind::CannotCreate, outputPath);
-    }
+    part.Place();
 }
 
 // The data files of the script's name that an earlier build left beside it and this one did not
@@ -594,9 +624,12 @@ class CompileRun {
                                      Relative(collected.emptyFolders[nextFolder].path));
             }
         };
+        const bool dominated = OneFileDominates(fs_, stores_.fileList);
         // A lone worker would only hand each file over to the thread that waits for it.
-        const bool usePool =
-            workers_ > 1 && stores_.fileList.size() > 1 && !OneFileDominates(fs_, stores_.fileList);
+        const bool usePool = workers_ > 1 && stores_.fileList.size() > 1 && !dominated;
+        // One large text is written faster by several threads once it is whole.
+        if (!Beside() && !dominated)
+            StartStream();
         for (std::size_t index = 0; index < stores_.fileList.size(); ++index) {
             Opening();
             lastOpening_ = std::chrono::steady_clock::now();
@@ -630,6 +663,22 @@ class CompileRun {
     }
 
     bool Beside() const { return inputs_.road == TextRoad::TemporaryFiles; }
+
+    // Where texts are made in memory, the script goes into its part file as it is assembled:
+    // no copy of it is held, and the writing runs beside the encoding.
+    void StartStream() {
+        try {
+            streamedPart_.emplace(fs_, result_.outputPath, leftovers_.Named());
+            stream_.emplace(streamedPart_->Sink());
+            stores_.script.StreamTo(&*stream_);
+        } catch (const FileError&) {
+            // The script is then written at the end, where the failure is told.
+        }
+    }
+    void EndStream() {
+        stream_.reset();
+        stores_.script.StreamTo(nullptr);
+    }
 
     void StartPool() {
         EncodePool::PrepareMany many;
@@ -750,7 +799,19 @@ class CompileRun {
             // use: a stop asked for after that waits for the program to be written.
             pastReturn_ = true;
         }
-        WriteScript(fs_, stores_.script, result_.outputPath, workers_, step, leftovers_.Named());
+        if (stream_) {
+            try {
+                stream_->Finish();
+            } catch (const FileError& error) {
+                throw error.As(FileError::Kind::CannotWrite, result_.outputPath);
+            }
+            EndStream();
+            streamedPart_->Place();
+            streamedPart_.reset();
+        } else {
+            WriteScript(fs_, stores_.script, result_.outputPath, workers_, step,
+                        leftovers_.Named());
+        }
         observer_.OnWriting(toWrite, toWrite);
         RemoveStaleDataFiles(fs_, outputFolder_, result_.outputPath, result_.sideFiles,
                              [&](const std::string& path) {
@@ -762,6 +823,8 @@ class CompileRun {
     // After a failure or a stop: what the run made goes, the data files it wrote included.
     void CleanUpAfterFailure(bool stopped) {
         result_.outcome = stopped ? CompileOutcome::Stopped : CompileOutcome::Failed;
+        EndStream();
+        streamedPart_.reset();
         GatherTemporaries();
         leftovers_.Named().insert(leftovers_.Named().end(), result_.sideFiles.begin(),
                                   result_.sideFiles.end());
@@ -812,6 +875,8 @@ class CompileRun {
     std::chrono::steady_clock::time_point lastOpening_ = std::chrono::steady_clock::now();
     EncodeProgress progress_;
     std::optional<ScopedAnchor> anchor_;
+    std::optional<ScriptPart> streamedPart_;
+    std::optional<ScriptStream> stream_;
     std::optional<EncodePool> pool_;  // after the anchor: it ends first
     PreparedFile here_;
 };

@@ -79,6 +79,11 @@ class ByteSink {
     // on the disk, and gives the means to fill it in any order, valid until Close(). nullptr
     // where the system cannot; Write() is then the way.
     virtual PlacedWriting* PlaceAll(std::uint64_t /*size*/) { return nullptr; }
+    // Write() of each text in turn; where the system can, many small texts in one call.
+    virtual void WriteGathered(const std::string_view* texts, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            Write(texts[i].data(), texts[i].size());
+    }
 };
 
 // A new file that is written, then read back whole: through the handle that wrote it where

@@ -1,5 +1,7 @@
 #include "packaging/script_buffer.h"
 
+#include "packaging/script_stream.h"
+
 namespace quillpack::packaging {
 
 namespace {
@@ -8,6 +10,7 @@ constexpr std::size_t kPieceSize = 1 << 16;
 }  // namespace
 
 void ScriptBuffer::Clear() {
+    stream_ = nullptr;
     pieces_.clear();
     size_ = 0;
 }
@@ -21,6 +24,10 @@ void ScriptBuffer::Append(std::string_view text) {
     if (text.empty())
         return;
     size_ += text.size();
+    if (stream_ != nullptr) {
+        stream_->Copy(text);
+        return;
+    }
     if (text.size() > kPieceSize) {
         pieces_.push_back(TextBlock::WithCapacity(text.size()));
         pieces_.back().append(text);
@@ -42,6 +49,11 @@ void ScriptBuffer::Append(std::string_view text) {
 }
 
 void ScriptBuffer::Append(TextBlock&& text) {
+    if (stream_ != nullptr) {
+        size_ += text.size();
+        stream_->Keep(std::move(text));
+        return;
+    }
     if (text.size() < kPieceSize) {
         Append(text.view());
         text.clear();
@@ -49,6 +61,15 @@ void ScriptBuffer::Append(TextBlock&& text) {
     }
     size_ += text.size();
     pieces_.push_back(std::move(text));
+}
+
+void ScriptBuffer::StreamTo(ScriptStream* stream) {
+    stream_ = stream;
+    if (stream_ == nullptr)
+        return;
+    for (TextBlock& piece : pieces_)
+        stream_->Keep(std::move(piece));
+    pieces_.clear();
 }
 
 std::string ScriptBuffer::Text() const {

@@ -9,6 +9,8 @@
 
 namespace quillpack::packaging {
 
+class ScriptStream;
+
 // The installer script being assembled. Large texts are taken over as pieces rather than
 // copied, so a project of a few GiB is held once, not twice.
 class ScriptBuffer {
@@ -22,9 +24,14 @@ class ScriptBuffer {
     std::string Text() const;
     const std::vector<TextBlock>& Pieces() const { return pieces_; }
 
+    // From now on everything appended, and what the pieces hold, goes on to `stream` instead
+    // of being kept; Size() still counts it all. nullptr, or Clear(), keeps texts again.
+    void StreamTo(ScriptStream* stream);
+
   private:
     std::vector<TextBlock> pieces_;
     std::uint64_t size_ = 0;
+    ScriptStream* stream_ = nullptr;
 };
 
 }  // namespace quillpack::packaging

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -241,6 +242,37 @@ class FdSink final : public ByteSink {
     }
     void Write(const void* data, std::size_t n) override {
         WriteFully(fd_, static_cast<const char*>(data), n, path_);
+    }
+    // One writev() for many texts; a short write goes on from where it stopped.
+    void WriteGathered(const std::string_view* texts, std::size_t count) override {
+        constexpr std::size_t kMostAtOnce = IOV_MAX < 1024 ? IOV_MAX : 1024;
+        struct iovec vectors[kMostAtOnce];
+        while (count > 0) {
+            std::size_t n = 0;
+            for (; n < count && n < kMostAtOnce; ++n)
+                vectors[n] = {const_cast<char*>(texts[n].data()), texts[n].size()};
+            struct iovec* next = vectors;
+            std::size_t left = n;
+            while (left > 0) {
+                const ssize_t put = ::writev(fd_, next, static_cast<int>(left));
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put < 0 || (put == 0 && next->iov_len > 0))
+                    throw FileError(FileError::Kind::CannotWrite, path_);
+                auto done = static_cast<std::size_t>(put);
+                while (left > 0 && done >= next->iov_len) {
+                    done -= next->iov_len;
+                    ++next;
+                    --left;
+                }
+                if (left > 0) {
+                    next->iov_base = static_cast<char*>(next->iov_base) + done;
+                    next->iov_len -= done;
+                }
+            }
+            texts += n;
+            count -= n;
+        }
     }
     PlacedWriting* PlaceAll(std::uint64_t size) override {
         placer_ = FdPlacer::Open(fd_, path_, size);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "packaging/memory_estimate.h"
 #include "packaging/packing_job.h"
 #include "packaging/script_buffer.h"
+#include "packaging/script_stream.h"
 #include "platform/native_file_system.h"
 #include "support/compile_fixture.h"
 #include "support/forwarding_file_system.h"
@@ -536,6 +538,77 @@ TEST(ParallelCompile, ATemporaryThatCannotBeDeletedIsReported) {
     }
 }
 
+// The command line's script goes into its part file while the texts are made: a stop in the
+// middle, or a script that cannot be written (and a part that cannot be removed then), end as
+// they end for the window, and leave the earlier script as it was.
+TEST(ParallelCompile, TheCommandLinesScriptStoppedOrNotWrittenLeavesNoPart) {
+    TempDir dir;
+    TempDir output;
+    MakeProject(dir, 400);
+    WriteFile(output / "site_qLp.php", "an earlier good script");
+    const std::string part = output / "site_qLp.php.~tmp";
+    const auto tree = TreeOf(dir.str());
+    struct Case {
+        const char* what;
+        int stopAt;  // 0: no stop
+        bool writeFails;
+        bool partStays;
+        std::vector<std::string> errors;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {"stopped early", 2, false, false, {}, ""},
+        {"stopped late", 390, false, false, {}, ""},
+        {"cannot write",
+         0,
+         true,
+         false,
+         {"Cannot write file " + output / "site_qLp.php."},
+         "Adding application code..."},
+        {"cannot write, part stays",
+         0,
+         true,
+         true,
+         {"Cannot write file " + output / "site_qLp.php.",
+          "Cannot delete 1 temporary file(s): " + part + "."},
+         "Adding application code..."},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned workers : {8u, 1u}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(workers) + " workers");
+            platform::NativeFileSystem native;
+            FailingFileSystem fs(native);
+            if (c.writeFails)
+                fs.failWrite = {part};
+            if (c.partStays)
+                fs.failRemove = {part};
+            const RunResult run =
+                Compile(fs, dir, workers,
+                        [&](RecordingObserver& observer) {
+                            if (c.stopAt > 0)
+                                observer.stopAt = [&c](int opening) { return opening >= c.stopAt; };
+                        },
+                        {TextRoad::InMemory, ScriptLayoutKind::Ordinary, output.str()});
+            EXPECT_EQ(run.result.outcome,
+                      c.stopAt > 0 ? CompileOutcome::Stopped : CompileOutcome::Failed);
+            EXPECT_EQ(run.recording.errors, c.errors);
+            const auto& calls = run.recording.calls;
+            const auto lastEvent = std::find_if(calls.rbegin(), calls.rend(), [](const auto& call) {
+                return call.rfind("event ", 0) == 0;
+            });
+            ASSERT_NE(lastEvent, calls.rend());
+            if (!c.lastLine.empty()) {
+                EXPECT_EQ(lastEvent->substr(lastEvent->find(" | ") + 3), c.lastLine);
+            }
+            EXPECT_EQ(calls.back(), "available");
+            EXPECT_EQ(fsys::exists(part), c.partStays);
+            fsys::remove(part);
+            EXPECT_EQ(ReadFile(output / "site_qLp.php"), "an earlier good script");
+            EXPECT_EQ(TreeOf(dir.str()), tree);
+        }
+    }
+}
+
 // A file changed after a worker may have read it, before its own step: the run packs what
 // the file holds at its step.
 // A file changed after a worker read it is read again on the calling thread: packed as it is
@@ -689,6 +762,85 @@ TEST(ScriptBuffer, SmallTextsFillThePiecesToTheirEnd) {
     expected += large + "end";
     EXPECT_EQ(script.Size(), expected.size());
     EXPECT_TRUE(script.Text() == expected);
+}
+
+// Fails the gathered write after a number of them.
+class FailingLater final : public ByteSink {
+  public:
+    FailingLater(ByteSink& inner, int writes) : inner_(inner), left_(writes) {}
+    void Write(const void* data, std::size_t n) override { inner_.Write(data, n); }
+    void WriteGathered(const std::string_view* texts, std::size_t count) override {
+        if (left_-- == 0)
+            throw FileError(FileError::Kind::CannotWrite, "sink");
+        inner_.WriteGathered(texts, count);
+    }
+    void Close() override { inner_.Close(); }
+
+  private:
+    ByteSink& inner_;
+    int left_;
+};
+
+// Texts streamed into a file come out in the order they were handed over, copied or taken
+// over, more of them than one gathered write takes and more than may wait at once; a failed
+// write stops the writing there and is told at the end; a stream left unfinished ends.
+TEST(ScriptStream, WritesTheTextsInOrderAndStopsAtAFailure) {
+    TempDir dir;
+    std::string expected = "header";
+    ScriptBuffer script;
+    script.SetText(expected);
+    const auto feed = [&](ScriptBuffer& into, std::string* all) {
+        for (int i = 0; i < 3000; ++i) {
+            const std::string small(static_cast<std::size_t>(i % 40),
+                                    static_cast<char>('a' + i % 26));
+            const std::size_t size = i % 500 == 0 ? std::size_t{3} << 20 : (i * 7919) % 20000;
+            std::string text(size, ' ');
+            for (std::size_t k = 0; k < size; ++k)
+                text[k] = static_cast<char>('0' + (i + k) % 61);
+            into.Append(small);
+            into.Append(TextBlock(text));
+            if (all != nullptr)
+                *all += small + text;
+        }
+    };
+    for (const int failAfter : {-1, 0, 5}) {
+        SCOPED_TRACE(failAfter);
+        platform::NativeFileSystem native;
+        const std::string path = dir / "script";
+        fsys::remove(path);
+        std::unique_ptr<ByteSink> file = native.Create(path, CreateMode::Exclusive);
+        FailingLater sink(*file, failAfter < 0 ? 1 << 30 : failAfter);
+        ScriptBuffer streamed;
+        streamed.SetText("header");
+        ScriptStream stream(sink);
+        streamed.StreamTo(&stream);
+        std::string all = "header";
+        feed(streamed, &all);
+        EXPECT_EQ(streamed.Size(), all.size());
+        EXPECT_TRUE(streamed.Pieces().empty());
+        if (failAfter < 0) {
+            stream.Finish();
+            file->Close();
+            EXPECT_TRUE(ReadFile(path) == all);
+            EXPECT_GT(all.size(), std::size_t{40} << 20);
+        } else {
+            EXPECT_THROW(stream.Finish(), FileError);
+            file->Close();
+            const std::string written = ReadFile(path);
+            EXPECT_EQ(written.empty(), failAfter == 0);
+            EXPECT_LT(written.size(), all.size());
+            EXPECT_TRUE(all.compare(0, written.size(), written) == 0);
+        }
+    }
+    // Dropped unfinished, with texts still waiting.
+    platform::NativeFileSystem native;
+    std::unique_ptr<ByteSink> file = native.Create(dir / "left", CreateMode::Exclusive);
+    std::optional<ScriptStream> stream(std::in_place, *file);
+    script.StreamTo(&*stream);
+    feed(script, nullptr);
+    stream.reset();
+    script.StreamTo(nullptr);
+    EXPECT_LE(fsys::file_size(dir / "left"), script.Size());
 }
 
 TEST(FolderIndices, RunsOfOneFolderShareAnIndex) {

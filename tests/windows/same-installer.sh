@@ -46,8 +46,8 @@ name="my café"
 linux=linux/${name}_qLp.php
 windows=windows/${name}_qLp.php
 
-# The heads of the file entries, in file order.
-heads() { grep -a '^\$files\[' "$1" | sed "s/'] = '.*//"; }
+# The heads of the file entries and the empty folders' lines, in file order.
+heads() { grep -a '^\$files\[\|^\$folders\[' "$1" | sed "s/'] = '.*//; s/\r$//"; }
 heads "$linux" >linux.order
 heads "$windows" >windows.order
 
@@ -60,12 +60,13 @@ for system in linux windows; do
     fi
 done
 expected_entries=11
-if [ "$(wc -l <linux.order)" -ne "$expected_entries" ]; then
-    echo "the Linux installer holds $(wc -l <linux.order) entries, not $expected_entries" >&2
+if [ "$(grep -c '^\$files' linux.order)" -ne "$expected_entries" ]; then
+    echo "the Linux installer holds $(grep -c '^\$files' linux.order) entries, not $expected_entries" >&2
     fail=1
 fi
 for entry in "\$files['admin/area/start.php" "\$files['img/logo.gif" "\$files['it\\'s here.php" \
-    "\$files['café.txt" "\$files['Привет.txt" "\$files['日本語/索引.php" "\$files['🙂.txt"; do
+    "\$files['café.txt" "\$files['Привет.txt" "\$files['日本語/索引.php" "\$files['🙂.txt" \
+    "\$folders[] = 'empty folder';"; do
     if ! grep -qxF "$entry" linux.order || ! grep -qxF "$entry" windows.order; then
         echo "missing entry $entry" >&2
         fail=1
@@ -88,6 +89,8 @@ else
         BEGIN { while ((getline line < order) > 0) wanted[++count] = line }
         /^\$files\[/ { key = $0; sub(/\x27\] = \x27.*/, "", key); keys[++n] = key
                        entry[key] = $0 "\n"; inside = 1; next }
+        /^\$folders\[/ { key = $0; sub(/\r$/, "", key); keys[++n] = key
+                         entry[key] = $0 "\n"; inside = 0; next }
         /^\$PROJ_NAME/ { inside = 0; started = 1 }
         inside { entry[key] = entry[key] $0 "\n"; next }
         !started { head = head $0 "\n"; next }
@@ -104,10 +107,9 @@ if ! cmp "$linux" windows.reordered; then
     fail=1
 fi
 
-# Each installer, run on a real server, writes the tree's own names and bytes; the empty folder
-# is not packed.
+# Each installer, run on a real server, writes the tree's own names and bytes, the empty folder
+# too.
 listing() { (cd "$1" && find . -mindepth 1 | LC_ALL=C sort); }
-rmdir "tree/empty folder"
 listing tree >tree.names
 for system in linux windows; do
     installer=$system/${name}_qLp.php
