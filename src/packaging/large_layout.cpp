@@ -11,6 +11,7 @@
 #include "packaging/file_error.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_program.h"
+#include "packaging/program_source.h"
 #include "packaging/settings.h"
 
 namespace quillpack::packaging {
@@ -48,23 +49,6 @@ class ChecksummingSource final : public ByteSource {
     bool atEnd_ = false;
 };
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t begin = 0;
-    for (std::size_t end; (end = text.find('\n', begin)) != std::string_view::npos;
-         begin = end + 1) {
-        lines.emplace_back(text.substr(begin, end - begin));
-    }
-    if (begin < text.size())
-        lines.emplace_back(text.substr(begin));
-    return lines;
-}
-
-void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
-        text.replace(at, what.size(), with);
-}
-
 // Lines of the ordinary code block: from the first that begins with `opening` to the next
 // that is `closing`.
 std::vector<std::string> CodeBlockRange(std::string_view opening, std::string_view closing) {
@@ -88,13 +72,7 @@ std::vector<std::string> BuildProgram() {
         images.push_back(line);
     }
     std::vector<std::string> lines;
-    // The source file opens with "<?php" for editors and `php -l`; the script header has it.
-    bool first = true;
-    for (std::string& line : SplitLines(kLargeProgramSource)) {
-        if (first) {
-            first = false;
-            continue;
-        }
+    for (std::string& line : ProgramSourceLines(kLargeProgramSource)) {
         if (line == "/*@IMAGES@*/") {
             lines.insert(lines.end(), images.begin(), images.end());
             continue;
@@ -114,7 +92,7 @@ std::vector<std::string> BuildProgram() {
             lines.emplace_back();
             continue;
         }
-        ReplaceAll(line, "@PRODUCT_PAGE@", kProductPageAddress);
+        ReplaceMarker(line, "@PRODUCT_PAGE@", kProductPageAddress);
         lines.push_back(std::move(line));
     }
     return lines;
