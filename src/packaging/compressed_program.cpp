@@ -48,6 +48,14 @@ void AddInflaterNote(Lines& lines) {
     Insert(lines, intro + 1, {"<p><?php echo HtmlForm(InflaterNote()); ?></p>"});
 }
 
+// The inflater, then the program's reading of deflated entries.
+Lines InflaterAnd(std::string_view reading) {
+    Lines lines = ProgramSourceLines(kInflateSource);
+    const Lines more = ProgramSourceLines(reading);
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
 Lines BuildOrdinary(AfterInstall after) {
     Lines lines = CodeBlockLines(after);
     ReplaceIn(lines[Find(lines, "$data = base64_decode($files[$path]);", 0, true)],
@@ -58,10 +66,7 @@ Lines BuildOrdinary(AfterInstall after) {
         lines[Find(lines, "echo \"<pre>\";", Find(lines, "if ($action == \"install\""), true)],
         "echo \"<pre>\";", "echo \"<pre>\" . HtmlForm(InflaterNote()) . \"\\n\";");
     AddInflaterNote(lines);
-    Lines added = ProgramSourceLines(kInflateSource);
-    const Lines entries = ProgramSourceLines(kDeflatedEntriesSource);
-    added.insert(added.end(), entries.begin(), entries.end());
-    Insert(lines, Find(lines, "$AFTER_INSTALL = "), added);
+    Insert(lines, Find(lines, "$AFTER_INSTALL = "), InflaterAnd(kDeflatedEntriesSource));
     return lines;
 }
 
@@ -86,10 +91,7 @@ Lines BuildStepped() {
     const std::size_t log = Find(lines, "<div id=\"log\"><pre></pre></div>");
     Insert(lines, log, {"<p><?php echo HtmlForm(InflaterNote()); ?></p>"});
     AddInflaterNote(lines);
-    Lines added = ProgramSourceLines(kInflateSource);
-    const Lines steps = ProgramSourceLines(kDeflatedStepsSource);
-    added.insert(added.end(), steps.begin(), steps.end());
-    Insert(lines, Find(lines, "$action = $_GET['action'];"), added);
+    Insert(lines, Find(lines, "$action = $_GET['action'];"), InflaterAnd(kDeflatedStepsSource));
     return lines;
 }
 
