@@ -46,9 +46,8 @@ class MainWindowTest : public ::testing::Test {
     }
     // For the tests of what the real files show: before Create().
     void UseDisk() { onDisk = true; }
-    // The path of a name below a folder, in the separators of the files the window uses.
     std::string Below(const std::string& folder, const std::string& name) const {
-        return onDisk ? Path({folder, name}) : folder + "/" + name;
+        return Path({folder, name});
     }
     void Write(const std::string& path, const std::string& bytes) {
         if (onDisk)
@@ -68,7 +67,7 @@ class MainWindowTest : public ::testing::Test {
     }
     // A project of three files, its fields filled in.
     std::string FillInProject() {
-        const std::string site = onDisk ? project / "site" : "/srv/site";
+        const std::string site = onDisk ? project / "site" : Path({"", "srv", "site"});
         Write(Below(site, "index.php"), "<?php echo 1;");
         Write(Below(site, "style.css"), "body{}");
         Write(Below(Below(site, "img"), "a.txt"), "a");
@@ -91,7 +90,7 @@ class MainWindowTest : public ::testing::Test {
     test::FakeClock clock;
     RecordingView view;
     quillpack::test::TempDir project;
-    quillpack::test::MemoryFileSystem memory;
+    quillpack::test::MemoryFileSystem memory{test::Separator()};
     platform::NativeFileSystem native;
     bool onDisk = false;
     std::unique_ptr<MainWindow> window;

@@ -13,17 +13,19 @@
 
 namespace quillpack::test {
 
-// A file system held in memory, with "/" as its separator: for the tests of what reads and
-// writes files without the files' own properties counting. Folders come into being with the
-// files below them; every call may come from any thread.
+// A file system held in memory: for the tests of what reads and writes files without the
+// files' own properties counting. Folders come into being with the files below them; every
+// call may come from any thread.
 class MemoryFileSystem final : public packaging::FileSystem {
   public:
+    explicit MemoryFileSystem(char separator = '/') : separator_(separator) {}
+
     // Writes a file, with the folders on its way.
     void Put(const std::string& path, std::string bytes) {
         std::lock_guard<std::mutex> lock(mutex_);
         files_[path] = std::move(bytes);
-        for (std::size_t cut = path.rfind('/'); cut != std::string::npos && cut > 0;
-             cut = path.rfind('/', cut - 1))
+        for (std::size_t cut = path.rfind(separator_); cut != std::string::npos && cut > 0;
+             cut = path.rfind(separator_, cut - 1))
             folders_.insert(path.substr(0, cut));
     }
     void MakeFolder(const std::string& path) {
@@ -45,7 +47,7 @@ class MemoryFileSystem final : public packaging::FileSystem {
         return paths;
     }
 
-    char Separator() const override { return '/'; }
+    char Separator() const override { return separator_; }
     std::size_t MaxPathLength() const override { return 4095; }
     std::size_t MaxNameLength() const override { return 255; }
     bool ListFolder(const std::string& folder,
@@ -54,10 +56,11 @@ class MemoryFileSystem final : public packaging::FileSystem {
         if (!folders_.contains(folder))
             return false;
         entries.clear();
-        const std::string prefix = folder == "/" ? folder : folder + "/";
+        const std::string prefix =
+            !folder.empty() && folder.back() == separator_ ? folder : folder + separator_;
         const auto child = [&](const std::string& path) {
             return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
-                   path.find('/', prefix.size()) == std::string::npos;
+                   path.find(separator_, prefix.size()) == std::string::npos;
         };
         for (const std::string& path : folders_) {
             if (child(path))
@@ -94,8 +97,8 @@ class MemoryFileSystem final : public packaging::FileSystem {
     std::unique_ptr<packaging::ByteSink> Create(const std::string& path,
                                                 packaging::CreateMode mode) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        const std::size_t cut = path.rfind('/');
-        const std::string folder = cut == 0 ? "/" : path.substr(0, cut);
+        const std::size_t cut = path.rfind(separator_);
+        const std::string folder = cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
         if (cut == std::string::npos || !folders_.contains(folder) || folders_.contains(path) ||
             (mode == packaging::CreateMode::Exclusive && files_.contains(path)))
             throw packaging::FileError(packaging::FileError::Kind::CannotCreate, path);
@@ -157,6 +160,7 @@ class MemoryFileSystem final : public packaging::FileSystem {
         std::string path_;
     };
 
+    const char separator_;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> files_;
     std::set<std::string> folders_;
