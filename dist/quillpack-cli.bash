@@ -39,7 +39,7 @@ _quillpack_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options="--name --first-file --lang --keep-installer --compress --large --data-file
         --volume-size --verbose --exclude --exclude-vcs
-        --output --sorted --list --verify --help --version"
+        --output --sorted --password-file --ask-password --list --verify --help --version"
     local IFS=$'\n'
 
     # --option=value is one word when '=' is not a word break, three when it is.
@@ -80,6 +80,10 @@ _quillpack_cli() {
     --list | --verify)
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -d -- "$value") $(compgen -f -X '!*_qLp.php' -- "$value"))
+        ;;
+    --password-file)
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -f -- "$value"))
         ;;
     --output)
         compopt -o filenames 2>/dev/null

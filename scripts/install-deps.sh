@@ -8,7 +8,7 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
                 googletest libgtest-dev libgmock-dev dpkg-dev file liburing-dev zlib1g-dev)
 test_packages=(php-cli chromium g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev xvfb
                desktop-file-utils appstream lintian man-db x11-utils qt6-qpa-plugins
-               imagemagick nsis fonts-wine libz-mingw-w64-dev php-fpm nginx)
+               imagemagick nsis fonts-wine libz-mingw-w64-dev php-fpm nginx xdotool)
 
 wanted=("${build_packages[@]}")
 if [[ ${1:-build} == test ]]; then

@@ -2,27 +2,44 @@
 # Starts the Windows desktop program under Wine on a virtual X display (Xvfb) and saves a
 # picture of its main window, frame and menu bar included, as the README shows it, in the
 # language stored for it. Wine draws the frame itself, in a Wine desktop of its own.
-#   scripts/screenshot-windows.sh [--lang CODE] [PROGRAM] [PICTURE]
-#   defaults: English (nothing stored), build-win/bin/quillpack.exe, docs/windows-window.png
-# Needs Debian's wine64, fonts-wine, xvfb and imagemagick; scripts/test-windows.sh builds
-# the program.
+#   scripts/screenshot-windows.sh [--lang CODE] [--dpi N] [--open WINDOW] [PROGRAM] [PICTURE]
+#   defaults: English (nothing stored), 96 dpi, the main window alone,
+#   build-win/bin/quillpack.exe, docs/windows-window.png
+# --open about, language or folder opens that window over the main one by its keys (the Help
+# menu's About, Program > Choose language, the project folder's "..."), and the picture
+# shows both.
+# Needs Debian's wine64, fonts-wine, xvfb, imagemagick and xdotool; scripts/test-windows.sh
+# builds the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 language=""
-if [[ ${1:-} == --lang ]]; then
-    language=${2:?"screenshot-windows.sh: --lang needs a language code"}
+dpi=96
+open=""
+while [[ ${1:-} == --* ]]; do
+    case $1 in
+        --lang) language=${2:?"screenshot-windows.sh: --lang needs a language code"} ;;
+        --dpi) dpi=${2:?"screenshot-windows.sh: --dpi needs a number"} ;;
+        --open) open=${2:?"screenshot-windows.sh: --open needs about, language or folder"} ;;
+        *) echo "screenshot-windows.sh: unknown option $1" >&2; exit 2 ;;
+    esac
     shift 2
-fi
+done
+case $open in
+    "" | about | language | folder) ;;
+    *) echo "screenshot-windows.sh: --open takes about, language or folder, not $open" >&2; exit 2 ;;
+esac
+[[ $dpi =~ ^[0-9]+$ ]] || { echo "screenshot-windows.sh: --dpi takes a number, not $dpi" >&2; exit 2; }
 program=${1:-build-win/bin/quillpack.exe}
 picture=${2:-docs/windows-window.png}
 [[ -f $program ]] || { echo "screenshot-windows.sh: no $program; run scripts/test-windows.sh" >&2; exit 2; }
-for tool in xvfb-run import convert; do
+for tool in xvfb-run import convert xdotool; do
     command -v "$tool" >/dev/null ||
-        { echo "screenshot-windows.sh: $tool is missing (apt-get install xvfb imagemagick)" >&2; exit 2; }
+        { echo "screenshot-windows.sh: $tool is missing (apt-get install xvfb imagemagick xdotool)" >&2; exit 2; }
 done
 if [[ ${SCREENSHOT_UNDER_DISPLAY:-} != 1 ]]; then
-    SCREENSHOT_UNDER_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-        "$0" ${language:+--lang "$language"} "$program" "$picture"
+    SCREENSHOT_UNDER_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
+        "$0" ${language:+--lang "$language"} --dpi "$dpi" ${open:+--open "$open"} "$program" \
+        "$picture"
 fi
 
 . scripts/wine-prefix.sh
@@ -33,9 +50,14 @@ if [[ -n $language ]]; then
     "$wine" reg add 'HKCU\Software\Tallowmere\Quillpack' /v Language /t REG_SZ /d "$language" /f \
         >/dev/null 2>&1
 fi
+# The screen's dots per inch, as the display settings store them.
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+"$wine" reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 "$wineserver" -w
 
-"$wine" explorer /desktop=Quillpack,640x540 "$program" >/dev/null 2>&1 &
+# Large enough for the main window and a dialog over it at 144 dpi.
+size=$((640 * dpi / 96))x$((540 * dpi / 96))
+"$wine" explorer /desktop=Quillpack,"$size" "$program" >/dev/null 2>&1 &
 window=""
 for _ in $(seq 200); do
     window=$(xwininfo -root -tree 2>/dev/null | awk '/"Quillpack - Wine desktop"/ { print $1; exit }')
@@ -45,6 +67,22 @@ for _ in $(seq 200); do
 done
 [[ -n $window ]] || { echo "screenshot-windows.sh: the Wine desktop did not show" >&2; exit 1; }
 sleep 3  # the program's start and first paint
+if [[ -n $open ]]; then
+    # Wine takes keys once the desktop has been clicked: on the banner, which takes no focus.
+    # F10 then takes the menu bar to its first menu, File; Right goes on to Program and Help.
+    case $open in
+        about) keys=(F10 Right Right Down Down Return) ;;
+        language) keys=(F10 Right Down Down Return) ;;
+        folder) keys=(Tab space) ;;  # the folder's "...", second in the tab order
+    esac
+    xdotool mousemove --window "$window" $((${size%x*} / 2)) $((${size#*x} * 35 / 100)) click 1
+    sleep 0.5
+    for key in "${keys[@]}"; do
+        xdotool key "$key"
+        sleep 0.3
+    done
+    sleep 2  # the window's opening and first paint
+fi
 mkdir -p "$(dirname "$picture")"
 # The desktop around the window is one colour: trimmed away, the window stays.
 import -window "$window" "$prefix/desktop.png"

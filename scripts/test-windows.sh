@@ -41,5 +41,5 @@ ctest --test-dir build-win --output-on-failure -j "$jobs"
 # For Windows users: the zip (the programs with locale/, lang.lst and the licence beside them)
 # and the setup program, which the build has made.
 (cd build-win && cpack -G ZIP)
-echo "The Windows zip: $(ls "$PWD"/build-win/quillpack-cli-*-windows-x86_64.zip)"
+echo "The Windows zip: $(ls "$PWD"/build-win/quillpack-[0-9]*-windows-x86_64.zip)"
 echo "The setup program: $(ls "$PWD"/build-win/quillpack-*-setup.exe)"

@@ -28,12 +28,17 @@ ProgramWindows::ProgramWindows(localisation::Translator& translator,
                                forms::Clock clock)
     : form1(translator, settings, desktop, nullptr, std::move(clock)),
       form2(translator, settings, desktop, &form1),
-      form3(translator, settings, desktop, &form1) {
+      form3(translator, settings, desktop, &form1),
+      form4(translator, settings, desktop, &form1) {
     // The main window asks only while no Compile runs; the result of either dialog is not used.
     forms::LinkWindows(form1.Presenter(), form2.Presenter(), form3.Presenter(),
                        {[this] { form2.exec(); }, [this] { form3.exec(); },
-                        // Qt's own dialogs and buttons ask the catalog again.
-                        [] { localisation::CatalogTranslator::AnnounceLanguageChange(); }});
+                        [this] {
+                            form4.Presenter().Retranslate();
+                            // Qt's own dialogs and buttons ask the catalog again.
+                            localisation::CatalogTranslator::AnnounceLanguageChange();
+                        }});
+    forms::LinkPasswordDialog(form1.Presenter(), form4.Presenter(), [this] { form4.exec(); });
 }
 
 int RunWindows(QApplication& application, ProgramWindows& windows, EndRequests& ends) {

@@ -3,6 +3,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/Unit4.h"
 
 class QApplication;
 
@@ -26,6 +27,7 @@ class ProgramWindows {
     ui::TForm1 form1;
     ui::TForm2 form2;
     ui::TForm3 form3;
+    ui::TForm4 form4;  // the installer password dialog
 };
 
 // The program's windows until they close: an end asked for by SIGTERM, SIGINT, SIGHUP or by

@@ -9,6 +9,7 @@
 #include "cli/inspect.h"
 #include "cli/interrupts.h"
 #include "cli/log_printer.h"
+#include "cli/password_option.h"
 #include "cli/read_counter.h"
 #include "localisation/interface_texts.h"
 #include "localisation/language_list.h"
@@ -22,8 +23,10 @@
 #include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
 #include "packaging/packing_job.h"
+#include "packaging/password_gate.h"
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
+#include "platform/secure_random.h"
 #include "platform/settings_store.h"
 #include "platform/system_texts.h"
 #include "platform/text_encoding.h"
@@ -49,6 +52,9 @@ struct Options {
     bool excludeVcs = false;
     std::optional<std::string> output;
     bool sorted = false;
+    // Never a password itself, which the process list would show.
+    std::optional<std::string> passwordFile;
+    bool askPassword = false;
     std::optional<std::string> list;
     std::optional<std::string> verify;
     bool haveProjectDir = false;  // --verify's folder is optional
@@ -166,6 +172,11 @@ std::optional<Problem> Parse(const std::vector<std::string>& args, Options& opti
                 return error;
         } else if (arg == "--sorted") {
             options.sorted = true;
+        } else if (matches("--password-file")) {
+            if (auto error = takeValue("--password-file", options.passwordFile))
+                return error;
+        } else if (arg == "--ask-password") {
+            options.askPassword = true;
         } else if (matches("--list")) {
             if (auto error = takeValue("--list", options.list))
                 return error;
@@ -189,6 +200,10 @@ std::optional<Problem> Parse(const std::vector<std::string>& args, Options& opti
     if (options.help || options.version)
         return std::nullopt;
     options.haveProjectDir = haveDir;
+    if (options.passwordFile && options.askPassword)
+        return Problem{texts::kCliPasswordTwice, {}};
+    if ((options.list || options.verify) && (options.passwordFile || options.askPassword))
+        return Problem{texts::kCliPasswordPackingOnly, {}};
     if (options.list || options.verify) {
         if (options.list && options.verify)
             return Problem{texts::kCliListOrVerify, {}};
@@ -352,6 +367,18 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     packing.volumeSize = options.volumeSize;
     packing.after =
         options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller;
+    // The installer keeps a salted hash of the password, never the password.
+    if (options.passwordFile || options.askPassword) {
+        const PasswordInput password = options.passwordFile
+                                           ? PasswordFromFile(*options.passwordFile, translate)
+                                           : AskPassword(translate);
+        if (!password.password) {
+            err << "quillpack-cli: " << password.problem << "\n";
+            return password.fileFailure ? kExitFailure : kExitBadInput;
+        }
+        packing.gate =
+            MakePasswordGate(*password.password, platform::SecureRandomBytes(kGateSaltBytes));
+    }
     // QUILLPACK_WORKERS=N sets the encoding threads (1 to 8), for comparisons and slow disks.
     if (const char* workers = std::getenv("QUILLPACK_WORKERS")) {
         const long count = std::strtol(workers, nullptr, 10);
@@ -387,6 +414,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     out << FillIn(translate(texts::kCliInstaller), shown(result.outputPath)) << std::endl;
     for (const std::string& side : result.sideFiles)
         out << FillIn(translate(texts::kCliDataFile), shown(side)) << std::endl;
+    if (packing.gate)
+        out << translate(texts::kPasswordNote) << std::endl;
     if (!result.memoryWarning.empty())
         err << "quillpack-cli: " << result.memoryWarning << " " << result.memoryAdvice << "\n";
     return kExitSuccess;

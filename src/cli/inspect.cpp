@@ -19,6 +19,7 @@
 #include "packaging/installer_format.h"
 #include "packaging/installer_reader.h"
 #include "packaging/large_layout.h"
+#include "packaging/password_gate.h"
 #include "packaging/stepped_reader.h"
 #include "platform/c_quoted.h"
 #include "platform/native_file_system.h"
@@ -89,7 +90,16 @@ struct ProgramText {
     AfterInstall after;
     std::vector<std::string> header;
     std::vector<std::string> program;  // each line with its CR LF
+    // A protected installer's: the line of the password's hash, which differs from installer
+    // to installer and is checked for its form; npos for an open one.
+    std::size_t gateLine = std::string::npos;
 };
+
+// The hash line as the packer writes it, with its CR LF.
+bool IsGateLine(std::string_view line) {
+    return line.size() >= 2 && line.substr(line.size() - 2) == "\r\n" &&
+           ParseGateLine(line.substr(0, line.size() - 2)).has_value();
+}
 
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -121,17 +131,23 @@ std::vector<ProgramText> ProgramTexts(bool stepped) {
     for (auto& [code, translator] : languages) {
         for (const AfterInstall after :
              {AfterInstall::DeleteInstaller, AfterInstall::KeepInstaller}) {
-            const auto translated = [&](const std::vector<std::string>& lines) {
-                return translator ? localisation::TranslatedLines(lines, *translator)
-                                  : JoinLines(lines);
-            };
-            const std::string program = stepped
-                                            ? SteppedProgram(translated(LargeProgramLines()), after)
-                                            : translated(CodeBlockLines(after));
-            std::vector<std::string> header;
-            for (std::string& line : LinesOf(translated(ScriptHeaderLines())))
-                header.push_back(line.substr(0, line.size() - 2));
-            texts.push_back({code, after, std::move(header), LinesOf(program)});
+            for (const Protection protection : {Protection::None, Protection::Password}) {
+                const auto translated = [&](const std::vector<std::string>& lines) {
+                    return translator ? localisation::TranslatedLines(lines, *translator)
+                                      : JoinLines(lines);
+                };
+                // The hash line's place; its text differs in every protected installer.
+                const std::string gate = protection == Protection::Password ? "\r\n" : "";
+                const std::string program =
+                    stepped
+                        ? SteppedProgram(gate + translated(LargeProgramLines(protection)), after)
+                        : gate + translated(CodeBlockLines(after, protection));
+                std::vector<std::string> header;
+                for (std::string& line : LinesOf(translated(ScriptHeaderLines())))
+                    header.push_back(line.substr(0, line.size() - 2));
+                const std::size_t gateLine = gate.empty() ? std::string::npos : stepped ? 1 : 0;
+                texts.push_back({code, after, std::move(header), LinesOf(program), gateLine});
+            }
         }
     }
     return texts;
@@ -173,10 +189,21 @@ ProgramCheck CheckProgram(InstallerReader& reader) {
     for (std::size_t i = 0;; ++i, ++number) {
         const bool more = reader.ProgramLine(line);
         std::vector<ProgramText> alive;
+        bool atGate = false;
         for (ProgramText& text : texts) {
-            if (more ? i < text.program.size() && text.program[i] == line
-                     : i == text.program.size())
+            const bool gate = more && i == text.gateLine;
+            atGate = atGate || gate;
+            if (more
+                    ? i < text.program.size() && (gate ? IsGateLine(line) : text.program[i] == line)
+                    : i == text.program.size())
                 alive.push_back(std::move(text));
+        }
+        if (alive.empty() && atGate && line.rfind(kGateLineStart, 0) == 0) {
+            return {std::nullopt,
+                    "line " + std::to_string(number) +
+                        ": a password line not as the packer writes it ($PROJ_GATE = "
+                        "'pbkdf2-sha256 ROUNDS SALT KEY'; with 32 and 64 lower-case hex digits): " +
+                        ShownLine(line)};
         }
         if (alive.empty()) {
             return {std::nullopt,
@@ -436,8 +463,9 @@ int VerifyInstaller(const std::string& installer, const std::optional<std::strin
     out << "Program: as this version writes it, "
         << (program.match->language.empty() ? std::string("untranslated")
                                             : "in language " + program.match->language)
-        << (program.match->after == AfterInstall::KeepInstaller ? ", keeping the installer\n"
-                                                                : ", deleting the installer\n");
+        << (program.match->after == AfterInstall::KeepInstaller ? ", keeping the installer"
+                                                                : ", deleting the installer")
+        << (program.match->gateLine != std::string::npos ? ", asking for a password\n" : "\n");
     const std::string counted =
         std::to_string(entries) + " file(s)" +
         (folderEntries > 0 ? " and " + std::to_string(folderEntries) + " empty folder(s)" : "");

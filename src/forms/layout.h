@@ -52,6 +52,7 @@ enum ControlFlag : unsigned {
     kGrowsWithText = 1u << 4,  // a label that widens to fit its text (FitCaption)
     // A menu entry with a check mark, one of the entries of its menu of which one is checked.
     kRadioEntry = 1u << 5,
+    kPassword = 1u << 6,  // an edit box that shows no character of what is typed
 };
 
 // One row of a layout table. Places are pixels of the client area; texts are English keys

@@ -88,6 +88,8 @@ constexpr ControlLayout kMainControls[] = {
      nullptr, 0, kRadioEntry, kWindow, form1::InstallerLayout1},
     {form1::LayoutDataFile1, "LayoutDataFile1", MenuEntry, {}, texts::kMenuLayoutDataFile,
      nullptr, 0, kRadioEntry, kWindow, form1::InstallerLayout1},
+    {form1::InstallerPassword1, "InstallerPassword1", MenuEntry, {}, texts::kMenuInstallerPassword,
+     nullptr, 0, kNoFlags, kWindow, form1::Program1},
     // Stands at the right edge of the menu bar.
     {form1::Help1, "Help1", Menu, {}, texts::kMenuHelp},
     {form1::OnlineHelp1, "OnlineHelp1", MenuEntry, {}, texts::kMenuOnlineHelp, nullptr, 0,
@@ -119,6 +121,20 @@ constexpr ControlLayout kLanguageControls[] = {
     {form3::TntButton1, "TntButton1", Button, {40, 160, 75, 25}, texts::kTranslate, nullptr, 2,
      kNotDefault},
 };
+constexpr ControlLayout kPasswordControls[] = {
+    {form4::TntLabel1, "TntLabel1", Label, {8, 8, 49, 13}, texts::kPasswordLabel, nullptr, 0,
+     kGrowsWithText, form4::TntEdit1},
+    {form4::TntEdit1, "TntEdit1", Edit, {8, 24, 241, 21}, nullptr, nullptr, 1, kPassword},
+    {form4::TntLabel2, "TntLabel2", Label, {8, 52, 104, 13}, texts::kPasswordRepeatLabel, nullptr,
+     0, kGrowsWithText, form4::TntEdit2},
+    {form4::TntEdit2, "TntEdit2", Edit, {8, 68, 241, 21}, nullptr, nullptr, 2, kPassword},
+    {form4::TntButton1, "TntButton1", Button, {8, 100, 75, 25}, texts::kOk, nullptr, 3,
+     kDefaultButton},
+    {form4::TntButton2, "TntButton2", Button, {91, 100, 75, 25}, texts::kCancel, nullptr, 4,
+     kNotDefault},
+    {form4::TntButton3, "TntButton3", Button, {174, 100, 75, 25}, texts::kNoPassword, nullptr, 5,
+     kNotDefault},
+};
 // clang-format on
 
 }  // namespace
@@ -145,6 +161,17 @@ const WindowLayout& LanguageChooserLayout() {
                                      texts::kWindowFont,
                                      8,
                                      kLanguageControls};
+    return layout;
+}
+
+const WindowLayout& PasswordDialogLayout() {
+    static const WindowLayout layout{"Form4",
+                                     texts::kPasswordDialogCaption,
+                                     {257, 133},
+                                     Frame::Dialog,
+                                     texts::kWindowFont,
+                                     8,
+                                     kPasswordControls};
     return layout;
 }
 

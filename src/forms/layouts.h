@@ -38,9 +38,10 @@ enum Control : ControlId {
     OnlineHelp1,
     About1,
     // Beside the controls above: a running Compile's progress, and its stop.
-    StopCompile1,   // Program, Stop compiling (Esc)
-    ProgressBar1,   // files and bytes done, as a bar
-    ProgressText1,  // the same in figures, with the time left
+    StopCompile1,        // Program, Stop compiling (Esc)
+    ProgressBar1,        // files and bytes done, as a bar
+    ProgressText1,       // the same in figures, with the time left
+    InstallerPassword1,  // in Program: the password dialog
 };
 }  // namespace form1
 
@@ -64,8 +65,22 @@ enum Control : ControlId {
 };
 }  // namespace form3
 
+// TForm4, the installer password dialog.
+namespace form4 {
+enum Control : ControlId {
+    TntLabel1 = 1,
+    TntEdit1,  // the password
+    TntLabel2,
+    TntEdit2,    // the password again
+    TntButton1,  // OK
+    TntButton2,  // Cancel
+    TntButton3,  // No password
+};
+}  // namespace form4
+
 const WindowLayout& MainWindowLayout();
 const WindowLayout& FolderChooserLayout();
 const WindowLayout& LanguageChooserLayout();
+const WindowLayout& PasswordDialogLayout();
 
 }  // namespace quillpack::forms

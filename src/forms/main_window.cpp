@@ -189,6 +189,15 @@ void MainWindow::Settings1Click() {
         dialogs_.chooseLanguage();
 }
 
+void MainWindow::InstallerPassword1Click() {
+    if (!compileRunning_ && dialogs_.choosePassword)
+        dialogs_.choosePassword();
+}
+
+void MainWindow::SetPasswordGate(const std::optional<packaging::PasswordGate>& gate) {
+    gate_ = gate;
+}
+
 FileDialogSettings MainWindow::FirstFileDialogSettings() const {
     std::vector<FileFilter> filters = ParseFilters(dialogFilter_);
     // A translation that lost the "label|patterns" form must not leave the dialog without
@@ -269,7 +278,10 @@ void MainWindow::TntButton3Click() {
         inputs.projectDir = view_.Text(ProjectDir);
         inputs.projectName = view_.Text(ProjectName);
         inputs.indexFile = view_.Text(IndexFile);
-        packaging::PackingJob job(std::move(inputs), {layout},
+        packaging::PackingOptions options;
+        options.layout = layout;
+        options.gate = gate_;
+        packaging::PackingJob job(std::move(inputs), options,
                                   localisation::InstallerLinesIn(translator));
         // The run fills stores of its own: the last run's go now, not after it.
         scriptBuffer_.Clear();
@@ -290,6 +302,12 @@ void MainWindow::TntButton3Click() {
         // PHP would stop on loading the script: the log says so, as the command line does.
         if (!result.memoryWarning.empty())
             log.OnEvent({packaging::CompileStep::MemoryWarning, result.memoryWarning, {}, 0, 0});
+        if (result.outcome == packaging::CompileOutcome::Written && gate_)
+            log.OnEvent({packaging::CompileStep::PasswordNote,
+                         translator.Translate(texts::kPasswordNote),
+                         {},
+                         0,
+                         0});
         scriptBuffer_ = job.TakeScript();
         fileList_ = job.TakeFileList();
         content_.clear();

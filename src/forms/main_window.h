@@ -11,6 +11,7 @@
 #include "forms/view.h"
 #include "forms/window_texts.h"
 #include "packaging/memory_estimate.h"
+#include "packaging/password_gate.h"
 #include "packaging/script_buffer.h"
 #include "packaging/text_block.h"
 
@@ -34,6 +35,7 @@ class MainWindow {
     struct Dialogs {
         std::function<void()> chooseFolder;    // TntButton1: the folder chooser, modal
         std::function<void()> chooseLanguage;  // Settings1: the language chooser, modal
+        std::function<void()> choosePassword;  // InstallerPassword1: the password dialog, modal
     };
     // The sponsored link's draw: an index below the count, each equally likely.
     using Draw = std::function<std::size_t(std::size_t count)>;
@@ -48,6 +50,7 @@ class MainWindow {
     // opening of a run, so the run stops at once however seldom events pass, and the window
     // closes once it has.
     void SetEndAsked(std::function<bool()> asked) { endAsked_ = std::move(asked); }
+    const Dialogs& CurrentDialogs() const { return dialogs_; }
 
     // Window creation: the sponsored link drawn, the language step (the stored language read
     // and made active, the window translated), the version step. Returns the language step's
@@ -81,6 +84,12 @@ class MainWindow {
     // the layout of the next Compile, checked and stored beside the language. Any other
     // control does nothing. A Compile that runs keeps the layout it began with.
     void InstallerLayoutClick(ControlId entry);
+    // Program, Installer password...: the password dialog, refused while a Compile runs.
+    void InstallerPassword1Click();
+    // The password the next Compile's installer asks for, as its hash; none for an installer
+    // that anyone may run. For this session only.
+    void SetPasswordGate(const std::optional<packaging::PasswordGate>& gate);
+    const std::optional<packaging::PasswordGate>& PasswordGate() const { return gate_; }
     // The close box, and Exit: whether the window may close now. During a Compile it may
     // not: the user is asked whether to stop the run, and the window closes once the run has
     // ended, stopped or not.
@@ -139,6 +148,7 @@ class MainWindow {
     std::optional<std::string> pendingCode_;
 
     packaging::ScriptLayoutKind layout_ = packaging::ScriptLayoutKind::Ordinary;
+    std::optional<packaging::PasswordGate> gate_;
     bool compileRunning_ = false;
     bool exitRequested_ = false;
     bool stopRequested_ = false;  // the running Compile stops at its next opening

@@ -11,4 +11,13 @@ void LinkWindows(MainWindow& main, FolderChooser& folder, LanguageChooser& langu
                               std::move(links.languageChanged)});
 }
 
+void LinkPasswordDialog(MainWindow& main, PasswordDialog& password, std::function<void()> show) {
+    MainWindow::Dialogs dialogs = main.CurrentDialogs();
+    dialogs.choosePassword = std::move(show);
+    main.SetDialogs(std::move(dialogs));
+    password.SetChosen([&main](const std::optional<packaging::PasswordGate>& gate) {
+        main.SetPasswordGate(gate);
+    });
+}
+
 }  // namespace quillpack::forms

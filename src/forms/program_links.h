@@ -5,6 +5,7 @@
 #include "forms/folder_chooser.h"
 #include "forms/language_chooser.h"
 #include "forms/main_window.h"
+#include "forms/password_dialog.h"
 
 namespace quillpack::forms {
 
@@ -22,5 +23,9 @@ struct ProgramLinks {
 // window, the folder chooser and the language chooser, then repeats the version step.
 void LinkWindows(MainWindow& main, FolderChooser& folder, LanguageChooser& language,
                  ProgramLinks links);
+
+// The password dialog, shown modally by the main window's Program, Installer password...; what
+// it takes is the password of the main window's next Compile.
+void LinkPasswordDialog(MainWindow& main, PasswordDialog& password, std::function<void()> show);
 
 }  // namespace quillpack::forms

@@ -91,6 +91,13 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kLanguageChooserCaption, ui, "language chooser: caption");
     add(kLanguageChooserLabel, ui, "language chooser: label");
     add(kTranslate, ui, "language chooser: button");
+    add(kMenuInstallerPassword, ui, "main menu: Program, opens the installer password dialog");
+    add(kPasswordDialogCaption, ui, "installer password dialog: caption");
+    add(kPasswordLabel, ui, "installer password dialog: label");
+    add(kPasswordRepeatLabel, ui, "installer password dialog: label");
+    add(kNoPassword, ui, "installer password dialog: button; the installer asks for no password");
+    add(kPasswordMissing, ui, "installer password dialog: message box");
+    add(kPasswordsDiffer, ui, "installer password dialog: message box");
 
     add(kNoProjectFolder, ui, "message box");
     add(kNoProjectName, ui, "message box");
@@ -157,6 +164,16 @@ std::vector<InterfaceText> InterfaceTexts() {
     add(kCliVolumeSize, ui, "command line: usage error; %s becomes what was given");
     add(kCliVolumeSizeTooLarge, ui, "command line: usage error; %s becomes what was given");
     add(kCliTryHelp, ui, "command line: the line after a usage error");
+    add(kCliPasswordTwice, ui, "command line: usage error");
+    add(kCliPasswordPackingOnly, ui, "command line: usage error");
+    add(kCliPasswordFileEmpty, ui, "command line: %s becomes the password file's path");
+    add(kCliPasswordNoTerminal, ui, "command line: usage error");
+    add(kCliPasswordPrompt, ui, "command line: asks for the password; keep the blank at its end");
+    add(kCliPasswordRepeat, ui,
+        "command line: asks for the password a second time; keep the blank at its end");
+    add(kCliPasswordEmpty, ui, "command line: error after --ask-password");
+    add(kCliPasswordsDiffer, ui, "command line: error after --ask-password");
+    add(kPasswordNote, ui, "progress log and command line, after a protected installer is written");
     add(kCliNameOnOneLine, ui, "command line: usage error with --data-file");
     add(kCliProgress, ui,
         "command line: the progress line on a terminal; the %s are, in order, files done, "
@@ -233,15 +250,19 @@ std::vector<InterfaceText> InterfaceTexts() {
         add(line, TextKind::ScriptHeader, "installer script: header line");
     // Every program a build writes: each line goes through the catalogs.
     for (AfterInstall after : {AfterInstall::DeleteInstaller, AfterInstall::KeepInstaller}) {
-        for (const std::string& line : CodeBlockLines(after))
-            add(line, TextKind::CodeBlock, "installer script: program line");
-        for (const std::string& line : CompressedCodeBlockLines(after))
-            add(line, TextKind::CodeBlock, "compressed installer script: program line");
+        for (Protection protection : {Protection::None, Protection::Password}) {
+            for (const std::string& line : CodeBlockLines(after, protection))
+                add(line, TextKind::CodeBlock, "installer script: program line");
+            for (const std::string& line : CompressedCodeBlockLines(after, protection))
+                add(line, TextKind::CodeBlock, "compressed installer script: program line");
+        }
     }
-    for (const std::string& line : LargeProgramLines())
-        add(line, TextKind::CodeBlock, "stepped installer script: program line");
-    for (const std::string& line : CompressedLargeProgramLines())
-        add(line, TextKind::CodeBlock, "compressed stepped installer script: program line");
+    for (Protection protection : {Protection::None, Protection::Password}) {
+        for (const std::string& line : LargeProgramLines(protection))
+            add(line, TextKind::CodeBlock, "stepped installer script: program line");
+        for (const std::string& line : CompressedLargeProgramLines(protection))
+            add(line, TextKind::CodeBlock, "compressed stepped installer script: program line");
+    }
     return list;
 }
 

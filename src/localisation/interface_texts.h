@@ -84,6 +84,16 @@ inline constexpr char kLanguageChooserCaption[] = "Settings...";
 inline constexpr char kLanguageChooserLabel[] = "Choose interface language:";
 inline constexpr char kTranslate[] = "Translate";
 
+// Installer password dialog.
+inline constexpr char kMenuInstallerPassword[] = "Installer password...";
+inline constexpr char kPasswordDialogCaption[] = "Installer password";
+inline constexpr char kPasswordLabel[] = "Password:";
+inline constexpr char kPasswordRepeatLabel[] = "Repeat the password:";
+inline constexpr char kNoPassword[] = "No password";
+inline constexpr char kPasswordMissing[] =
+    "Type the password twice, or choose No password for an installer that anyone may run.";
+inline constexpr char kPasswordsDiffer[] = "The two passwords differ. Type it again.";
+
 // Font face names, each a text of its own.
 inline constexpr char kWindowFont[] = "Tahoma";
 inline constexpr char kLinkFont[] = "MS Sans Serif";
@@ -99,6 +109,7 @@ inline constexpr char kCliUsage[] =
     "Usage: quillpack-cli PROJECT_DIR --name NAME --first-file FILE [--lang CODE]\n"
     "                     [--keep-installer] [--large] [--data-file] [--volume-size SIZE]\n"
     "                     [--compress] [--verbose]\n"
+    "                     [--password-file FILE | --ask-password]\n"
     "                     [--exclude PATTERN]... [--exclude-vcs] [--output DIR] [--sorted]\n"
     "       quillpack-cli --list INSTALLER\n"
     "       quillpack-cli --verify INSTALLER [PROJECT_DIR] [--exclude PATTERN]... [--exclude-vcs]\n"
@@ -129,6 +140,11 @@ inline constexpr char kCliHelp[] =
     "  --compress          deflate each file (zlib): an installer three to four times\n"
     "                      smaller; it inflates with PHP's gzinflate, or with an inflater\n"
     "                      of its own where PHP has none\n"
+    "  --password-file FILE\n"
+    "                      the installer's page asks for a password before it writes\n"
+    "                      anything: the first line of FILE, without its line end; the\n"
+    "                      installer holds only a salted hash of it\n"
+    "  --ask-password      the same, with the password typed twice on the terminal, unseen\n"
     "  --verbose           on a terminal too, print the whole log, two lines a file, instead\n"
     "                      of one progress line\n"
     "  --exclude PATTERN   leave out what the shell pattern (*, ?, [...]) matches, as\n"
@@ -192,6 +208,21 @@ inline constexpr char kCliVolumeSize[] =
     "--volume-size needs a size of 64K or more, such as 200M or 2G, not %s";
 inline constexpr char kCliVolumeSizeTooLarge[] =
     "--volume-size %s is too large: a volume holds at most 1024T";
+inline constexpr char kCliPasswordTwice[] = "--password-file and --ask-password cannot be combined";
+inline constexpr char kCliPasswordPackingOnly[] =
+    "--password-file and --ask-password are for packing";
+inline constexpr char kCliPasswordFileEmpty[] =
+    "%s: the first line, the password, is empty; write the password on it";
+inline constexpr char kCliPasswordNoTerminal[] =
+    "--ask-password asks on a terminal, and standard input is none; give the password in a "
+    "file with --password-file FILE";
+inline constexpr char kCliPasswordPrompt[] = "Installer password: ";
+inline constexpr char kCliPasswordRepeat[] = "The same password again: ";
+inline constexpr char kCliPasswordEmpty[] = "no password typed; nothing was written";
+inline constexpr char kCliPasswordsDiffer[] = "the two passwords typed differ; nothing was written";
+// After a Compile that wrote a protected installer, in the window's log and the command line's.
+inline constexpr char kPasswordNote[] =
+    "The installer asks for its password before it installs anything.";
 // After a usage error, in place of the whole usage.
 inline constexpr char kCliTryHelp[] = "Try 'quillpack-cli --help' for more information.";
 inline constexpr char kCliNameOnOneLine[] =

@@ -5,6 +5,7 @@
 
 #include "packaging/base64_lines.h"
 #include "packaging/code_block_sources.h"
+#include "packaging/gate_program.h"
 #include "packaging/installer_format.h"
 #include "packaging/program_source.h"
 #include "packaging/settings.h"
@@ -60,10 +61,24 @@ void AppendImageLines(std::vector<std::string>& lines, std::string_view head,
     lines.emplace_back(text, begin);
 }
 
-// The program's source, installer/code_block.php.
-std::vector<std::string> ProgramLines() {
-    return ProgramSourceLines(
-        std::string_view(reinterpret_cast<const char*>(kCodeBlockSource), sizeof kCodeBlockSource));
+// The program's source, installer/code_block.php, with the gate's functions where its marker
+// stands in a protected installer.
+std::vector<std::string> ProgramLines(Protection protection) {
+    std::vector<std::string> lines;
+    for (std::string& line :
+         ProgramSourceLines(std::string_view(reinterpret_cast<const char*>(kCodeBlockSource),
+                                             sizeof kCodeBlockSource),
+                            protection)) {
+        if (line == kGateMarker) {
+            if (protection == Protection::Password) {
+                const std::vector<std::string>& gate = GateProgramLines();
+                lines.insert(lines.end(), gate.begin(), gate.end());
+            }
+            continue;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 // A picture's marker line becomes the picture's lines, with the text around the marker as
@@ -78,9 +93,9 @@ bool AppendImageAt(std::vector<std::string>& lines, const std::string& line,
     return true;
 }
 
-std::vector<std::string> BuildLines(AfterInstall after) {
+std::vector<std::string> BuildLines(AfterInstall after, Protection protection) {
     std::vector<std::string> lines;
-    for (std::string& line : ProgramLines()) {
+    for (std::string& line : ProgramLines(protection)) {
         if (AppendImageAt(lines, line, "@LOADING_IMAGE@", kLoadingImage, sizeof kLoadingImage) ||
             AppendImageAt(lines, line, "@LOGO_IMAGE@", kLogoImage, sizeof kLogoImage))
             continue;
@@ -94,9 +109,17 @@ std::vector<std::string> BuildLines(AfterInstall after) {
 
 }  // namespace
 
-const std::vector<std::string>& CodeBlockLines(AfterInstall after) {
-    static const std::vector<std::string> deleting = BuildLines(AfterInstall::DeleteInstaller);
-    static const std::vector<std::string> keeping = BuildLines(AfterInstall::KeepInstaller);
+const std::vector<std::string>& CodeBlockLines(AfterInstall after, Protection protection) {
+    static const std::vector<std::string> deleting =
+        BuildLines(AfterInstall::DeleteInstaller, Protection::None);
+    static const std::vector<std::string> keeping =
+        BuildLines(AfterInstall::KeepInstaller, Protection::None);
+    static const std::vector<std::string> deletingProtected =
+        BuildLines(AfterInstall::DeleteInstaller, Protection::Password);
+    static const std::vector<std::string> keepingProtected =
+        BuildLines(AfterInstall::KeepInstaller, Protection::Password);
+    if (protection == Protection::Password)
+        return after == AfterInstall::KeepInstaller ? keepingProtected : deletingProtected;
     return after == AfterInstall::KeepInstaller ? keeping : deleting;
 }
 

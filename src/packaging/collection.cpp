@@ -264,14 +264,15 @@ class Collection {
     }
 
     // Whether a name beside the installer on the server is one the installer takes for a file
-    // of its own: its script, its data files and its lock.
+    // of its own: its script, its data files, its lock and its password gate's count.
     bool IsReservedName(const std::string& path) const {
         const std::string prefix = FolderPrefix(root_, fs_.Separator());
         if (path.compare(0, prefix.size(), prefix) != 0 ||
             path.find(fs_.Separator(), prefix.size()) != std::string::npos)
             return false;
         const std::string script = prefix + ScriptFileName(projectName_);
-        return path.substr(prefix.size()) == kInstallerLockName || path == script ||
+        const std::string name = path.substr(prefix.size());
+        return name == kInstallerLockName || name == kInstallerGateName || path == script ||
                IsDataFileOf(path, script);
     }
 

@@ -16,6 +16,9 @@ namespace quillpack::packaging {
 inline constexpr std::string_view kTemporarySuffix = ".~tmp";
 inline constexpr std::string_view kInstallerTemporarySuffix = ".~tmp.php";
 bool IsTemporaryName(std::string_view path);
+// The file a protected installer keeps beside itself on the server, counting wrong passwords;
+// a project file of that name at the top of the project is refused, as the lock's is.
+inline constexpr std::string_view kInstallerGateName = "~qp.~gate.php";
 // Whether a path names a data file that the script at `scriptPath` ("X.php") has beside it:
 // "X-data.php" or "X-data-N.php".
 bool IsDataFileOf(std::string_view path, std::string_view scriptPath);

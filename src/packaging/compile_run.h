@@ -69,6 +69,7 @@ enum class CompileStep {
     Deleting,       // the script is written; the temporary files go, where there are any
     Done,           // the run ended and the script is in place
     MemoryWarning,  // after Done, from the front end: PHP cannot load the script by default
+    PasswordNote,   // after Done, from the front end: the installer asks for a password
 };
 
 struct CompileEvent {

@@ -56,8 +56,8 @@ Lines InflaterAnd(std::string_view reading) {
     return lines;
 }
 
-Lines BuildOrdinary(AfterInstall after) {
-    Lines lines = CodeBlockLines(after);
+Lines BuildOrdinary(AfterInstall after, Protection protection) {
+    Lines lines = CodeBlockLines(after, protection);
     ReplaceIn(lines[Find(lines, "$data = base64_decode($files[$path]);", 0, true)],
               "base64_decode($files[$path])", "EntryData($path)");
     ReplaceIn(lines[Find(lines, "if (strlen($content) >= $need)", 0, true)], "strlen($content)",
@@ -70,8 +70,8 @@ Lines BuildOrdinary(AfterInstall after) {
     return lines;
 }
 
-Lines BuildStepped() {
-    Lines lines = LargeProgramLines();
+Lines BuildStepped(Protection protection) {
+    Lines lines = LargeProgramLines(protection);
     ReplaceIn(lines[Find(lines, "function ParseEntry($line) {")], "ParseEntry", "ParseStoredEntry");
     ReplaceIn(lines[Find(lines, "function FirstBytes(&$d, $head, $size) {")], "FirstBytes",
               "StoredFirstBytes");
@@ -97,15 +97,21 @@ Lines BuildStepped() {
 
 }  // namespace
 
-const std::vector<std::string>& CompressedCodeBlockLines(AfterInstall after) {
-    static const Lines deleting = BuildOrdinary(AfterInstall::DeleteInstaller);
-    static const Lines keeping = BuildOrdinary(AfterInstall::KeepInstaller);
-    return after == AfterInstall::KeepInstaller ? keeping : deleting;
+const std::vector<std::string>& CompressedCodeBlockLines(AfterInstall after,
+                                                         Protection protection) {
+    static const Lines open[2] = {BuildOrdinary(AfterInstall::DeleteInstaller, Protection::None),
+                                  BuildOrdinary(AfterInstall::KeepInstaller, Protection::None)};
+    static const Lines gated[2] = {
+        BuildOrdinary(AfterInstall::DeleteInstaller, Protection::Password),
+        BuildOrdinary(AfterInstall::KeepInstaller, Protection::Password)};
+    const Lines* programs = protection == Protection::Password ? gated : open;
+    return programs[after == AfterInstall::KeepInstaller ? 1 : 0];
 }
 
-const std::vector<std::string>& CompressedLargeProgramLines() {
-    static const Lines lines = BuildStepped();
-    return lines;
+const std::vector<std::string>& CompressedLargeProgramLines(Protection protection) {
+    static const Lines open = BuildStepped(Protection::None);
+    static const Lines gated = BuildStepped(Protection::Password);
+    return protection == Protection::Password ? gated : open;
 }
 
 }  // namespace quillpack::packaging

@@ -12,7 +12,8 @@ namespace quillpack::packaging {
 // of deflated entries put in, and a line on the page that says which inflater the server uses.
 // Uncompressed installers keep their programs unchanged.
 const std::vector<std::string>& CompressedCodeBlockLines(
-    AfterInstall after = AfterInstall::DeleteInstaller);
-const std::vector<std::string>& CompressedLargeProgramLines();
+    AfterInstall after = AfterInstall::DeleteInstaller, Protection protection = Protection::None);
+const std::vector<std::string>& CompressedLargeProgramLines(
+    Protection protection = Protection::None);
 
 }  // namespace quillpack::packaging

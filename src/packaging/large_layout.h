@@ -144,7 +144,7 @@ class SteppedRun {
 inline constexpr std::string_view kDataFileFirstLine = "<?php __halt_compiler();";
 
 // The program of this layout, one entry per line, without line ends and untranslated.
-const std::vector<std::string>& LargeProgramLines();
+const std::vector<std::string>& LargeProgramLines(Protection protection = Protection::None);
 
 // Everything before the data: the header, the project variables, the program (each line
 // followed by CR LF) and the line that ends PHP's reading.

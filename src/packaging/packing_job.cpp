@@ -12,21 +12,36 @@ namespace quillpack::packaging {
 PackingJob::PackingJob(CompileInputs inputs, PackingOptions options, InstallerLines lines)
     : inputs_(std::move(inputs)), options_(options), lines_(std::move(lines)) {}
 
+namespace {
+
+// The program in the run's language, after the gate's line in a protected installer.
+std::string Gated(const std::optional<PasswordGate>& gate, std::string program) {
+    if (!gate)
+        return program;
+    return GateLine(*gate) + std::string(kCrLf) + program;
+}
+
+}  // namespace
+
 PackingResult PackingJob::Run(FileSystem& fs, CompileObserver& observer) {
     const bool compress = inputs_.compress;
+    const Protection protection = options_.gate ? Protection::Password : Protection::None;
     const std::string header = lines_(ScriptHeaderLines());
     std::optional<SteppedRun> stepped;
     if (options_.layout == ScriptLayoutKind::Ordinary) {
         stores_.scriptStart = header;
-        stores_.codeBlock = lines_(compress ? CompressedCodeBlockLines(options_.after)
-                                            : CodeBlockLines(options_.after));
+        stores_.codeBlock = Gated(
+            options_.gate, lines_(compress ? CompressedCodeBlockLines(options_.after, protection)
+                                           : CodeBlockLines(options_.after, protection)));
     } else {
         const bool dataFile = options_.layout == ScriptLayoutKind::DataFile;
         stepped.emplace(fs, inputs_.projectName, dataFile, dataFile ? options_.volumeSize : 0);
         stores_.layout = &stepped->Layout();
         stores_.scriptStart = SteppedRun::ScriptStart(
             inputs_, fs.Separator(), header,
-            lines_(compress ? CompressedLargeProgramLines() : LargeProgramLines()), options_.after);
+            Gated(options_.gate, lines_(compress ? CompressedLargeProgramLines(protection)
+                                                 : LargeProgramLines(protection))),
+            options_.after);
     }
 
     PackingResult result;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "packaging/code_block.h"
 #include "packaging/compile_run.h"
 #include "packaging/memory_estimate.h"
+#include "packaging/password_gate.h"
 
 namespace quillpack::packaging {
 
@@ -17,6 +19,8 @@ struct PackingOptions {
     ScriptLayoutKind layout = ScriptLayoutKind::Ordinary;
     std::uint64_t volumeSize = 0;  // the data-file layout's volumes; 0: one data file
     AfterInstall after = AfterInstall::DeleteInstaller;
+    // A protected installer's gate: the program that asks for the password, after its line.
+    std::optional<PasswordGate> gate;
 };
 
 // The installer's English lines in the run's language: each non-empty line translated, in

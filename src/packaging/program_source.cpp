@@ -1,6 +1,9 @@
 #include "packaging/program_source.h"
 
+#include <optional>
 #include <utility>
+
+#include "packaging/gate_program.h"
 
 namespace quillpack::packaging {
 
@@ -16,7 +19,7 @@ bool IsNote(std::string_view line) {
 
 }  // namespace
 
-std::vector<std::string> ProgramSourceLines(std::string_view source) {
+std::vector<std::string> ProgramSourceLines(std::string_view source, Protection protection) {
     std::vector<std::string> lines;
     bool first = true;
     for (std::size_t begin = 0; begin < source.size();) {
@@ -27,9 +30,12 @@ std::vector<std::string> ProgramSourceLines(std::string_view source) {
         begin = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);  // a checkout with CR LF line ends
-        if (std::exchange(first, false) || IsNote(line))
+        if (std::exchange(first, false))
             continue;
-        lines.emplace_back(line);
+        std::optional<std::string> kept = LineFor(line, protection);
+        if (!kept || (*kept == line && IsNote(line)))
+            continue;
+        lines.push_back(std::move(*kept));
     }
     return lines;
 }

@@ -1,6 +1,9 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "packaging/file_error.h"
@@ -140,6 +143,64 @@ class HandleSink final : public ByteSink {
     std::string path_;
 };
 
+// The access a new file of a run has: the current user alone, with full access, nothing
+// inherited from the folder. A project folder is often one a web server serves, and each file a
+// run makes holds project source in Base64 until it is complete.
+class OwnerOnlyAccess {
+  public:
+    OwnerOnlyAccess() {
+        HANDLE token = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            error_ = ::GetLastError();
+            return;
+        }
+        DWORD size = 0;
+        ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user_ = std::make_unique<unsigned char[]>(size);
+        const bool read =
+            size != 0 && ::GetTokenInformation(token, TokenUser, user_.get(), size, &size);
+        error_ = read ? ERROR_SUCCESS : ::GetLastError();
+        ::CloseHandle(token);
+        if (!read)
+            return;
+        PSID sid = reinterpret_cast<TOKEN_USER*>(user_.get())->User.Sid;
+        const DWORD aclSize =
+            sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + ::GetLengthSid(sid);
+        acl_ = std::make_unique<unsigned char[]>(aclSize);
+        PACL acl = reinterpret_cast<PACL>(acl_.get());
+        if (!::InitializeAcl(acl, aclSize, ACL_REVISION) ||
+            !::AddAccessAllowedAceEx(acl, ACL_REVISION, 0, FILE_ALL_ACCESS, sid) ||
+            !::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+            !::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
+            !::SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+            error_ = ::GetLastError();
+            return;
+        }
+        attributes_.nLength = sizeof attributes_;
+        attributes_.lpSecurityDescriptor = &descriptor_;
+        attributes_.bInheritHandle = FALSE;
+    }
+    OwnerOnlyAccess(const OwnerOnlyAccess&) = delete;
+    OwnerOnlyAccess& operator=(const OwnerOnlyAccess&) = delete;
+
+    // Null where the user's identity could not be had; Error() then tells why.
+    SECURITY_ATTRIBUTES* Attributes() { return error_ == ERROR_SUCCESS ? &attributes_ : nullptr; }
+    DWORD Error() const { return error_; }
+
+  private:
+    DWORD error_ = ERROR_SUCCESS;
+    std::unique_ptr<unsigned char[]> user_;
+    std::unique_ptr<unsigned char[]> acl_;
+    SECURITY_DESCRIPTOR descriptor_{};
+    SECURITY_ATTRIBUTES attributes_{};
+};
+
+// Made once, then only read, from any thread.
+OwnerOnlyAccess& OwnerOnly() {
+    static OwnerOnlyAccess access;
+    return access;
+}
+
 // The pattern that lists every entry of a folder; a drive root already ends with "\".
 std::string ListingPattern(const std::string& folder) {
     std::string pattern = folder;
@@ -215,13 +276,25 @@ std::unique_ptr<ByteSource> NativeFileSystem::OpenRead(const std::string& path) 
 }
 
 std::unique_ptr<ByteSink> NativeFileSystem::Create(const std::string& path, CreateMode mode) {
-    const DWORD disposition = mode == CreateMode::Exclusive ? CREATE_NEW : CREATE_ALWAYS;
-    Handle file(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnerOnlyAccess& access = OwnerOnly();
+    SECURITY_ATTRIBUTES* attributes = access.Attributes();
+    if (attributes == nullptr) {
+        throw FileError::WithReason(FileError::Kind::CannotCreate, path,
+                                    SystemReason(access.Error()));
+    }
+    const bool replace = mode == CreateMode::Replace;
+    // A replaced file keeps its own access: it is given the owner's alone through its handle.
+    Handle file(::CreateFileW(
+        SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | (replace ? WRITE_DAC : 0), 0,
+        attributes, replace ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
         throw SystemFileError(FileError::Kind::CannotCreate, path);
+    const bool existed = replace && ::GetLastError() == ERROR_ALREADY_EXISTS;
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         throw FileError(FileError::Kind::CannotCreate, path);
+    if (existed && !::SetKernelObjectSecurity(file.get(), DACL_SECURITY_INFORMATION,
+                                              attributes->lpSecurityDescriptor))
+        throw SystemFileError(FileError::Kind::CannotCreate, path);
     return std::make_unique<HandleSink>(std::move(file), path);
 }
 
@@ -253,8 +326,17 @@ bool NativeFileSystem::Remove(const std::string& path) {
 }
 
 bool NativeFileSystem::Rename(const std::string& from, const std::string& to) {
-    return ::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING) != 0;
+    // The finished file takes the access any new file of the folder gets: no entry of its own,
+    // the folder's inherited ones. Where the system keeps no access lists (FAT) the call
+    // fails and nothing was private; elsewhere a failure leaves the file its owner's alone.
+    ACL none{};
+    std::wstring source = SystemPath(from);
+    if (::InitializeAcl(&none, sizeof none, ACL_REVISION)) {
+        ::SetNamedSecurityInfoW(source.data(), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, &none, nullptr);
+    }
+    return ::MoveFileExW(source.c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 NativeFileSystem::~NativeFileSystem() {
@@ -267,7 +349,7 @@ bool NativeFileSystem::AnchorAt(const std::string& folder) {
     anchor_ = nullptr;
     if (folder.empty())
         return true;
-    Handle held(::CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY,
+    Handle held(::CreateFileW(SystemPath(folder).c_str(), FILE_LIST_DIRECTORY,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!held.valid())

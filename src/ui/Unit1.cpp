@@ -74,6 +74,7 @@ void TForm1::ConnectEvents() {
     entry(Settings1, &forms::MainWindow::Settings1Click);
     entry(OnlineHelp1, &forms::MainWindow::OnlineHelpClick);
     entry(About1, &forms::MainWindow::About1Click);
+    entry(InstallerPassword1, &forms::MainWindow::InstallerPassword1Click);
     for (forms::ControlId layout : {LayoutOrdinary1, LayoutStepped1, LayoutDataFile1}) {
         connect(view_.Control<QAction>(layout), &QAction::triggered, this,
                 [this, layout] { presenter_->InstallerLayoutClick(layout); });

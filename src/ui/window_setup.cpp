@@ -75,6 +75,8 @@ QWidget* MakeWidget(const forms::ControlLayout& row, QWidget& client) {
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(&client);
             edit->setReadOnly(row.flags & forms::kReadOnly);
+            if (row.flags & forms::kPassword)
+                edit->setEchoMode(QLineEdit::Password);
             return edit;
         }
         case ControlKind::Button: {

@@ -329,3 +329,65 @@ for (const version of versions) for (const layout of compressedLayouts) {
         }
     });
 }
+
+// Protected installers: the password by POST, checked by hash_pbkdf2 where PHP has it and by
+// hash_hmac rounds where it does not (before 5.5); the steps carry the token it opened.
+const secret = 'open sesame';
+let protectedInstallers;
+before(() => {
+    const site = path.join(projectDir, 'site');
+    const file = path.join(projectDir, 'password');
+    fs.writeFileSync(file, `${secret}\n`);
+    fs.rmSync(path.join(site, 'big'), { recursive: true, force: true });
+    protectedInstallers = [['ordinary', []], ['stepped', ['--large']]].map(([layout, args]) => {
+        const made = makeInstaller(site, projectName, firstFile, { args: [...args, '--password-file', file] });
+        return { layout, bytes: fs.readFileSync(made.path) };
+    });
+});
+
+function post(php, query, fields) {
+    const body = new URLSearchParams(fields).toString();
+    return php.run({
+        scriptPath: `${site}/${fileName}`,
+        relativeUri: `${self}?${query}`,
+        method: 'POST',
+        headers: { 'content-type': 'application/x-www-form-urlencoded' },
+        body,
+        $_SERVER: { PHP_SELF: self, SCRIPT_NAME: self, SCRIPT_FILENAME: `${site}/${fileName}`,
+                    DOCUMENT_ROOT: site, REQUEST_METHOD: 'POST', QUERY_STRING: query },
+    });
+}
+
+for (const version of versions) {
+    test(`PHP ${version}: protected installers ask for the password`, async (t) => {
+        for (const protectedInstaller of protectedInstallers) {
+            const php = await startRuntime(t, version, protectedInstaller);
+            const page = text((await request(php, '')).bytes);
+            assert.match(page, /<input type="password" name="password"/);
+            const wrong = text((await post(php, 'action=install', { password: 'open sesamE' })).bytes);
+            assert.match(wrong, /Wrong password\. Nothing has been written\./, protectedInstaller.layout);
+            assert.deepEqual(php.listFiles(site).filter((name) => !name.startsWith('~qp.')), [fileName]);
+            const opened = text((await post(php, 'action=install', { password: secret })).bytes);
+            let progress = opened;
+            if (protectedInstaller.layout === 'stepped') {
+                const key = /var key = '([0-9a-f]{32})';/.exec(opened)[1];
+                progress = '';
+                let query = 'action=step';
+                for (let step = 0; step < 50; ++step) {
+                    const body = text((await post(php, query, { key })).bytes);
+                    const next = body.match(/<!--QP-NEXT:[^?]*\?(.*)-->$/);
+                    progress += next ? body.slice(0, next.index) : body;
+                    if (!next) break;
+                    query = next[1];
+                }
+            }
+            assert.ok(progress.includes(`Done. Now redirecting to ${htmlForm(firstFile)}...</pre>`),
+                      `${protectedInstaller.layout}: ${progress}`);
+            for (const [name, content] of Object.entries(projectFiles)) {
+                const written = Buffer.from(php.readFileAsBuffer(`${site}/${bytes(name).toString()}`));
+                assert.ok(written.equals(Buffer.isBuffer(content) ? content : bytes(content)), name);
+            }
+            assert.ok(!php.fileExists(`${site}/~qp.~gate.php`), 'the gate file went with the run');
+        }
+    });
+}

@@ -47,8 +47,9 @@ expect() {
 expect quillpack-cli --l -- --lang --large --list
 expect quillpack-cli --f -- --first-file
 expect quillpack-cli - -- --name --first-file --lang --keep-installer --compress --large --data-file \
-    --volume-size --verbose --exclude --exclude-vcs --output --sorted --list --verify --help \
-    --version
+    --volume-size --verbose --exclude --exclude-vcs --output --sorted --password-file \
+    --ask-password --list --verify --help --version
+expect quillpack-cli --pa -- --password-file
 expect quillpack-cli --d -- --data-file
 expect quillpack-cli site --volume-size '' --
 expect quillpack-cli --ex -- --exclude --exclude-vcs

@@ -11,7 +11,7 @@ shift 3
 rm -rf "$work"
 mkdir -p "$work/unpacked"
 "$cpack" -G ZIP -B "$work" --config "$config" >"$work/cpack.log" || { cat "$work/cpack.log" >&2; exit 1; }
-zip=$(ls "$work"/quillpack-cli-*-windows-x86_64.zip)
+zip=$(ls "$work"/quillpack-[0-9]*-windows-x86_64.zip)
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
 folder=$work/unpacked/$(basename "$zip" .zip)
 

@@ -697,6 +697,7 @@ TEST_F(CompileRunTest, NamesTheInstallerTakesAreRefusedAndFilesOfOursLeftOut) {
     };
     const std::vector<Case> cases = {
         {"the lock", "~qp.~lock.php", "<?php echo 'mine';", false, nullptr},
+        {"the password gate's count", "~qp.~gate.php", "<?php echo 'mine';", false, nullptr},
         {"a data file's name", "site_qLp-data-2.php", "mine", false, nullptr},
         {"the installer's name", "site_qLp.php", "<?php echo 'mine';", false, nullptr},
         {"the installer's name, written elsewhere", "site_qLp.php", "mine", true, nullptr},

@@ -175,7 +175,7 @@ TEST(MainWindow, MenuHasItsEntriesWithF1AndHelpAtTheRightEdge) {
     } menus[] = {{"File1", {Q("New"), Q("Exit")}},
                  {"Program1",
                   {Q("Compile project"), Q("Stop compiling"), Q("Choose language..."),
-                   Q("Installer layout")}},
+                   Q("Installer layout"), Q("Installer password...")}},
                  {"InstallerLayout1",
                   {Q("One file"), Q("One file installed in steps"), Q("Program and data file")}},
                  {"Help1", {Q("Quillpack online help..."), Q("About...")}}};

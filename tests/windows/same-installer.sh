@@ -30,8 +30,11 @@ printf 'café' >café.txt
 printf 'Привет' >Привет.txt
 printf '🙂' >🙂.txt
 cd "$work"
-cp -a tree linux
-cp -a tree windows
+# The project folder's own name is beyond ASCII too.
+project="projet café Привет"
+mkdir linux windows
+cp -a tree "linux/$project"
+cp -a tree "windows/$project"
 
 # The Windows program runs from a folder whose name code page 1252 cannot hold, and still finds
 # its catalogs beside it.
@@ -40,11 +43,12 @@ mkdir "$program"
 cp -r "$windows_cli" "$(dirname "$windows_cli")/locale" "$(dirname "$windows_cli")/lang.lst" "$program"
 
 name="my café"
-(cd linux && "$linux_cli" . --name "$name" --first-file 日本語/索引.php --lang de >../linux.log)
-(cd windows && "$@" "$program/$(basename "$windows_cli")" . --name "$name" \
+(cd linux && "$linux_cli" "$project" --name "$name" --first-file 日本語/索引.php --lang de \
+    >../linux.log)
+(cd windows && "$@" "$program/$(basename "$windows_cli")" "$project" --name "$name" \
     --first-file '日本語\索引.php' --lang de >../windows.log)
-linux=linux/${name}_qLp.php
-windows=windows/${name}_qLp.php
+linux=linux/$project/${name}_qLp.php
+windows=windows/$project/${name}_qLp.php
 
 # The heads of the file entries and the empty folders' lines, in file order.
 heads() { grep -a '^\$files\[\|^\$folders\[' "$1" | sed "s/'] = '.*//; s/\r$//"; }
@@ -112,7 +116,7 @@ fi
 listing() { (cd "$1" && find . -mindepth 1 | LC_ALL=C sort); }
 listing tree >tree.names
 for system in linux windows; do
-    installer=$system/${name}_qLp.php
+    installer=$system/$project/${name}_qLp.php
     if ! sh "$here/install-on-php.sh" "$installer" "installed-$system"; then
         fail=1
         continue

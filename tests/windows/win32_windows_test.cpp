@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <dlgs.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -14,10 +16,13 @@
 #include "cli/cli.h"
 #include "forms/first_file.h"
 #include "localisation/interface_texts.h"
+#include "packaging/password_gate.h"
 #include "packaging/run_texts.h"
 #include "packaging/settings.h"
 #include "platform/text_encoding.h"
+#include "ui/win32/frame_fit.h"
 #include "ui/win32/link_label.h"
+#include "ui/win32/resource_ids.h"
 #include "ui/win32/system_dialogs.h"
 #include "win32_window_support.h"
 #include "windows_test_support.h"
@@ -95,7 +100,13 @@ void ExpectWindowBuiltFrom(const FormWindow& window, const std::vector<ExpectedC
                            int clientHeight) {
     RECT client{};
     ::GetClientRect(window.Handle(), &client);
-    EXPECT_EQ(client.right, clientWidth);
+    // A dialog may be wider for its title; its controls then stand in the middle.
+    const bool dialog = window.Layout().frame == forms::Frame::Dialog;
+    if (dialog)
+        EXPECT_GE(client.right, clientWidth);
+    else
+        EXPECT_EQ(client.right, clientWidth);
+    const int shift = dialog ? (client.right - clientWidth) / 2 : 0;
     EXPECT_EQ(client.bottom, clientHeight);
     for (const ExpectedControl& row : table) {
         SCOPED_TRACE("control " + std::to_string(row.id));
@@ -111,7 +122,7 @@ void ExpectWindowBuiltFrom(const FormWindow& window, const std::vector<ExpectedC
         if (row.grows) {
             EXPECT_GE(place.right - place.left, row.width);
         } else {
-            EXPECT_EQ(place.left, row.left);
+            EXPECT_EQ(place.left, row.left + shift);
             EXPECT_EQ(place.right - place.left, row.width);
         }
         if (row.caption == nullptr)
@@ -294,6 +305,150 @@ TEST_F(Win32WindowsTest, TheDialogsAreBuiltFromTheirTables) {
         16);
 }
 
+// The title bar's text and the close box side by side take at most the client width: nothing
+// of the title is cut.
+void ExpectTitleFits(HWND window) {
+    const std::wstring title = TextOf(window);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = ::GetDC(window);
+    HGDIOBJ before = ::SelectObject(dc, font);
+    SIZE text{};
+    ::GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &text);
+    ::SelectObject(dc, before);
+    ::ReleaseDC(window, dc);
+    ::DeleteObject(font);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_LE(text.cx + ::GetSystemMetrics(SM_CXSIZE), client.right)
+        << Utf8(title) << " is cut in a client area " << client.right << " wide";
+}
+
+// Both dialogs, in each shipped language, are as wide as their titles need; a longer title
+// widens a dialog about its centre with its controls in the middle, a shorter one gives it
+// its own width back.
+TEST_F(Win32WindowsTest, TheDialogsAreWideEnoughForTheirTitlesInEveryLanguage) {
+    for (const wchar_t* language : {L"en_US", L"de", L"fr"}) {
+        SCOPED_TRACE(Utf8(language));
+        StoreLanguage(language);
+        Start();
+        for (const FormWindow* dialog : {static_cast<FormWindow*>(&windows_->form2),
+                                         static_cast<FormWindow*>(&windows_->form3)})
+            ExpectTitleFits(dialog->Handle());
+    }
+    Start();
+    FormWindow& chooser = windows_->form3;
+    HWND button = chooser.Control(form3::TntButton1);
+    RECT outer{};
+    ::GetWindowRect(chooser.Handle(), &outer);
+    const int centre = (outer.left + outer.right) / 2;
+    RECT own{};
+    ::GetClientRect(chooser.Handle(), &own);
+    const std::string longTitle =
+        "Sprache der Benutzeroberfl\xC3\xA4"
+        "che ausw\xC3\xA4hlen";
+    chooser.SetText(forms::kWindow, longTitle);
+    ExpectTitleFits(chooser.Handle());
+    RECT client{};
+    ::GetClientRect(chooser.Handle(), &client);
+    EXPECT_GT(client.right, own.right);
+    const RECT place = PlaceOf(button);
+    EXPECT_LE(std::abs((place.left + place.right) - client.right), 2)
+        << "the button stands in the middle";
+    ::GetWindowRect(chooser.Handle(), &outer);
+    EXPECT_LE(std::abs((outer.left + outer.right) / 2 - centre), 1) << "grown about its centre";
+
+    chooser.SetText(forms::kWindow, "Settings...");
+    ::GetClientRect(chooser.Handle(), &client);
+    EXPECT_EQ(client.right, own.right) << "back to its own width";
+    ExpectWindowBuiltFrom(
+        chooser,
+        {{form3::TntLabel1, L"Static", 8, 8, 133, 13, texts::kLanguageChooserLabel, true},
+         {form3::TntListBox1, L"ListBox", 8, 24, 137, 129, nullptr, false},
+         {form3::TntButton1, L"Button", 40, 160, 75, 25, texts::kTranslate, false}},
+        {form3::TntListBox1, form3::TntButton1}, *translator_, 156, 193);
+}
+
+// The system's message box grows for a caption longer than its text, about its centre, its
+// button in the middle.
+TEST(Win32MessageBox, IsWideEnoughForItsCaption) {
+    struct Seen {
+        std::wstring caption;
+        HWND box = nullptr;
+        RECT client{};
+        RECT button{};
+    };
+    static Seen seen;
+    seen = Seen{};
+    seen.caption = L"Quillpack \x2014 a caption much longer than the text of its box";
+    // Looks for the box while its loop waits; closes it once measured.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = ::FindWindowW(L"#32770", seen.caption.c_str());
+        if (box == nullptr || seen.box != nullptr)
+            return;
+        seen.box = box;
+        ::GetClientRect(box, &seen.client);
+        seen.button = PlaceOf(::GetDlgItem(box, IDOK));
+        ExpectTitleFits(box);
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    ui::win32::WindowsDialogs dialogs;
+    dialogs.ShowWarning(nullptr, Utf8(seen.caption), "OK?");
+    ::KillTimer(nullptr, timer);
+    ASSERT_NE(seen.box, nullptr);
+    // Within the few pixels by which the system itself sets it off the middle.
+    EXPECT_LE(std::abs((seen.button.left + seen.button.right) - seen.client.right), 8)
+        << "the button stands in the middle: " << seen.button.left << "-" << seen.button.right
+        << " of " << seen.client.right;
+}
+
+// At any dots per inch the banner is as large as its frame is scaled: 450 by 200 at 96.
+TEST_F(Win32WindowsTest, TheBannerGrowsWithTheWindowsDotsPerInch) {
+    Start();
+    HWND picture = Item(form1::Image1);
+    const auto shown =
+        reinterpret_cast<HBITMAP>(::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP size{};
+    ASSERT_NE(::GetObjectW(shown, sizeof size, &size), 0);
+    const UINT dpi = windows_->form1.Dpi();
+    EXPECT_EQ(size.bmWidth, ::MulDiv(450, static_cast<int>(dpi), 96));
+    EXPECT_EQ(size.bmHeight, ::MulDiv(200, static_cast<int>(dpi), 96));
+
+    HBITMAP original = static_cast<HBITMAP>(::LoadImageW(
+        ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUILLPACK_BANNER), IMAGE_BITMAP, 0, 0, 0));
+    ASSERT_NE(original, nullptr);
+    HBITMAP large = ui::win32::ScaledPicture(original, 144);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(::GetObjectW(large, sizeof size, &size), 0);
+    EXPECT_EQ(size.bmWidth, 675);
+    EXPECT_EQ(size.bmHeight, 300);
+    // The same picture: the colours at the same places of both agree.
+    HDC screen = ::GetDC(nullptr);
+    HDC small = ::CreateCompatibleDC(screen);
+    HDC big = ::CreateCompatibleDC(screen);
+    HGDIOBJ smallBefore = ::SelectObject(small, original);
+    HGDIOBJ bigBefore = ::SelectObject(big, large);
+    for (const POINT at : {POINT{10, 10}, POINT{225, 20}, POINT{440, 190}, POINT{60, 150}}) {
+        const COLORREF a = ::GetPixel(small, at.x, at.y);
+        const COLORREF b = ::GetPixel(big, at.x * 3 / 2, at.y * 3 / 2);
+        for (int shiftBits : {0, 8, 16}) {
+            EXPECT_LE(std::abs(static_cast<int>((a >> shiftBits) & 0xFF) -
+                               static_cast<int>((b >> shiftBits) & 0xFF)),
+                      40)
+                << "at " << at.x << "," << at.y;
+        }
+    }
+    ::SelectObject(small, smallBefore);
+    ::SelectObject(big, bigBefore);
+    ::DeleteDC(small);
+    ::DeleteDC(big);
+    ::ReleaseDC(nullptr, screen);
+    ::DeleteObject(large);
+    ::DeleteObject(original);
+}
+
 // A small site: a page, a sub-folder with a style sheet.
 void MakeSite(const TempFolder& dir) {
     ASSERT_TRUE(MakeTree(dir.path(), {{"site", 0, true},
@@ -314,8 +469,8 @@ void FillJob(const FormWindow& form, const std::string& folder, const std::strin
 TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntriesThatChooseWhatIsWritten) {
     Start();
     HMENU program = ::GetSubMenu(::GetMenu(Main()), 1);
-    // Compile project, Stop compiling, Choose language..., Installer layout.
-    ASSERT_EQ(::GetMenuItemCount(program), 4);
+    // Compile project, Stop compiling, Choose language..., Installer layout, Installer password...
+    ASSERT_EQ(::GetMenuItemCount(program), 5);
     wchar_t caption[64] = {};
     ::GetMenuStringW(program, 3, caption, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(caption), W(texts::kMenuInstallerLayout));
@@ -963,6 +1118,64 @@ TEST(Win32FileDialog, OpensWithTheLastNameAndFilterAndGivesWhatWasConfirmed) {
     ASSERT_TRUE(choice.has_value());
     EXPECT_EQ(choice->path, dir / "index.php");
     EXPECT_EQ(choice->filter, 1);
+}
+
+// The installer password dialog: its fields hide what is typed, OK takes the password for the
+// next Compile, whose installer is the command line's with the same password but for the salt.
+TEST_F(Win32WindowsTest, ThePasswordDialogSetsThePasswordOfTheNextCompile) {
+    namespace form4 = forms::form4;
+    TempFolder dir;
+    MakeSite(dir);
+    const std::string site = dir / "site";
+    Start();
+    FillJob(windows_->form1, site, "shop", site + "\\index.php");
+    ui::win32::TForm4& dialog = windows_->form4;
+    EXPECT_EQ(TextOf(dialog.Handle()), W(texts::kPasswordDialogCaption));
+    for (forms::ControlId field : {form4::TntEdit1, form4::TntEdit2})
+        EXPECT_NE(::GetWindowLongW(dialog.Control(field), GWL_STYLE) & ES_PASSWORD, 0);
+    dialog.Presenter().FormShow();
+    // Beyond the code page: the password is hashed as UTF-8, as the command line reads it.
+    const std::string password =
+        "open s\xC3\xA9same \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    Type(dialog.Control(form4::TntEdit1), password);
+    Type(dialog.Control(form4::TntEdit2), password);
+    ::SendMessageW(dialog.Control(form4::TntButton1), BM_CLICK, 0, 0);
+    EXPECT_TRUE(TextOf(dialog.Control(form4::TntEdit1)).empty());
+    ASSERT_TRUE(Presenter().PasswordGate());
+
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+    const std::string fromWindow = FileBytes(site + "\\shop_qLp.php");
+    EXPECT_NE(TextOf(Item(form1::TntMemo1)).find(W(texts::kPasswordNote)), std::wstring::npos);
+    ASSERT_TRUE(PutFile(dir / "password", password + "\r\n"));
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::Run({site, "--name", "shop", "--first-file", "index.php", "--password-file",
+                        dir / "password"},
+                       out, err),
+              0)
+        << err.str();
+    const auto split = [](const std::string& script) {
+        const std::size_t at = script.find("\r\n$PROJ_GATE = '");
+        const std::size_t end = at == std::string::npos ? at : script.find("\r\n", at + 2);
+        return std::make_pair(
+            at == std::string::npos ? script : script.substr(0, at) + script.substr(end),
+            at == std::string::npos
+                ? std::nullopt
+                : packaging::ParseGateLine(script.substr(at + 2, end - at - 2)));
+    };
+    const auto [window, windowGate] = split(fromWindow);
+    const auto [command, commandGate] = split(FileBytes(site + "\\shop_qLp.php"));
+    ASSERT_TRUE(windowGate && commandGate);
+    EXPECT_TRUE(window == command) << "the window's installer differs from the command line's";
+    EXPECT_NE(windowGate->salt, commandGate->salt);
+    EXPECT_EQ(packaging::MakePasswordGate(password, windowGate->salt), *windowGate);
+    EXPECT_EQ(packaging::MakePasswordGate(password, commandGate->salt), *commandGate);
+
+    // "No password": the next Compile writes the open installer again.
+    dialog.Presenter().FormShow();
+    ::SendMessageW(dialog.Control(form4::TntButton3), BM_CLICK, 0, 0);
+    EXPECT_FALSE(Presenter().PasswordGate());
+    ::SendMessageW(Item(form1::TntButton3), BM_CLICK, 0, 0);
+    EXPECT_EQ(FileBytes(site + "\\shop_qLp.php").find("$PROJ_GATE"), std::string::npos);
 }
 
 }  // namespace

@@ -132,6 +132,51 @@ TEST(WindowsCompile, AFileHeldWithoutReadSharingStopsTheRunAndLeavesNoTemporarie
     EXPECT_FALSE(Contains(window.log.back(), "Done!"));
 }
 
+// While a run works, its project folder of any name stays where it is, and each temporary it
+// has made beside a project file is its owner's alone; the installer then has the access of
+// any new file of the folder.
+TEST(WindowsCompile, TheProjectFolderIsHeldAndTheTemporariesArePrivateDuringARun) {
+    for (const std::string name :
+         {"projet caf\xC3\xA9", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"}) {
+        SCOPED_TRACE(name);
+        TempFolder dir;
+        const std::string project = dir / name;
+        ASSERT_TRUE(MakeFolder(project));
+        ASSERT_TRUE(MakeFolder(project + "\\sub"));
+        for (const char* file : {"index.php", "config.php", "sub\\page.php"})
+            ASSERT_TRUE(PutFile(project + "\\" + file, std::string("<?php // ") + file));
+        ASSERT_TRUE(PutFile(project + "\\plain.txt", "made as any program makes a file"));
+        const std::string plain = AccessListOf(project + "\\plain.txt");
+        ASSERT_FALSE(OthersWithAccess(project + "\\plain.txt").empty()) << plain;
+
+        NativeFileSystem fs;
+        test::CompileFixture window;
+        std::size_t seen = 0;
+        bool moved = false;
+        window.onMessages = [&] {
+            for (const std::string& temporary : TemporariesBelow(project)) {
+                ++seen;
+                EXPECT_EQ(OthersWithAccess(temporary), std::vector<std::string>{})
+                    << temporary << ": " << AccessListOf(temporary);
+            }
+            const std::string elsewhere = dir / "moved";
+            if (::MoveFileW(Native(project).c_str(), Native(elsewhere).c_str())) {
+                moved = true;
+                ::MoveFileW(Native(elsewhere).c_str(), Native(project).c_str());
+            }
+        };
+        const CompileResult result = window.Run(fs, project, "site", project + "\\index.php");
+        ASSERT_EQ(result.outcome, CompileOutcome::Written) << result.message;
+        EXPECT_GT(seen, 0u) << "no temporary was there to check";
+        EXPECT_FALSE(moved) << "the project folder was moved during the run";
+        EXPECT_EQ(AccessListOf(project + "\\site_qLp.php"), plain);
+        EXPECT_TRUE(Contains(FileBytes(project + "\\site_qLp.php"), FileEntryHead("sub/page.php")));
+        EXPECT_TRUE(TemporariesBelow(project).empty());
+        EXPECT_TRUE(::MoveFileW(Native(project).c_str(), Native(dir / "moved").c_str()))
+            << "the folder is let go once the run ends";
+    }
+}
+
 // A drive letter mapped to an empty folder for this test; see tests/windows/map-drive.sh.
 TEST(WindowsCompile, ADriveRootAsTheProjectFolder) {
     const char* drive = std::getenv("QUILLPACK_TEST_DRIVE");

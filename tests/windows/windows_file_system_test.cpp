@@ -318,6 +318,64 @@ TEST_F(WindowsFileSystemTest, CreateReplacesOrRefusesAndSharesWithNobody) {
     }
 }
 
+// A file a run makes holds project source: its owner's alone from the start, in either mode,
+// whatever the folder or an earlier file of the name allows. Once moved into place it has
+// the access of any new file of the folder. (Wine keeps an access list as the file's Unix
+// mode, and reads it back with the system's entry beside the user's.)
+TEST_F(WindowsFileSystemTest, CreatedFilesAreTheOwnersAloneUntilMovedIntoPlace) {
+    const std::string folder = dir / "caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    ASSERT_TRUE(MakeFolder(folder));
+    ASSERT_TRUE(PutFile(folder + "\\plain.php", "made as any program makes a file"));
+    const std::string plain = AccessListOf(folder + "\\plain.php");
+    ASSERT_FALSE(OthersWithAccess(folder + "\\plain.php").empty())
+        << "others may read a new file here, so that the check below can fail: " << plain;
+    ASSERT_TRUE(PutFile(folder + "\\old.~tmp", "an earlier file of the name"));
+    struct Case {
+        const char* name;
+        CreateMode mode;
+    };
+    for (const Case& c :
+         {Case{"new.~tmp", CreateMode::Exclusive}, Case{"old.~tmp", CreateMode::Replace},
+          Case{"fresh.~tmp", CreateMode::Replace}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "\\" + c.name;
+        auto sink = fs.Create(path, c.mode);
+        EXPECT_EQ(OthersWithAccess(path), std::vector<std::string>{})
+            << "while it is written: " << AccessListOf(path);
+        sink->Write("PD9waHA=", 8);
+        sink->Close();
+        sink.reset();
+        EXPECT_EQ(OthersWithAccess(path), std::vector<std::string>{})
+            << "once written: " << AccessListOf(path);
+        EXPECT_EQ(FileBytes(path), "PD9waHA=");
+
+        const std::string placed = folder + "\\placed_qLp.php";
+        ASSERT_TRUE(fs.Rename(path, placed));
+        EXPECT_EQ(AccessListOf(placed), plain) << "in place";
+        EXPECT_EQ(FileBytes(placed), "PD9waHA=");
+    }
+}
+
+// The project folder is held through the wide calls, whatever its name: nobody moves it
+// while it is anchored, and anyone may once the anchor is let go.
+TEST_F(WindowsFileSystemTest, AnAnchoredFolderOfAnyNameStaysWhereItIs) {
+    for (const std::string name :
+         {"projet caf\xC3\xA9", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+          "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x99\x82", "plain"}) {
+        SCOPED_TRACE(name);
+        const std::string project = dir / name;
+        const std::string moved = dir / (name + " moved");
+        ASSERT_TRUE(MakeFolder(project));
+        ASSERT_TRUE(PutFile(project + "\\index.php", "<?php"));
+        ASSERT_TRUE(fs.AnchorAt(project));
+        EXPECT_FALSE(::MoveFileW(Native(project).c_str(), Native(moved).c_str()));
+        EXPECT_EQ(fs.ReadAll(project + "\\index.php").view(), "<?php");
+        EXPECT_TRUE(fs.AnchorAt(""));
+        EXPECT_TRUE(::MoveFileW(Native(project).c_str(), Native(moved).c_str()));
+    }
+    EXPECT_FALSE(fs.AnchorAt(dir / "missing"));
+}
+
 TEST_F(WindowsFileSystemTest, RemoveAndRenameOverAnExistingFile) {
     ASSERT_TRUE(PutFile(dir / "part", "complete"));
     ASSERT_TRUE(PutFile(dir / "site_qLp.php", "old"));

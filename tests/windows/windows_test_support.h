@@ -1,7 +1,11 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -82,6 +86,90 @@ inline std::vector<std::string> NamesIn(const std::string& folder) {
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return names;
+}
+
+// A file's access list in the system's text form ("D:P(A;;FA;;;S-1-5-...)"), as the system
+// reads it back; "<...>" when it cannot be read.
+inline std::string AccessListOf(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring name = Native(path);
+    if (::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return "<no access list for " + path + ">";
+    wchar_t* text = nullptr;
+    const bool told = ::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr);
+    ::LocalFree(descriptor);
+    const std::string result = told ? Utf8(text) : "<unreadable access list>";
+    if (text != nullptr)
+        ::LocalFree(text);
+    return result;
+}
+
+// The trustees other than the current user and the system that a file's access list lets at
+// the file, each with its access in hexadecimal ("S-1-1-0 0x1200a9"); "<...>" when the list
+// cannot be read or holds an entry other than an allowing one.
+inline std::vector<std::string> OthersWithAccess(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL list = nullptr;
+    std::wstring name = Native(path);
+    if (::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS)
+        return {"<no access list for " + path + ">"};
+    std::vector<std::string> others;
+    if (list == nullptr)
+        others.push_back("<no access list: everyone>");
+    HANDLE token = nullptr;
+    std::vector<unsigned char> user(256);
+    DWORD size = 0;
+    const bool read = ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) &&
+                      ::GetTokenInformation(token, TokenUser, user.data(),
+                                            static_cast<DWORD>(user.size()), &size);
+    if (token != nullptr)
+        ::CloseHandle(token);
+    for (DWORD i = 0; read && list != nullptr && i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!::GetAce(list, i, &entry) ||
+            static_cast<ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            others.push_back("<an entry other than an allowing one>");
+            continue;
+        }
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        PSID trustee = &allowed->SidStart;
+        if (::EqualSid(trustee, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid) ||
+            ::IsWellKnownSid(trustee, WinLocalSystemSid))
+            continue;
+        wchar_t* text = nullptr;
+        ::ConvertSidToStringSidW(trustee, &text);
+        char mask[16];
+        std::snprintf(mask, sizeof mask, " 0x%lx", static_cast<unsigned long>(allowed->Mask));
+        others.push_back((text != nullptr ? Utf8(text) : "<unnamed>") + mask);
+        if (text != nullptr)
+            ::LocalFree(text);
+    }
+    if (!read)
+        others.push_back("<no user>");
+    ::LocalFree(descriptor);
+    return others;
+}
+
+// The current user's identity in the system's text form ("S-1-5-21-...").
+inline std::string CurrentUserSid() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return "<no token>";
+    std::vector<unsigned char> user(256);
+    DWORD size = 0;
+    const bool read = ::GetTokenInformation(token, TokenUser, user.data(),
+                                            static_cast<DWORD>(user.size()), &size);
+    ::CloseHandle(token);
+    wchar_t* text = nullptr;
+    if (!read ||
+        !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text))
+        return "<no user>";
+    const std::string result = Utf8(text);
+    ::LocalFree(text);
+    return result;
 }
 
 // Removes a tree whatever attributes its entries carry.

@@ -16,11 +16,14 @@ ProgramWindows::ProgramWindows(forms::Services services, ui::win32::SystemDialog
       form2(form1.Handle(), services, dialogs, pump),
       form3(form1.Handle(), services,
             listPath.empty() ? localisation::LanguageListPath() : std::move(listPath), dialogs,
-            pump) {
-    forms::LinkWindows(form1.Presenter(), form2.Presenter(), form3.Presenter(),
-                       {[this] { form2.ShowModal(form1.Handle()); },
-                        [this] { form3.ShowModal(form1.Handle()); },
-                        {}});
+            pump),
+      form4(form1.Handle(), services, dialogs, pump) {
+    forms::LinkWindows(
+        form1.Presenter(), form2.Presenter(), form3.Presenter(),
+        {[this] { form2.ShowModal(form1.Handle()); }, [this] { form3.ShowModal(form1.Handle()); },
+         [this] { form4.Presenter().Retranslate(); }});
+    forms::LinkPasswordDialog(form1.Presenter(), form4.Presenter(),
+                              [this] { form4.ShowModal(form1.Handle()); });
 }
 
 int Run(int showCommand) {

@@ -6,6 +6,7 @@
 #include "ui/win32/Unit1.h"
 #include "ui/win32/Unit2.h"
 #include "ui/win32/Unit3.h"
+#include "ui/win32/Unit4.h"
 
 namespace quillpack::app::win32 {
 
@@ -26,6 +27,7 @@ class ProgramWindows {
     ui::win32::TForm1 form1;
     ui::win32::TForm2 form2;
     ui::win32::TForm3 form3;
+    ui::win32::TForm4 form4;  // the installer password dialog
 };
 
 // The program's start: the common controls, the single running copy, the windows, the

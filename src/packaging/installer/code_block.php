@@ -3,7 +3,10 @@
 # $PROJ_INDEX). The build embeds this file: every line after the first, apart from lines like
 # this one (a "#" after any tabs), is a line of the code block, and each @NAME@ is filled in:
 # the two pictures, laid out like a file entry's text, the product page address, and what the
-# run does with the installer once every file is written ('delete' or 'keep').
+# run does with the installer once every file is written ('delete' or 'keep'). A protected
+# installer has the password gate (gate.php) in place of /*@GATE@*/ and each line that begins
+# "#+gate " without that mark; an open one leaves those out, and keeps each line that ends
+# "  #-gate" without that mark.
 # Two lines end with a blank on purpose: the logo's assignment and the Content-Disposition
 # header. It has to run on every PHP from 5.2 on: no short arrays, no closures, no ?:, no
 # namespaces, no functions newer than 5.2.
@@ -407,6 +410,7 @@ function Image($img) {
 	header('Content-Disposition: inline; filename="qLp-'.rand(1,9999).'.jpg"');	
 	die(base64_decode($images[$img]));
 }
+/*@GATE@*/
 
 $AFTER_INSTALL = '@AFTER_INSTALL@';
 $TEMP = '';
@@ -417,7 +421,8 @@ if ($action == "image") {
 	Image($_GET['name']);
 }
 
-if ($action == "install" && IsGetRequest()) {
+if ($action == "install" && IsGetRequest()) {  #-gate
+#+gate if ($action == "install" && GatePassword(false)) {
 	PlainAnswers();
 	# Progress goes out as it is made: PHP throws away what its buffers hold when it runs out
 	# of memory.
@@ -499,7 +504,11 @@ var dyn = document.getElementById('dynamic');
 dyn.innerHTML = '<img src="<?php echo ScriptForm(HtmlForm(UrlForm($PHP_SELF))); ?>?action=image&name=loading" alt="Loading..." border="0" /> <span class="style1">Installing <?php echo ScriptForm(HtmlForm($PROJ_NAME)); ?>...</span>';
 }
 </script>
-<p align="center" class="style1"> &gt;&gt; <a href="<?php echo HtmlForm(UrlForm($PHP_SELF)); ?>?action=install" target="progress" onclick="start();">BEGIN INSTALLATION</a> &lt;&lt; </p>
+<p align="center" class="style1"> &gt;&gt; <a href="<?php echo HtmlForm(UrlForm($PHP_SELF)); ?>?action=install" target="progress" onclick="start();">BEGIN INSTALLATION</a> &lt;&lt; </p>  #-gate
+#+gate <form method="post" action="<?php echo HtmlForm(UrlForm($PHP_SELF)); ?>?action=install" target="progress" accept-charset="UTF-8" onsubmit="start();">
+#+gate <p align="center"><label for="password">Installer password:</label> <input type="password" name="password" id="password" autocomplete="current-password" /></p>
+#+gate <p align="center" class="style1"> &gt;&gt; <input type="submit" class="style1" value="BEGIN INSTALLATION" /> &lt;&lt; </p>
+#+gate </form>
 <p align="center">
 <iframe width="100%" height="350" name="progress">Your browser doesn't have support for IFRAMES. Upgrade yout browser then try again...</iframe>
 </p>

@@ -28,6 +28,7 @@
 /*@FUNCTION TargetProblemText@*/
 /*@FUNCTION LockProblemText@*/
 /*@FUNCTION PlainAnswers@*/
+/*@GATE@*/
 
 // All 32 bits set, whatever the size of PHP's integers.
 function Mask32() {
@@ -751,6 +752,7 @@ function InstallStep() {
 		$chk = -1;
 	}
 	DataClose($d);
+#+gate 	GateStep(true);
 	// The data files first: a program left without them does no harm.
 	$deleted = !$PROJ_KEEP && DataDelete($d) && @unlink(__FILE__);
 	ReleaseLock($LOCK, true);
@@ -771,11 +773,13 @@ if ($action == "image") {
 $LOCK = null;
 $TOKEN = '';
 
-if ($action == "step" && IsGetRequest()) {
+if ($action == "step" && IsGetRequest()) {  #-gate
+#+gate if ($action == "step" && GateStep(false)) {
 	InstallStep();
 }
 
-if ($action == "install") {
+if ($action == "install") {  #-gate
+#+gate if ($action == "install" && ($KEY = GatePassword(true))) {
 ?>
 <html>
 <head>
@@ -794,6 +798,8 @@ body,td,th {
 // A step that gets no answer (a lost connection, a server starting again) is asked for again,
 // from the same place; one that fails is asked for once more, then the page stops and says why.
 var steps = '';
+#+gate // The token of the installation that the password opened, sent with each step.
+#+gate var key = '<?php echo ScriptForm($KEY); ?>';
 var failures = 0;
 var lost = 0;
 var waiting = false;
@@ -849,8 +855,11 @@ function step(url) {
 			fail(request, url);
 		}
 	};
-	request.open('GET', url, true);
-	request.send(null);
+	request.open('GET', url, true);  #-gate
+	request.send(null);  #-gate
+#+gate 	request.open('POST', url, true);
+#+gate 	request.setRequestHeader('Content-Type', 'application/x-www-form-urlencoded');
+#+gate 	request.send('key=' + key);
 }
 // A step failed twice: the page says what failed and what to do, and lets go of the lock.
 function fail(request, url) {
@@ -869,8 +878,11 @@ function fail(request, url) {
 	}
 	show(' [ NOT OK - ABORTING ]\n' + reason + '\nThe installation has stopped: this step failed twice. The files written before it stay.\nWhere a limit of the server is the cause, raise memory_limit or max_execution_time, or pack the project as program and data file (quillpack-cli --data-file), whose steps need the least; then open this installation script again.');
 	var stop = new XMLHttpRequest();
-	stop.open('GET', url + '&stop=1', true);
-	stop.send(null);
+	stop.open('GET', url + '&stop=1', true);  #-gate
+	stop.send(null);  #-gate
+#+gate 	stop.open('POST', url + '&stop=1', true);
+#+gate 	stop.setRequestHeader('Content-Type', 'application/x-www-form-urlencoded');
+#+gate 	stop.send('key=' + key);
 }
 function goto() {
 	window.parent.location = '<?php echo ScriptForm(UrlForm($PROJ_INDEX)); ?>';

@@ -3,6 +3,7 @@
 #include "forms/layouts.h"
 #include "localisation/interface_texts.h"
 #include "platform/text_encoding.h"
+#include "ui/win32/frame_fit.h"
 #include "ui/win32/resource_ids.h"
 
 namespace quillpack::ui::win32 {
@@ -30,12 +31,27 @@ TForm1::TForm1(forms::Services services, SystemDialogs& dialogs, MessagePump& pu
     pump.SetWindow(Handle(), Accelerators());
     banner_ = static_cast<HBITMAP>(::LoadImageW(
         ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUILLPACK_BANNER), IMAGE_BITMAP, 0, 0, 0));
-    ::SendMessageW(Control(Image1), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner_));
-    // The picture keeps its place whatever size the bitmap has.
-    SetPlace(Image1, forms::MainWindowLayout().Find(Image1)->place);
+    ShowBanner();
     startError_ = presenter_.FormCreate();
     if (!startError_.empty())
         ::PostMessageW(Handle(), kShowStartError, 0, 0);
+}
+
+TForm1::~TForm1() {
+    if (shownBanner_ != nullptr)
+        ::DeleteObject(shownBanner_);
+}
+
+void TForm1::ShowBanner() {
+    // The bitmap is drawn for 96 dpi: at more it grows with the frame around it.
+    HBITMAP scaled = ScaledPicture(banner_, Dpi());
+    HBITMAP shown = scaled != nullptr ? scaled : banner_;
+    ::SendMessageW(Control(Image1), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(shown));
+    if (shownBanner_ != nullptr)
+        ::DeleteObject(shownBanner_);
+    shownBanner_ = scaled;
+    // The picture keeps its place whatever size the bitmap has.
+    SetPlace(Image1, forms::MainWindowLayout().Find(Image1)->place);
 }
 
 void TForm1::OnCommand(forms::ControlId id, int code) {
@@ -77,6 +93,9 @@ void TForm1::OnCommand(forms::ControlId id, int code) {
             break;
         case About1:
             presenter_.About1Click();
+            break;
+        case InstallerPassword1:
+            presenter_.InstallerPassword1Click();
             break;
         case LayoutOrdinary1:
         case LayoutStepped1:
@@ -123,6 +142,11 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!startError_.empty())
             ShowError(std::exchange(startError_, std::string()));
         return 0;
+    }
+    if (message == WM_DPICHANGED) {
+        const LRESULT result = FormWindow::OnMessage(message, wParam, lParam);
+        ShowBanner();
+        return result;
     }
     return FormWindow::OnMessage(message, wParam, lParam);
 }

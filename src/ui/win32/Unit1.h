@@ -18,6 +18,7 @@ class TForm1 final : public FormWindow {
     // Builds the window, hidden, and runs its creation (the sponsored link, the language
     // step, the version step). The language step's fault is shown once the window is shown.
     TForm1(forms::Services services, SystemDialogs& dialogs, MessagePump& pump);
+    ~TForm1() override;
 
     forms::MainWindow& Presenter() { return presenter_; }
 
@@ -33,6 +34,9 @@ class TForm1 final : public FormWindow {
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
+    // The banner at the window's dots per inch.
+    void ShowBanner();
+
     // Set before the window exists, since its messages read them from the start.
     std::function<void()> forward_;
     UINT forwardMessage_ = 0;
@@ -41,7 +45,8 @@ class TForm1 final : public FormWindow {
     // The window exists before its presenter, which talks to it from its first line.
     bool built_;
     forms::MainWindow presenter_;
-    HBITMAP banner_ = nullptr;
+    HBITMAP banner_ = nullptr;       // as the program holds it, for 96 dpi
+    HBITMAP shownBanner_ = nullptr;  // its copy at the window's dots per inch
 };
 
 }  // namespace quillpack::ui::win32

@@ -108,7 +108,8 @@ ControlClass ClassFor(const forms::ControlLayout& row) {
                     0};
         case ControlKind::Edit:
             return {WC_EDITW,
-                    WS_TABSTOP | ES_AUTOHSCROLL | static_cast<DWORD>(readOnly ? ES_READONLY : 0),
+                    WS_TABSTOP | ES_AUTOHSCROLL | static_cast<DWORD>(readOnly ? ES_READONLY : 0) |
+                        static_cast<DWORD>(row.flags & forms::kPassword ? ES_PASSWORD : 0),
                     WS_EX_CLIENTEDGE};
         case ControlKind::Button:
             return {WC_BUTTONW,

@@ -2,9 +2,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "platform/text_encoding.h"
 #include "ui/win32/controls.h"
 #include "ui/win32/fonts.h"
+#include "ui/win32/frame_fit.h"
 #include "ui/win32/link_label.h"
 #include "ui/win32/taskbar.h"
 
@@ -58,6 +61,7 @@ bool FormWindow::Build(const wchar_t* className, HWND owner, HICON icon,
     if (!Create(className, style | WS_CLIPCHILDREN, exStyle, layout_.client.width,
                 layout_.client.height, owner, menu_, icon))
         return false;
+    clientWidth_ = layout_.client.width;
     windowFace_ = layout_.font != nullptr ? layout_.font : "";
     // The controls that take the focus in their tab order, which the system follows; then
     // the rest in the table's order.
@@ -114,6 +118,29 @@ void FormWindow::ApplyFonts() {
     }
 }
 
+void FormWindow::FitCaption() {
+    if (layout_.frame != forms::Frame::Dialog)
+        return;
+    // The table's width, or more where the title needs it; the controls stay in the middle.
+    const int dpi = static_cast<int>(Dpi());
+    const int need = (CaptionClientWidth(WindowText(Handle()), Dpi()) * 96 + dpi - 1) / dpi;
+    const int width = std::max(layout_.client.width, need);
+    if (width == clientWidth_)
+        return;
+    RECT before{};
+    ::GetWindowRect(Handle(), &before);
+    clientWidth_ = width;
+    shift_ = (width - layout_.client.width) / 2;
+    FitClientArea(clientWidth_, layout_.client.height);
+    RECT after{};
+    ::GetWindowRect(Handle(), &after);
+    // It grows, or shrinks back, about its centre.
+    const int moved = ((after.right - after.left) - (before.right - before.left)) / 2;
+    ::SetWindowPos(Handle(), nullptr, before.left - moved, before.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceAll();
+}
+
 void FormWindow::PlaceAll() {
     const std::map<forms::ControlId, forms::Rect> places = places_;
     for (const auto& [id, place] : places)
@@ -123,6 +150,7 @@ void FormWindow::PlaceAll() {
 void FormWindow::SetText(forms::ControlId id, const std::string& text) {
     if (id == forms::kWindow) {
         ::SetWindowTextW(Handle(), W(text).c_str());
+        FitCaption();
         return;
     }
     const forms::ControlLayout* row = Row(id);
@@ -158,6 +186,9 @@ std::string FormWindow::Text(forms::ControlId id) const {
         const auto given = editTexts_.find(id);
         if (given != editTexts_.end() && given->second.second == shown)
             return given->second.first;
+        // A password is hashed as UTF-8 on every system: the code page would lose characters.
+        if (row->flags & forms::kPassword)
+            return Utf8(shown);
         return platform::Utf8ToNative(Utf8(shown));
     }
     return Utf8(shown);
@@ -313,8 +344,9 @@ void FormWindow::SetPlace(forms::ControlId id, const forms::Rect& place) {
     ::GetWindowRect(control, &before);
     ::MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&before), 2);
     const int room = IsDropDown(Row(id)) ? kDropDownRoom : 0;
-    ::SetWindowPos(control, nullptr, Scale(place.left), Scale(place.top), Scale(place.width),
-                   Scale(place.height + room), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    ::SetWindowPos(control, nullptr, Scale(place.left + shift_), Scale(place.top),
+                   Scale(place.width), Scale(place.height + room),
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     // A label that grew over a neighbour, or a neighbour pushed aside: both places drawn anew.
     ::RedrawWindow(Handle(), &before, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     ::InvalidateRect(control, nullptr, TRUE);
@@ -436,7 +468,8 @@ LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                            SWP_NOZORDER | SWP_NOACTIVATE);
             ApplyFonts();
             PlaceAll();
-            FitClientArea(layout_.client.width, layout_.client.height);
+            FitClientArea(clientWidth_, layout_.client.height);
+            FitCaption();
             return 0;
         }
         case WM_ACTIVATE:

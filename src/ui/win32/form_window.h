@@ -101,6 +101,8 @@ class FormWindow : public Window, public forms::FormView {
     HFONT FontOf(forms::ControlId id) const;
     void ApplyFonts();
     void PlaceAll();
+    // A dialog as wide as its title needs, in every language: the title bar shows it whole.
+    void FitCaption();
     // The control that had the focus, kept while the window is inactive or while the control
     // is disabled; the first of the tab order where there is none.
     void KeepFocus();
@@ -116,6 +118,8 @@ class FormWindow : public Window, public forms::FormView {
     std::map<forms::ControlId, MenuBar::Place> menuPositions_;  // a menu's or submenu's entry
     std::map<forms::ControlId, HMENU> menus_;                   // the menu each opens
     std::map<forms::ControlId, forms::Rect> places_;
+    int clientWidth_ = 0;  // the table's, or the title's where that is wider
+    int shift_ = 0;        // by which the controls move right to stay in the middle
     std::map<forms::ControlId, std::string> faces_;  // a control's face of its own
     std::string windowFace_;
     // An edit box's text as given, and as shown: the same bytes come back while it shows.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/text_encoding.h"
+#include "ui/win32/frame_fit.h"
 
 namespace quillpack::ui::win32 {
 
@@ -19,14 +20,17 @@ std::wstring W(const std::string& utf8) {
 }  // namespace
 
 void WindowsDialogs::ShowMessage(HWND owner, const std::string& text) {
+    const CaptionFittingBoxes fitting;
     ::MessageBoxW(owner, W(text).c_str(), W(kApplicationTitle).c_str(), MB_OK);
 }
 
 void WindowsDialogs::ShowError(HWND owner, const std::string& text) {
+    const CaptionFittingBoxes fitting;
     ::MessageBoxW(owner, W(text).c_str(), W(kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
 void WindowsDialogs::ShowWarning(HWND owner, const std::string& caption, const std::string& text) {
+    const CaptionFittingBoxes fitting;
     ::MessageBoxW(owner, W(text).c_str(), W(caption).c_str(), MB_OK | MB_ICONERROR);
 }
 

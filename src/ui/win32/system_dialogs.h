@@ -32,7 +32,7 @@ class SystemDialogs {
         HWND owner, const forms::FileDialogSettings& settings) = 0;
 };
 
-// MessageBoxW and GetOpenFileNameW.
+// MessageBoxW, each box wide enough for its caption, and GetOpenFileNameW.
 class WindowsDialogs final : public SystemDialogs {
   public:
     void ShowMessage(HWND owner, const std::string& text) override;

@@ -7,15 +7,6 @@ namespace {
 using DpiForWindow = UINT(WINAPI*)(HWND);
 using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
 
-// Looked up at run time: the program still starts on systems older than these calls.
-template <typename Function>
-Function UserCall(const char* name) {
-    HMODULE user = ::GetModuleHandleW(L"user32.dll");
-    return user == nullptr
-               ? nullptr
-               : reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(user, name)));
-}
-
 }  // namespace
 
 UINT DpiOf(HWND window) {

@@ -41,7 +41,18 @@ class Window {
     DWORD exStyle_ = 0;
 };
 
-// GetDpiForWindow where the system has it (Windows 10 and Wine), else the screen's.
+// GetDpiForWindow where the system has it (Windows 10 and Wine), else the screen's; the
+// screen's for no window.
 UINT DpiOf(HWND window);
+
+// A call of user32 looked up at run time, null where the system lacks it: the program still
+// starts on systems older than the call.
+template <typename Function>
+Function UserCall(const char* name) {
+    HMODULE user = ::GetModuleHandleW(L"user32.dll");
+    return user == nullptr
+               ? nullptr
+               : reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(user, name)));
+}
 
 }  // namespace quillpack::ui::win32
