@@ -13,16 +13,18 @@ bool StandardInputIsTerminal() {
 }
 
 std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
-    std::fputs(prompt.c_str(), stderr);
-    std::fflush(stderr);
+    // The echo goes off before the prompt shows: what is typed once it shows is neither
+    // echoed nor thrown away.
     termios before{};
     const bool terminal = tcgetattr(STDIN_FILENO, &before) == 0;
     if (terminal) {
         termios hidden = before;
         hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         hidden.c_lflag |= ECHONL;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+        tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
     }
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
     // Byte by byte from the descriptor: nothing typed after the line stays in a buffer.
     std::string line;
     bool ended = false;
@@ -40,7 +42,7 @@ std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
         line += c;
     }
     if (terminal)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+        tcsetattr(STDIN_FILENO, TCSANOW, &before);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     if (ended && line.empty())
