@@ -16,15 +16,13 @@
 #include "localisation/language_step.h"
 #include "localisation/script_texts.h"
 #include "localisation/translator.h"
-#include "packaging/code_block.h"
 #include "packaging/compile_run.h"
-#include "packaging/compressed_program.h"
 #include "packaging/exclusion.h"
 #include "packaging/file_error.h"
 #include "packaging/fill_in.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
-#include "packaging/memory_estimate.h"
+#include "packaging/packing_job.h"
 #include "packaging/password_gate.h"
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
@@ -259,22 +257,6 @@ void SelectLanguage(const Options& options, localisation::Translator& translator
         << "\n";
 }
 
-// The first file in the folder text's form. The folder text is the resolved path, so a first
-// file named through a link to the folder (or below it) is resolved too before it is compared.
-std::string FirstFileInFolder(const std::string& given, const std::string& projectDir,
-                              char separator) {
-    const std::string lexical = platform::AbsolutePath(given, projectDir);
-    if (LiesInFolder(lexical, projectDir, separator))
-        return lexical;
-    const std::size_t cut = lexical.rfind(separator);
-    if (cut == std::string::npos)
-        return lexical;
-    const std::string folder = platform::FolderText(lexical.substr(0, cut == 0 ? 1 : cut));
-    if (folder.empty())
-        return lexical;
-    return JoinPath(folder, lexical.substr(cut + 1), separator);
-}
-
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Output output) {
@@ -339,7 +321,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
     }
     if (!options.firstFile->empty() && !inputs.projectDir.empty()) {
-        inputs.indexFile = FirstFileInFolder(*options.firstFile, inputs.projectDir, fs.Separator());
+        inputs.indexFile = FirstFileInFolder(
+            fs, platform::AbsolutePath(*options.firstFile, inputs.projectDir), inputs.projectDir);
         if (!LiesInFolder(inputs.indexFile, inputs.projectDir, fs.Separator())) {
             err << "quillpack-cli: " << shown(inputs.indexFile) << ": "
                 << translate(texts::kFirstFileOutside) << "\n";
@@ -376,8 +359,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
     }
 
+    inputs.compress = options.compress;
+    PackingOptions packing;
+    packing.layout = !options.large     ? ScriptLayoutKind::Ordinary
+                     : options.dataFile ? ScriptLayoutKind::DataFile
+                                        : ScriptLayoutKind::Large;
+    packing.volumeSize = options.volumeSize;
+    packing.after =
+        options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller;
     // The installer keeps a salted hash of the password, never the password.
-    std::optional<PasswordGate> gate;
     if (options.passwordFile || options.askPassword) {
         const PasswordInput password = options.passwordFile
                                            ? PasswordFromFile(*options.passwordFile, translate)
@@ -386,43 +376,25 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             err << "quillpack-cli: " << password.problem << "\n";
             return password.fileFailure ? kExitFailure : kExitBadInput;
         }
-        gate = MakePasswordGate(*password.password, platform::SecureRandomBytes(kGateSaltBytes));
+        packing.gate =
+            MakePasswordGate(*password.password, platform::SecureRandomBytes(kGateSaltBytes));
     }
-
-    ScriptBuffer script;
-    std::vector<std::string> fileList;
-    TextBlock content;
-    std::string header = localisation::TranslatedScriptHeader(translator);
-    const AfterInstall afterInstall =
-        options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller;
-    const std::string codeBlock =
-        localisation::TranslatedCodeBlock(translator, afterInstall, gate, options.compress);
-    inputs.compress = options.compress;
-    std::optional<SteppedRun> stepped;
-    ScriptLayout* layout = nullptr;
-    if (options.large) {
-        stepped.emplace(fs, inputs.projectName, options.dataFile, options.volumeSize);
-        layout = &stepped->Layout();
-        header = SteppedRun::ScriptStart(
-            inputs, fs.Separator(), header,
-            localisation::TranslatedLargeProgram(translator, gate, options.compress), afterInstall);
-    }
-    CompileStores stores{script, fileList, content, header, codeBlock, layout};
-
-    const LogForm form =
-        output == Output::Terminal && !options.verbose ? LogForm::ProgressLine : LogForm::Lines;
-    ReadCounter reads(stepped ? stepped->Files() : static_cast<FileSystem&>(fs));
-    LogPrinter printer(translator, out, err, form, reads, fileList, &reads,
-                       [] { return platform::TerminalColumns(1); });
-
-    WatchInterrupts();
     // QUILLPACK_WORKERS=N sets the encoding threads (1 to 8), for comparisons and slow disks.
     if (const char* workers = std::getenv("QUILLPACK_WORKERS")) {
         const long count = std::strtol(workers, nullptr, 10);
         if (count >= 1 && count <= 8)
             inputs.workers = static_cast<unsigned>(count);
     }
-    const CompileResult result = RunCompile(inputs, stores, printer, reads);
+    PackingJob job(std::move(inputs), packing, localisation::InstallerLinesIn(translator));
+
+    const LogForm form =
+        output == Output::Terminal && !options.verbose ? LogForm::ProgressLine : LogForm::Lines;
+    ReadCounter reads(fs);
+    LogPrinter printer(translator, out, err, form, reads, job.FileList(), &reads,
+                       [] { return platform::TerminalColumns(1); });
+
+    WatchInterrupts();
+    const PackingResult result = job.Run(reads, printer);
     out.flush();
     // The run has cleaned up; the process ends as the signal asked, with its status.
     if (const int signal = PendingInterrupt()) {
@@ -440,23 +412,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             break;
     }
     out << FillIn(translate(texts::kCliInstaller), shown(result.outputPath)) << std::endl;
-    if (layout) {
-        for (const ScriptLayout::SideFile& side : layout->SideFiles(result.outputPath))
-            out << FillIn(translate(texts::kCliDataFile), shown(side.path)) << std::endl;
-    }
-    if (gate)
+    for (const std::string& side : result.sideFiles)
+        out << FillIn(translate(texts::kCliDataFile), shown(side)) << std::endl;
+    if (packing.gate)
         out << translate(texts::kPasswordNote) << std::endl;
-    const ScriptLayoutKind layoutKind = !options.large     ? ScriptLayoutKind::Ordinary
-                                        : options.dataFile ? ScriptLayoutKind::DataFile
-                                                           : ScriptLayoutKind::Large;
-    const std::string memoryWarning = MemoryLimitWarning(script.Size(), fileList.size(), layoutKind,
-                                                         translate, result.largestDeflated);
-    if (!memoryWarning.empty()) {
-        err << "quillpack-cli: " << memoryWarning << " "
-            << MemoryLimitAdvice(script.Size(), fileList.size(), layoutKind, translate,
-                                 result.largestDeflated)
-            << "\n";
-    }
+    if (!result.memoryWarning.empty())
+        err << "quillpack-cli: " << result.memoryWarning << " " << result.memoryAdvice << "\n";
     return kExitSuccess;
 }
 

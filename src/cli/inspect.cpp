@@ -141,19 +141,16 @@ std::vector<ProgramText> ProgramTexts(bool stepped) {
                     };
                     // The hash line's place; its text differs in every protected installer.
                     const std::string gate = protection == Protection::Password ? "\r\n" : "";
-                    std::string program;
-                    if (stepped) {
-                        program = after == AfterInstall::KeepInstaller ? "$PROJ_KEEP = true;\r\n"
-                                                                       : "$PROJ_KEEP = false;\r\n";
-                        program += gate +
-                                   translated(compressed ? CompressedLargeProgramLines(protection)
-                                                         : LargeProgramLines(protection)) +
-                                   "__halt_compiler();\r\n";
-                    } else {
-                        program = gate + translated(compressed ? CompressedCodeBlockLines(
-                                                                     after, protection)
-                                                               : CodeBlockLines(after, protection));
-                    }
+                    const std::string program =
+                        stepped
+                            ? SteppedProgram(
+                                  gate + translated(compressed
+                                                        ? CompressedLargeProgramLines(protection)
+                                                        : LargeProgramLines(protection)),
+                                  after)
+                            : gate + translated(compressed
+                                                    ? CompressedCodeBlockLines(after, protection)
+                                                    : CodeBlockLines(after, protection));
                     std::vector<std::string> header;
                     for (std::string& line : LinesOf(translated(ScriptHeaderLines())))
                         header.push_back(line.substr(0, line.size() - 2));

@@ -13,10 +13,6 @@ namespace quillpack::forms {
 
 namespace {
 
-char Separator() {
-    return platform::NativeFileSystem().Separator();
-}
-
 bool IsAtOrBelow(std::string_view path, std::string_view folder) {
     return path == folder ||
            (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
@@ -232,7 +228,9 @@ bool FolderBrowser::EnterOnDrive(const std::string& folder, const std::string& d
     }
     current_ = std::move(entered);
     // A link may lead onto another volume; the rows then start at that volume's root.
-    drive_ = WayDown(drive, current_, Separator()) ? drive : volumes_.DriveOf(current_);
+    drive_ = WayDown(drive, current_, platform::NativeFileSystem::kSeparator)
+                 ? drive
+                 : volumes_.DriveOf(current_);
     Rebuild();
     return true;
 }
@@ -242,7 +240,8 @@ void FolderBrowser::Refresh() {
 }
 
 void FolderBrowser::Rebuild() {
-    rows_ = FolderRows(drive_, current_, SubFolderNames(current_, collation_), Separator());
+    rows_ = FolderRows(drive_, current_, SubFolderNames(current_, collation_),
+                       platform::NativeFileSystem::kSeparator);
     if (listener_)
         listener_();
 }

@@ -17,7 +17,8 @@
 #include "packaging/fill_in.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
-#include "packaging/memory_estimate.h"
+#include "packaging/packing_job.h"
+#include "packaging/paths.h"
 #include "packaging/run_texts.h"
 #include "packaging/settings.h"
 #include "platform/native_file_system.h"
@@ -60,15 +61,12 @@ std::size_t RandomDraw(std::size_t count) {
     return std::uniform_int_distribution<std::size_t>(0, count - 1)(generator);
 }
 
-char Separator() {
-    return platform::NativeFileSystem().Separator();
-}
-
 // After the memory_limit warning: the next layout, by its place in the menu, as the command
 // line names its option.
 std::string MemoryLimitAdvice(std::uint64_t scriptSize, std::uint64_t entries,
-                              ScriptLayoutKind layout, localisation::Translator& translator) {
-    if (packaging::EstimatedPhpNeed(scriptSize, entries, layout) <=
+                              ScriptLayoutKind layout, localisation::Translator& translator,
+                              std::uint64_t largestDeflated) {
+    if (packaging::EstimatedPhpNeed(scriptSize, entries, layout, largestDeflated) <=
         packaging::kPhpDefaultMemoryLimit)
         return {};
     const auto menuPath = [&translator](const char* entry) {
@@ -176,7 +174,7 @@ std::string MainWindow::FormCreate() {
     ShowInstallerLayout();
     // The last project comes back while its folder is still there.
     stored_ = ReadStoredProjects(services_.settings);
-    if (!stored_.last.folder.empty() && platform::NativeFileSystem().IsFolder(stored_.last.folder))
+    if (!stored_.last.folder.empty() && services_.files.IsFolder(stored_.last.folder))
         FillFields(stored_.last);
     ShowRecentProjects();
     compress_ =
@@ -264,7 +262,8 @@ FileDialogSettings MainWindow::FirstFileDialogSettings() const {
     // A name outside the project folder would open the dialog elsewhere: it opens in the
     // folder instead.
     const std::string projectDir = view_.Text(ProjectDir);
-    const bool inside = projectDir.empty() || FirstFileFits(lastFileName_, projectDir, Separator());
+    const bool inside =
+        projectDir.empty() || FirstFileFits(lastFileName_, projectDir, services_.files.Separator());
     return {dialogTitle_, std::move(filters), filter, inside ? lastFileName_ : std::string(),
             projectDir};
 }
@@ -283,8 +282,10 @@ void MainWindow::TntButton2Click() {
         return;
     lastFileName_ = choice->path;
     lastFilter_ = choice->filter;
-    if (FirstFileFits(choice->path, projectDir, Separator())) {
-        view_.SetText(IndexFile, choice->path);
+    const std::string first =
+        packaging::FirstFileInFolder(services_.files, choice->path, projectDir);
+    if (FirstFileFits(first, projectDir, services_.files.Separator())) {
+        view_.SetText(IndexFile, first);
     } else {
         view_.ShowWarning(translator.Translate(texts::kWarningCaption),
                           translator.Translate(texts::kFirstFileOutside));
@@ -295,14 +296,14 @@ void MainWindow::SetProjectFolder(const std::string& folder) {
     if (compileRunning_)
         return;
     view_.SetText(ProjectDir, folder);
-    view_.SetText(IndexFile,
-                  FirstFileAfterFolderChange(view_.Text(IndexFile), folder, Separator()));
+    view_.SetText(IndexFile, FirstFileAfterFolderChange(view_.Text(IndexFile), folder,
+                                                        services_.files.Separator()));
 }
 
 bool MainWindow::TakeFolder(const std::string& folder) {
     if (compileRunning_)
         return false;
-    platform::NativeFileSystem fs;
+    packaging::FileSystem& fs = services_.files;
     const std::string text = AbsoluteFolderText(folder, {}, fs.Separator());
     if (!fs.IsFolder(text)) {
         view_.ShowMessage(packaging::FillIn(services_.translator.Translate(texts::kNotAFolder),
@@ -317,7 +318,7 @@ void MainWindow::FillFields(const Project& project) {
     view_.SetText(ProjectDir, project.folder);
     view_.SetText(ProjectName, project.name);
     const std::string firstFile =
-        FirstFileAfterFolderChange(project.firstFile, project.folder, Separator());
+        FirstFileAfterFolderChange(project.firstFile, project.folder, services_.files.Separator());
     view_.SetText(IndexFile, firstFile);
     // The file-open dialog opens at the first file.
     if (!firstFile.empty())
@@ -358,7 +359,7 @@ void MainWindow::RecentProjectClick(ControlId entry) {
     if (index >= stored_.recent.size())
         return;
     const Project project = stored_.recent[index];
-    if (!platform::NativeFileSystem().IsFolder(project.folder)) {
+    if (!services_.files.IsFolder(project.folder)) {
         view_.ShowMessage(
             packaging::FillIn(services_.translator.Translate(texts::kRecentFolderGone),
                               platform::NativeToUtf8(project.folder)));
@@ -376,7 +377,7 @@ void MainWindow::OpenProjectFolder1Click() {
         view_.ShowMessage(services_.translator.Translate(texts::kNoProjectFolder));
         return;
     }
-    platform::NativeFileSystem fs;
+    packaging::FileSystem& fs = services_.files;
     std::string selected;
     if (!lastInstaller_.empty() && FirstFileFits(lastInstaller_, projectDir, fs.Separator()) &&
         fs.IsFile(lastInstaller_))
@@ -465,35 +466,17 @@ void MainWindow::TntButton3Click() {
         inputs.projectName = view_.Text(ProjectName);
         inputs.indexFile = view_.Text(IndexFile);
         inputs.compress = compress;
-        platform::NativeFileSystem fs;
-        // The stepped layouts, as the command line's --large and --data-file write them: the
-        // program after the header, and a file system that learns each file's checksum.
-        std::optional<packaging::SteppedRun> stepped;
-        std::string steppedStart;
-        if (layout != ScriptLayoutKind::Ordinary) {
-            stepped.emplace(fs, inputs.projectName, layout == ScriptLayoutKind::DataFile);
-            steppedStart = packaging::SteppedRun::ScriptStart(
-                inputs, fs.Separator(), scriptHeader_,
-                localisation::TranslatedLargeProgram(translator, gate_, compress),
-                packaging::AfterInstall::DeleteInstaller);
-        }
-        // A protected or compressed installer's program, for this run; the stored code block
-        // stays the open one.
-        const std::string runCode =
-            (gate_ || compress) && !stepped
-                ? localisation::TranslatedCodeBlock(
-                      translator, packaging::AfterInstall::DeleteInstaller, gate_, compress)
-                : std::string();
-        packaging::CompileStores stores{scriptBuffer_,
-                                        fileList_,
-                                        content_,
-                                        stepped ? steppedStart : scriptHeader_,
-                                        (gate_ || compress) && !stepped ? runCode : codeBlock_,
-                                        stepped ? &stepped->Layout() : nullptr};
-        CountingFileSystem counted(stepped ? stepped->Files()
-                                           : static_cast<packaging::FileSystem&>(fs));
+        packaging::PackingOptions options;
+        options.layout = layout;
+        options.gate = gate_;
+        packaging::PackingJob job(std::move(inputs), options,
+                                  localisation::InstallerLinesIn(translator));
+        // The run fills stores of its own: the last run's go now, not after it.
+        scriptBuffer_.Clear();
+        fileList_.clear();
+        CountingFileSystem counted(services_.files);
         CompileProgress progress(view_, {ProgressBar1, ProgressText1}, translator, services_.clock,
-                                 counted, fileList_);
+                                 counted, job.FileList());
         CompileLog log(view_, TntMemo1, TntButton3, translator, services_.clock);
         log.ShowProgress(progress, counted);
         log.WatchStop([this] {
@@ -501,38 +484,31 @@ void MainWindow::TntButton3Click() {
                 EndSession();
             return stopRequested_;
         });
-        const packaging::CompileResult result = packaging::RunCompile(inputs, stores, log, counted);
+        const packaging::PackingResult result = job.Run(counted, log);
         if (result.outcome == packaging::CompileOutcome::Stopped)
             log.AddLine(translator.Translate(texts::kLogStopped));
-        std::vector<std::string> sideFiles;
-        if (result.outcome == packaging::CompileOutcome::Written) {
+        scriptBuffer_ = job.TakeScript();
+        fileList_ = job.TakeFileList();
+        content_.clear();
+        if (result.outcome == packaging::CompileOutcome::Written)
             lastInstaller_ = result.outputPath;
-            if (stepped) {
-                for (const auto& side : stepped->Layout().SideFiles(result.outputPath))
-                    sideFiles.push_back(side.path);
-            }
-        }
-        ReportEnd(result, sideFiles, log);
+        ReportEnd(result, result.sideFiles, log);
         // PHP would stop on loading the script: the log says so, and which layout would load.
-        if (result.outcome == packaging::CompileOutcome::Written) {
-            std::string warning = packaging::MemoryLimitWarning(
-                scriptBuffer_.Size(), fileList_.size(), layout,
-                [&translator](std::string_view english) { return translator.Translate(english); },
-                result.largestDeflated);
-            if (!warning.empty()) {
-                if (const std::string advice = MemoryLimitAdvice(
-                        scriptBuffer_.Size(), fileList_.size(), layout, translator);
-                    !advice.empty())
-                    warning += " " + advice;
-                log.OnEvent({packaging::CompileStep::MemoryWarning, warning, {}, 0, 0});
-            }
-            if (gate_)
-                log.OnEvent({packaging::CompileStep::PasswordNote,
-                             translator.Translate(texts::kPasswordNote),
-                             {},
-                             0,
-                             0});
+        if (!result.memoryWarning.empty()) {
+            std::string warning = result.memoryWarning;
+            if (const std::string advice =
+                    MemoryLimitAdvice(scriptBuffer_.Size(), fileList_.size(), layout, translator,
+                                      result.largestDeflated);
+                !advice.empty())
+                warning += " " + advice;
+            log.OnEvent({packaging::CompileStep::MemoryWarning, warning, {}, 0, 0});
         }
+        if (result.outcome == packaging::CompileOutcome::Written && gate_)
+            log.OnEvent({packaging::CompileStep::PasswordNote,
+                         translator.Translate(texts::kPasswordNote),
+                         {},
+                         0,
+                         0});
         if (result.outcome == packaging::CompileOutcome::Written)
             RememberProject(true);
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "localisation/translator.h"
+#include "packaging/file_system.h"
 #include "platform/settings_store.h"
 
 namespace quillpack::forms {
@@ -34,12 +35,18 @@ class Desktop {
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
 Clock SteadyClock();
 
+// The operating system's file system, one for the program's windows.
+packaging::FileSystem& NativeFiles();
+
 // What every window is handed, the same way for all three.
 struct Services {
     localisation::Translator& translator;
     platform::SettingsStore& settings;
     Desktop& desktop;
     Clock clock = SteadyClock();
+    // What a Compile reads and writes, and the path rules of the first-file choice; tests put
+    // one in memory in its place.
+    packaging::FileSystem& files = NativeFiles();
 };
 
 }  // namespace quillpack::forms

@@ -3,7 +3,9 @@
 #include <set>
 
 #include "packaging/code_block.h"
+#include "packaging/compressed_program.h"
 #include "packaging/installer_format.h"
+#include "packaging/large_layout.h"
 #include "packaging/settings.h"
 
 namespace quillpack::localisation {
@@ -74,11 +76,20 @@ std::vector<InterfaceText> InterfaceTexts() {
 
     for (const std::string& line : ScriptHeaderLines())
         add(line, TextKind::ScriptHeader, "installer script: header line");
+    // Every program a build writes: each line goes through the catalogs.
     for (AfterInstall after : {AfterInstall::DeleteInstaller, AfterInstall::KeepInstaller}) {
         for (Protection protection : {Protection::None, Protection::Password}) {
             for (const std::string& line : CodeBlockLines(after, protection))
                 add(line, TextKind::CodeBlock, "installer script: program line");
+            for (const std::string& line : CompressedCodeBlockLines(after, protection))
+                add(line, TextKind::CodeBlock, "compressed installer script: program line");
         }
+    }
+    for (Protection protection : {Protection::None, Protection::Password}) {
+        for (const std::string& line : LargeProgramLines(protection))
+            add(line, TextKind::CodeBlock, "stepped installer script: program line");
+        for (const std::string& line : CompressedLargeProgramLines(protection))
+            add(line, TextKind::CodeBlock, "compressed stepped installer script: program line");
     }
     return list;
 }

@@ -7,6 +7,7 @@
 #include "packaging/code_block_sources.h"
 #include "packaging/gate_program.h"
 #include "packaging/installer_format.h"
+#include "packaging/program_source.h"
 #include "packaging/settings.h"
 
 namespace quillpack::packaging {
@@ -60,42 +61,22 @@ void AppendImageLines(std::vector<std::string>& lines, std::string_view head,
     lines.emplace_back(text, begin);
 }
 
-// Replaces each occurrence of marker in line by value.
-void ReplaceMarker(std::string& line, std::string_view marker, std::string_view value) {
-    for (std::size_t at = 0; (at = line.find(marker, at)) != std::string::npos; at += value.size())
-        line.replace(at, marker.size(), value);
-}
-
-// The program's source, installer/code_block.php: its first line opens PHP for the source
-// alone, and lines whose first character after any tabs is "#" are notes for its reader.
+// The program's source, installer/code_block.php, with the gate's functions where its marker
+// stands in a protected installer.
 std::vector<std::string> ProgramLines(Protection protection) {
-    const std::string_view source(reinterpret_cast<const char*>(kCodeBlockSource),
-                                  sizeof kCodeBlockSource);
     std::vector<std::string> lines;
-    bool first = true;
-    for (std::size_t begin = 0; begin < source.size();) {
-        std::size_t end = source.find('\n', begin);
-        if (end == std::string_view::npos)
-            end = source.size();
-        std::string_view line = source.substr(begin, end - begin);
-        begin = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);  // a checkout with CR LF line ends
-        const std::size_t text = line.find_first_not_of('\t');
-        std::optional<std::string> kept = LineFor(line, protection);
-        if (first || !kept ||
-            (text != std::string_view::npos && line[text] == '#' && *kept == line)) {
-            first = false;
-            continue;
-        }
-        if (*kept == kGateMarker) {
+    for (std::string& line :
+         ProgramSourceLines(std::string_view(reinterpret_cast<const char*>(kCodeBlockSource),
+                                             sizeof kCodeBlockSource),
+                            protection)) {
+        if (line == kGateMarker) {
             if (protection == Protection::Password) {
                 const std::vector<std::string>& gate = GateProgramLines();
                 lines.insert(lines.end(), gate.begin(), gate.end());
             }
             continue;
         }
-        lines.push_back(std::move(*kept));
+        lines.push_back(std::move(line));
     }
     return lines;
 }

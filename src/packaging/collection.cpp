@@ -5,6 +5,7 @@
 #include "packaging/base64_lines.h"
 #include "packaging/exclusion.h"
 #include "packaging/file_error.h"
+#include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
 #include "packaging/run_texts.h"
 #include "packaging/settings.h"
@@ -269,7 +270,7 @@ class Collection {
         if (path.compare(0, prefix.size(), prefix) != 0 ||
             path.find(fs_.Separator(), prefix.size()) != std::string::npos)
             return false;
-        const std::string script = prefix + projectName_ + "_qLp.php";
+        const std::string script = prefix + ScriptFileName(projectName_);
         const std::string name = path.substr(prefix.size());
         return name == kInstallerLockName || name == kInstallerGateName || path == script ||
                IsDataFileOf(path, script);

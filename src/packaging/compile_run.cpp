@@ -28,7 +28,6 @@ constexpr int kMaxNameTries = 1000;
 // From this size on the script is written by several threads at once where the system lets
 // them; below it, starting the threads costs more than they save.
 constexpr std::uint64_t kPlacedScript = 2 * kPlacedStretch;
-constexpr std::string_view kScriptSuffix = "_qLp.php";
 
 // "X.~tmp", then "X.1.~tmp" and on; where such a name would be longer than the system takes, a
 // short name in the same folder.
@@ -385,11 +384,8 @@ class OrdinaryLayout final : public ScriptLayout {
     }
     void AppendEnd(ScriptBuffer& script, std::size_t) override {
         script.Append(kCrLf);
-        script.Append(ProjectNameLine(inputs_.projectName));
-        script.Append(kCrLf);
-        script.Append(
-            FirstFileLine(RelativeName(inputs_.indexFile, inputs_.projectDir, separator_)));
-        script.Append(kCrLf);
+        script.Append(ProjectVariables(
+            inputs_.projectName, RelativeName(inputs_.indexFile, inputs_.projectDir, separator_)));
         script.Append(codeBlock_);
     }
 
@@ -500,11 +496,404 @@ class Leftovers {
     std::vector<std::string> named_;  // the others, by name
 };
 
-}  // namespace
+// One run: the stages in the order they come, over what they share.
+class CompileRun {
+  public:
+    CompileRun(const CompileInputs& inputs, CompileStores& stores, CompileObserver& observer,
+               FileSystem& fs)
+        : inputs_(inputs),
+          stores_(stores),
+          observer_(observer),
+          fs_(fs),
+          separator_(fs.Separator()),
+          ordinary_(inputs, stores.codeBlock, separator_),
+          layout_(stores.layout ? *stores.layout : ordinary_),
+          outputFolder_(inputs.outputFolder.empty() ? inputs.projectDir : inputs.outputFolder),
+          workers_(inputs.workers == 0 ? EncodePool::DefaultWorkers()
+                                       : std::min(inputs.workers, kMaxWorkThreads)),
+          leftovers_(fs, stores.fileList, workers_) {
+        if (inputs.compress)
+            deflate_ = layout_.DeflatesInPieces() ? DeflateForm::Pieces : DeflateForm::OneStream;
+        progress_ = [this] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastOpening_ < kOpeningInterval)
+                return;
+            lastOpening_ = now;
+            Opening();
+        };
+    }
+    CompileRun(const CompileRun&) = delete;
+    CompileRun& operator=(const CompileRun&) = delete;
 
-std::string OutputPath(const CompileInputs& inputs, char separator) {
-    return JoinPath(inputs.projectDir, inputs.projectName + std::string(kScriptSuffix), separator);
-}
+    CompileResult Run() {
+        if (!Check())
+            return result_;
+        // Before the pool: the workers have ended when the anchor goes.
+        anchor_.emplace(fs_, inputs_.projectDir);
+        observer_.SetCompileAvailable(false);
+        bool stopped = false;
+        try {
+            const CollectionReport collected = Collect();
+            Encode(collected);
+            Write();
+        } catch (const FileError& error) {
+            failure_ = FillInBoth(Tr(error.messageTemplate()), observer_.ToDisplay(error.path()),
+                                  observer_.ToDisplay(error.target()));
+            reason_ = error.reason();
+            result_.message = ErrorBoxText(failure_);
+        } catch (const std::bad_alloc&) {
+            result_.message = ErrorBoxText(Tr(texts::kNotEnoughMemory));
+        } catch (const StopRequest&) {
+            stopped = true;
+        }
+        if (stopped || !result_.message.empty())
+            CleanUpAfterFailure(stopped);
+        else
+            CleanUp();
+        observer_.SetCompileAvailable(true);
+        return result_;
+    }
+
+  private:
+    // A long encoding lets events through about every 100 ms, between whole blocks.
+    static constexpr std::chrono::milliseconds kOpeningInterval{100};
+
+    std::string Tr(std::string_view english) { return observer_.Translate(english); }
+    void Report(CompileStep step, std::string line, std::string_view file = {},
+                std::size_t index = 0) {
+        observer_.OnEvent({step, std::move(line), file, index, stores_.fileList.size()});
+    }
+    void CheckStop() {
+        if (!pastReturn_ && observer_.StopRequested())
+            throw StopRequest{};
+    }
+    void Opening() {
+        observer_.LetEventsThrough();
+        CheckStop();
+    }
+    std::string Relative(const std::string& path) const {
+        return RelativeName(path, inputs_.projectDir, separator_);
+    }
+
+    // The inputs, before anything is touched: a rejection is told and ends the run.
+    bool Check() {
+        if (const char* problem = FirstFailedCheck(inputs_, fs_)) {
+            result_.message = Tr(problem);
+            observer_.ShowMessage(result_.message);
+            return false;
+        }
+        result_.outputPath =
+            JoinPath(outputFolder_, ScriptFileName(inputs_.projectName), separator_);
+        return true;
+    }
+
+    // The files to pack, and what the collection has to say about the others.
+    CollectionReport Collect() {
+        stores_.script.SetText(stores_.scriptStart);
+        stores_.fileList.clear();
+        Report(CompileStep::Searching, Tr(texts::kLogSearching));
+        CollectionReport collected =
+            CollectProject(fs_, inputs_, result_.outputPath, stores_.fileList);
+        for (const CollectNote& note : collected.notes) {
+            const std::string relative = Relative(note.path);
+            Report(note.step,
+                   FillInBoth(Tr(note.line), observer_.ToDisplay(relative),
+                              observer_.ToDisplay(note.target)),
+                   relative);
+        }
+        Report(CompileStep::Found,
+               FillIn(Tr(texts::kLogFound), std::to_string(stores_.fileList.size())));
+        leftovers_.Expect(stores_.fileList.size());
+        if (collected.excluding) {
+            Report(CompileStep::LeftOut,
+                   FillInBoth(Tr(texts::kLogExcluded), std::to_string(collected.filesLeftOut),
+                              std::to_string(collected.foldersLeftOut)));
+        }
+        return collected;
+    }
+
+    // Each file's text appended as its entry, the empty folders at their places among them,
+    // then the layout's end.
+    void Encode(const CollectionReport& collected) {
+        std::size_t entries = 0;
+        std::size_t nextFolder = 0;
+        const auto appendFoldersBefore = [&](std::size_t index) {
+            for (; nextFolder < collected.emptyFolders.size() &&
+                   collected.emptyFolders[nextFolder].before <= index;
+                 ++nextFolder, ++entries) {
+                layout_.AppendFolder(stores_.script,
+                                     Relative(collected.emptyFolders[nextFolder].path));
+            }
+        };
+        const bool dominated = OneFileDominates(fs_, stores_.fileList);
+        // A lone worker would only hand each file over to the thread that waits for it.
+        const bool usePool = workers_ > 1 && stores_.fileList.size() > 1 && !dominated;
+        // One large text is written faster by several threads once it is whole.
+        if (!Beside() && !dominated)
+            StartStream();
+        for (std::size_t index = 0; index < stores_.fileList.size(); ++index) {
+            Opening();
+            lastOpening_ = std::chrono::steady_clock::now();
+            // The workers start after the first opening: no file of the run exists before it.
+            if (usePool && !pool_)
+                StartPool();
+            const std::string relative = Relative(stores_.fileList[index]);
+            if (separator_ == '/' && TroublesWindows(relative)) {
+                Report(CompileStep::NameWarning,
+                       FillIn(Tr(texts::kLogWindowsName), observer_.ToDisplay(relative)), relative,
+                       index);
+            }
+            Report(CompileStep::Encoding, Tr(texts::kLogEncoding) + observer_.ToDisplay(relative),
+                   relative, index);
+            PreparedFile& file = Prepared(index);
+            if (file.failure && !file.failedReadingBack)
+                std::rethrow_exception(file.failure);
+            Report(CompileStep::Loading, Tr(texts::kLogLoading) + observer_.ToDisplay(relative),
+                   relative, index);
+            if (file.failure)
+                std::rethrow_exception(file.failure);
+            appendFoldersBefore(index);
+            if (AppendFile(index, relative, file))
+                ++entries;
+        }
+        appendFoldersBefore(stores_.fileList.size());
+        GatherTemporaries();
+
+        Report(CompileStep::AddingCode, Tr(texts::kLogAddingCode));
+        layout_.AppendEnd(stores_.script, entries);
+    }
+
+    bool Beside() const { return inputs_.road == TextRoad::TemporaryFiles; }
+
+    // Where texts are made in memory, the script goes into its part file as it is assembled:
+    // no copy of it is held, and the writing runs beside the encoding.
+    void StartStream() {
+        try {
+            streamedPart_.emplace(fs_, result_.outputPath, leftovers_.Named());
+            stream_.emplace(streamedPart_->Sink());
+            stores_.script.StreamTo(&*stream_);
+        } catch (const FileError&) {
+            // The script is then written at the end, where the failure is told.
+        }
+    }
+    void EndStream() {
+        stream_.reset();
+        stores_.script.StreamTo(nullptr);
+    }
+
+    void StartPool() {
+        EncodePool::PrepareMany many;
+        if (Beside() && !deflate_) {
+            many = [&fs = fs_, &list = stores_.fileList](std::size_t begin, std::size_t count,
+                                                         PreparedFile* const* files, char* done) {
+                PrepareMany(fs, list, begin, count, files, done);
+            };
+        }
+        pool_.emplace(
+            FolderIndices(stores_.fileList, separator_), workers_,
+            [&fs = fs_, road = inputs_.road, deflate = deflate_, &list = stores_.fileList](
+                std::size_t at, PreparedFile& file, const std::function<void()>& check) {
+                // Each worker keeps to its own thread: the others are busy.
+                PrepareOne(fs, road, deflate, list[at], file, check, 1);
+            },
+            std::move(many));
+    }
+
+    // The file's text, from a worker or made here.
+    PreparedFile& Prepared(std::size_t index) {
+        if (!pool_)
+            return PrepareHere(index);
+        PreparedFile& file = pool_->Take(
+            index, [this] { Opening(); }, lastOpening_, kOpeningInterval);
+        leftovers_.Note(index, file);
+        // A worker may have read the file before the last opening, where the window lets
+        // changes in: what changed since is read again here, as a run without workers would.
+        // The command line lets nothing in, and a file that changes while it is read is told
+        // either way.
+        if (Beside() && !file.failure && file.sourceStamp &&
+            fs_.StampOf(stores_.fileList[index]) != file.sourceStamp) {
+            leftovers_.Drop(index);
+            file.text.clear();
+            return PrepareHere(index);
+        }
+        return file;
+    }
+
+    // The file prepared on this thread.
+    PreparedFile& PrepareHere(std::size_t index) {
+        here_ = PreparedFile{};
+        // A stop in the middle leaves a temporary too.
+        struct Note {
+            CompileRun& run;
+            std::size_t index;
+            ~Note() { run.leftovers_.Note(index, run.here_); }
+        } note{*this, index};
+        packaging::PrepareHere(fs_, inputs_.road, deflate_, stores_.fileList[index], here_,
+                               progress_, workers_);
+        return here_;
+    }
+
+    // The file's entry; false where it is left out.
+    bool AppendFile(std::size_t index, const std::string& relative, PreparedFile& file) {
+        const std::string& path = stores_.fileList[index];
+        stores_.content = std::move(file.text);
+        // Whatever changed the temporary file meanwhile, only a whole encoding is packed.
+        if (stores_.content.size() != file.length) {
+            stores_.content.clear();
+            throw FileError(FileError::Kind::CannotRead, leftovers_.TemporaryOf(index));
+        }
+        // An installer or data file of ours, whatever its name, would put a live installer on
+        // the site.
+        const OwnFile own =
+            file.deflated ? OwnFileKind(file.start) : OwnFileKindOfText(stores_.content.view());
+        if (own != OwnFile::None) {
+            Report(CompileStep::LeftOut,
+                   FillIn(Tr(texts::kLogOwnFileLeftOut), observer_.ToDisplay(relative)), relative,
+                   index);
+            stores_.content.clear();
+            return false;
+        }
+        if (file.deflated) {
+            result_.largestDeflated = std::max(result_.largestDeflated, file.deflated->size);
+            layout_.AppendDeflatedEntry(stores_.script, relative, path, std::move(stores_.content),
+                                        *file.deflated);
+        } else {
+            layout_.AppendEntry(stores_.script, relative, path, std::move(stores_.content));
+        }
+        stores_.content.clear();
+        return true;
+    }
+
+    // Gathers what is not gathered yet: a failure after the first gathering comes here again.
+    void GatherTemporaries() {
+        if (!pool_)
+            return;
+        pool_->Finish();
+        pool_->ForEachUntaken(
+            [this](std::size_t index, const PreparedFile& file) { leftovers_.Note(index, file); });
+    }
+
+    // The data files, then the script, each moved into place once whole; then the data files
+    // of an earlier build that this one did not write.
+    void Write() {
+        CheckStop();
+        const std::vector<ScriptLayout::SideFile> sides = layout_.SideFiles(result_.outputPath);
+        std::uint64_t toWrite = stores_.script.Size();
+        for (const ScriptLayout::SideFile& side : sides) {
+            toWrite += side.text->Size();
+            largestSide_ = std::max(largestSide_, side.text->Size());
+        }
+        std::uint64_t written = 0;
+        auto lastTold = std::chrono::steady_clock::now();
+        const WriteStep step = [&](std::uint64_t stored) {
+            written += stored;
+            CheckStop();
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastTold >= kOpeningInterval) {
+                lastTold = now;
+                observer_.OnWriting(written, toWrite);
+            }
+        };
+        observer_.OnWriting(0, toWrite);
+        // The data files first: a program without them is of no use.
+        for (const ScriptLayout::SideFile& side : sides) {
+            WriteScript(fs_, *side.text, side.path, workers_, step, leftovers_.Named());
+            result_.sideFiles.push_back(side.path);
+            // Once a data file has replaced an earlier one, only the whole installer is of
+            // use: a stop asked for after that waits for the program to be written.
+            pastReturn_ = true;
+        }
+        if (stream_) {
+            try {
+                stream_->Finish();
+            } catch (const FileError& error) {
+                throw error.As(FileError::Kind::CannotWrite, result_.outputPath);
+            }
+            EndStream();
+            streamedPart_->Place();
+            streamedPart_.reset();
+        } else {
+            WriteScript(fs_, stores_.script, result_.outputPath, workers_, step,
+                        leftovers_.Named());
+        }
+        observer_.OnWriting(toWrite, toWrite);
+        RemoveStaleDataFiles(fs_, outputFolder_, result_.outputPath, result_.sideFiles,
+                             [&](const std::string& path) {
+                                 Report(CompileStep::LeftOut, FillIn(Tr(texts::kLogStaleDataFile),
+                                                                     observer_.ToDisplay(path)));
+                             });
+    }
+
+    // After a failure or a stop: what the run made goes, the data files it wrote included.
+    void CleanUpAfterFailure(bool stopped) {
+        result_.outcome = stopped ? CompileOutcome::Stopped : CompileOutcome::Failed;
+        EndStream();
+        streamedPart_.reset();
+        GatherTemporaries();
+        leftovers_.Named().insert(leftovers_.Named().end(), result_.sideFiles.begin(),
+                                  result_.sideFiles.end());
+        result_.sideFiles.clear();
+        if (!failure_.empty())
+            observer_.ShowFileError(failure_, reason_);
+        else if (!stopped)
+            observer_.ShowError(result_.message);
+        const std::string left = leftovers_.RemoveAll(observer_, [] {});
+        // A temporary that stays holds a file's text in the open: never passed over.
+        if (!left.empty()) {
+            observer_.ShowError(left);
+            if (result_.message.empty())
+                result_.message = left;
+        }
+    }
+
+    // The script is in place: the temporary files go whatever is asked meanwhile.
+    void CleanUp() {
+        Report(CompileStep::Deleting, Tr(texts::kLogDeleting));
+        const std::string left =
+            leftovers_.RemoveAll(observer_, [this] { observer_.LetEventsThrough(); });
+        if (!left.empty()) {
+            result_.outcome = CompileOutcome::Failed;
+            result_.message = left;
+            observer_.ShowError(left);
+            return;
+        }
+        Report(CompileStep::Done, Tr(texts::kLogDone));
+        // A host takes a data file only below its upload limit.
+        if (!result_.sideFiles.empty()) {
+            char mib[32];
+            std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(largestSide_) / (1 << 20));
+            Report(CompileStep::DataFileSize,
+                   FillInBoth(Tr(texts::kLogLargestDataFile), std::to_string(largestSide_), mib));
+        }
+        result_.outcome = CompileOutcome::Written;
+    }
+
+    const CompileInputs& inputs_;
+    CompileStores& stores_;
+    CompileObserver& observer_;
+    FileSystem& fs_;
+    const char separator_;
+    OrdinaryLayout ordinary_;
+    ScriptLayout& layout_;
+    const std::string outputFolder_;
+    const unsigned workers_;
+    Leftovers leftovers_;
+    std::uint64_t largestSide_ = 0;  // the largest data file's size
+    std::optional<DeflateForm> deflate_;
+    CompileResult result_;
+    std::string failure_;  // a file-system failure's message, and the system's reason for it
+    std::string reason_;
+    bool pastReturn_ = false;
+    std::chrono::steady_clock::time_point lastOpening_ = std::chrono::steady_clock::now();
+    EncodeProgress progress_;
+    std::optional<ScopedAnchor> anchor_;
+    std::optional<ScriptPart> streamedPart_;
+    std::optional<ScriptStream> stream_;
+    std::optional<EncodePool> pool_;  // after the anchor: it ends first
+    PreparedFile here_;
+};
+
+}  // namespace
 
 void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::string>& fileList) {
     CompileInputs inputs;
@@ -514,325 +903,7 @@ void CollectFiles(FileSystem& fs, const std::string& folder, std::vector<std::st
 
 CompileResult RunCompile(const CompileInputs& inputs, CompileStores& stores,
                          CompileObserver& observer, FileSystem& fs) {
-    auto tr = [&](std::string_view english) { return observer.Translate(english); };
-    auto report = [&](CompileStep step, std::string line, std::string_view file = {},
-                      std::size_t index = 0) {
-        observer.OnEvent({step, std::move(line), file, index, stores.fileList.size()});
-    };
-    // Once a data file has replaced an earlier one, only the whole installer is of use: a stop
-    // asked for after that waits for the program to be written.
-    bool pastReturn = false;
-    auto checkStop = [&] {
-        if (!pastReturn && observer.StopRequested())
-            throw StopRequest{};
-    };
-    // A long encoding lets events through about every 100 ms, between whole blocks.
-    constexpr std::chrono::milliseconds kOpeningInterval(100);
-    auto lastOpening = std::chrono::steady_clock::now();
-    const auto opening = [&] {
-        observer.LetEventsThrough();
-        checkStop();
-    };
-    const EncodeProgress progress = [&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastOpening < kOpeningInterval)
-            return;
-        lastOpening = now;
-        opening();
-    };
-
-    CompileResult result;
-    if (const char* problem = FirstFailedCheck(inputs, fs)) {
-        result.message = tr(problem);
-        observer.ShowMessage(result.message);
-        return result;
-    }
-
-    const char separator = fs.Separator();
-    OrdinaryLayout ordinary(inputs, stores.codeBlock, separator);
-    ScriptLayout& layout = stores.layout ? *stores.layout : ordinary;
-    const std::string& outputFolder =
-        inputs.outputFolder.empty() ? inputs.projectDir : inputs.outputFolder;
-    result.outputPath =
-        JoinPath(outputFolder, inputs.projectName + std::string(kScriptSuffix), separator);
-    const unsigned workers = inputs.workers == 0 ? EncodePool::DefaultWorkers()
-                                                 : std::min(inputs.workers, kMaxWorkThreads);
-    const bool beside = inputs.road == TextRoad::TemporaryFiles;
-    Leftovers leftovers(fs, stores.fileList, workers);
-    std::vector<std::string> sideFiles;  // written before the script
-    std::uint64_t largestSide = 0;
-    std::optional<DeflateForm> deflate;
-    if (inputs.compress)
-        deflate = layout.DeflatesInPieces() ? DeflateForm::Pieces : DeflateForm::OneStream;
-    // Where texts are made in memory, the script goes into its part file as it is assembled:
-    // no copy of it is held, and the writing runs beside the encoding.
-    std::optional<ScriptPart> streamedPart;
-    std::optional<ScriptStream> stream;
-    const auto endStream = [&] {
-        stream.reset();
-        stores.script.StreamTo(nullptr);
-    };
-    bool stopped = false;
-    std::string failure;  // a file-system failure's message, and the system's reason for it
-    std::string reason;
-    // Before the pool: the workers have ended when the anchor goes.
-    const ScopedAnchor anchor(fs, inputs.projectDir);
-    std::optional<EncodePool> pool;
-    const auto noteTemporary = [&](std::size_t index, const PreparedFile& file) {
-        leftovers.Note(index, file);
-    };
-    // The file prepared on this thread.
-    PreparedFile here;
-    const auto prepareHere = [&](std::size_t index) -> PreparedFile& {
-        here = PreparedFile{};
-        // A stop in the middle leaves a temporary too.
-        struct Note {
-            const std::function<void()> note;
-            ~Note() { note(); }
-        } note{[&] { noteTemporary(index, here); }};
-        PrepareHere(fs, inputs.road, deflate, stores.fileList[index], here, progress, workers);
-        return here;
-    };
-    // Gathers what is not gathered yet: a failure after the first gathering comes here again.
-    const auto gatherTemporaries = [&] {
-        if (pool) {
-            pool->Finish();
-            pool->ForEachUntaken(noteTemporary);
-        }
-    };
-
-    observer.SetCompileAvailable(false);
-    try {
-        stores.script.SetText(stores.scriptHeader);
-        stores.fileList.clear();
-        report(CompileStep::Searching, tr(texts::kLogSearching));
-        const CollectionReport collected =
-            CollectProject(fs, inputs, result.outputPath, stores.fileList);
-        for (const CollectNote& note : collected.notes) {
-            const std::string relative = RelativeName(note.path, inputs.projectDir, separator);
-            report(note.step,
-                   FillInBoth(tr(note.line), observer.ToDisplay(relative),
-                              observer.ToDisplay(note.target)),
-                   relative);
-        }
-        report(CompileStep::Found,
-               FillIn(tr(texts::kLogFound), std::to_string(stores.fileList.size())));
-        leftovers.Expect(stores.fileList.size());
-        if (collected.excluding) {
-            report(CompileStep::LeftOut,
-                   FillInBoth(tr(texts::kLogExcluded), std::to_string(collected.filesLeftOut),
-                              std::to_string(collected.foldersLeftOut)));
-        }
-
-        // The empty folders at their places among the files, and the count of entries.
-        std::size_t entries = 0;
-        std::size_t nextFolder = 0;
-        const auto appendFoldersBefore = [&](std::size_t index) {
-            for (; nextFolder < collected.emptyFolders.size() &&
-                   collected.emptyFolders[nextFolder].before <= index;
-                 ++nextFolder, ++entries) {
-                layout.AppendFolder(stores.script,
-                                    RelativeName(collected.emptyFolders[nextFolder].path,
-                                                 inputs.projectDir, separator));
-            }
-        };
-
-        const bool dominated = OneFileDominates(fs, stores.fileList);
-        // A lone worker would only hand each file over to the thread that waits for it.
-        const bool usePool = workers > 1 && stores.fileList.size() > 1 && !dominated;
-        // One large text is written faster by several threads once it is whole.
-        if (!beside && !dominated) {
-            try {
-                streamedPart.emplace(fs, result.outputPath, leftovers.Named());
-                stream.emplace(streamedPart->Sink());
-                stores.script.StreamTo(&*stream);
-            } catch (const FileError&) {
-                // The script is then written at the end, where the failure is told.
-            }
-        }
-        for (std::size_t index = 0; index < stores.fileList.size(); ++index) {
-            const std::string& path = stores.fileList[index];
-            opening();
-            lastOpening = std::chrono::steady_clock::now();
-            // The workers start after the first opening: no file of the run exists before it.
-            if (usePool && !pool) {
-                EncodePool::PrepareMany many;
-                if (beside && !deflate) {
-                    many = [&fs, &list = stores.fileList](std::size_t begin, std::size_t count,
-                                                          PreparedFile* const* files, char* done) {
-                        PrepareMany(fs, list, begin, count, files, done);
-                    };
-                }
-                pool.emplace(
-                    FolderIndices(stores.fileList, separator), workers,
-                    [&fs, road = inputs.road, deflate, &list = stores.fileList](
-                        std::size_t at, PreparedFile& file, const std::function<void()>& check) {
-                        // Each worker keeps to its own thread: the others are busy.
-                        PrepareOne(fs, road, deflate, list[at], file, check, 1);
-                    },
-                    std::move(many));
-            }
-            const std::string relative = RelativeName(path, inputs.projectDir, separator);
-            if (separator == '/' && TroublesWindows(relative)) {
-                report(CompileStep::NameWarning,
-                       FillIn(tr(texts::kLogWindowsName), observer.ToDisplay(relative)), relative,
-                       index);
-            }
-            report(CompileStep::Encoding, tr(texts::kLogEncoding) + observer.ToDisplay(relative),
-                   relative, index);
-            PreparedFile* file = nullptr;
-            if (!pool) {
-                file = &prepareHere(index);
-            } else {
-                file = &pool->Take(index, opening, lastOpening, kOpeningInterval);
-                noteTemporary(index, *file);
-                // A worker may have read the file before the last opening, where the window
-                // lets changes in: what changed since is read again here, as a run without
-                // workers would. The command line lets nothing in, and a file that changes
-                // while it is read is told either way.
-                if (beside && !file->failure && file->sourceStamp &&
-                    fs.StampOf(path) != file->sourceStamp) {
-                    leftovers.Drop(index);
-                    file->text.clear();
-                    file = &prepareHere(index);
-                }
-            }
-            if (file->failure && !file->failedReadingBack)
-                std::rethrow_exception(file->failure);
-            report(CompileStep::Loading, tr(texts::kLogLoading) + observer.ToDisplay(relative),
-                   relative, index);
-            if (file->failure)
-                std::rethrow_exception(file->failure);
-            stores.content = std::move(file->text);
-            // Whatever changed the temporary file meanwhile, only a whole encoding is packed.
-            if (stores.content.size() != file->length) {
-                stores.content.clear();
-                throw FileError(FileError::Kind::CannotRead, leftovers.TemporaryOf(index));
-            }
-            appendFoldersBefore(index);
-            // An installer or data file of ours, whatever its name, would put a live installer
-            // on the site.
-            const OwnFile own = file->deflated ? OwnFileKind(file->start)
-                                               : OwnFileKindOfText(stores.content.view());
-            if (own != OwnFile::None) {
-                report(CompileStep::LeftOut,
-                       FillIn(tr(texts::kLogOwnFileLeftOut), observer.ToDisplay(relative)),
-                       relative, index);
-                stores.content.clear();
-                continue;
-            }
-            if (file->deflated) {
-                result.largestDeflated = std::max(result.largestDeflated, file->deflated->size);
-                layout.AppendDeflatedEntry(stores.script, relative, path, std::move(stores.content),
-                                           *file->deflated);
-            } else {
-                layout.AppendEntry(stores.script, relative, path, std::move(stores.content));
-            }
-            stores.content.clear();
-            ++entries;
-        }
-        appendFoldersBefore(stores.fileList.size());
-        gatherTemporaries();
-
-        report(CompileStep::AddingCode, tr(texts::kLogAddingCode));
-        layout.AppendEnd(stores.script, entries);
-
-        checkStop();
-        const std::vector<ScriptLayout::SideFile> sides = layout.SideFiles(result.outputPath);
-        std::uint64_t toWrite = stores.script.Size();
-        for (const ScriptLayout::SideFile& side : sides) {
-            toWrite += side.text->Size();
-            largestSide = std::max(largestSide, side.text->Size());
-        }
-        std::uint64_t written = 0;
-        auto lastTold = std::chrono::steady_clock::now();
-        const WriteStep step = [&](std::uint64_t stored) {
-            written += stored;
-            checkStop();
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastTold >= kOpeningInterval) {
-                lastTold = now;
-                observer.OnWriting(written, toWrite);
-            }
-        };
-        observer.OnWriting(0, toWrite);
-        // The data files first: a program without them is of no use.
-        for (const ScriptLayout::SideFile& side : sides) {
-            WriteScript(fs, *side.text, side.path, workers, step, leftovers.Named());
-            sideFiles.push_back(side.path);
-            pastReturn = true;
-        }
-        if (stream) {
-            try {
-                stream->Finish();
-            } catch (const FileError& error) {
-                throw error.As(FileError::Kind::CannotWrite, result.outputPath);
-            }
-            endStream();
-            streamedPart->Place();
-            streamedPart.reset();
-        } else {
-            WriteScript(fs, stores.script, result.outputPath, workers, step, leftovers.Named());
-        }
-        observer.OnWriting(toWrite, toWrite);
-        RemoveStaleDataFiles(
-            fs, outputFolder, result.outputPath, sideFiles, [&](const std::string& path) {
-                report(CompileStep::LeftOut,
-                       FillIn(tr(texts::kLogStaleDataFile), observer.ToDisplay(path)));
-            });
-    } catch (const FileError& error) {
-        failure = FillInBoth(tr(error.messageTemplate()), observer.ToDisplay(error.path()),
-                             observer.ToDisplay(error.target()));
-        reason = error.reason();
-        result.message = ErrorBoxText(failure);
-    } catch (const std::bad_alloc&) {
-        result.message = ErrorBoxText(tr(texts::kNotEnoughMemory));
-    } catch (const StopRequest&) {
-        stopped = true;
-    }
-
-    if (stopped || !result.message.empty()) {
-        result.outcome = stopped ? CompileOutcome::Stopped : CompileOutcome::Failed;
-        endStream();
-        streamedPart.reset();
-        gatherTemporaries();
-        leftovers.Named().insert(leftovers.Named().end(), sideFiles.begin(), sideFiles.end());
-        if (!failure.empty())
-            observer.ShowFileError(failure, reason);
-        else if (!stopped)
-            observer.ShowError(result.message);
-        const std::string left = leftovers.RemoveAll(observer, [] {});
-        // A temporary that stays holds a file's text in the open: never passed over.
-        if (!left.empty()) {
-            observer.ShowError(left);
-            if (result.message.empty())
-                result.message = left;
-        }
-        observer.SetCompileAvailable(true);
-        return result;
-    }
-
-    // The script is in place: the temporary files go whatever is asked meanwhile.
-    report(CompileStep::Deleting, tr(texts::kLogDeleting));
-    const std::string left = leftovers.RemoveAll(observer, [&] { observer.LetEventsThrough(); });
-    if (!left.empty()) {
-        result.outcome = CompileOutcome::Failed;
-        result.message = left;
-        observer.ShowError(left);
-        observer.SetCompileAvailable(true);
-        return result;
-    }
-    report(CompileStep::Done, tr(texts::kLogDone));
-    // A host takes a data file only below its upload limit.
-    if (!sideFiles.empty()) {
-        char mib[32];
-        std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(largestSide) / (1 << 20));
-        report(CompileStep::DataFileSize,
-               FillInBoth(tr(texts::kLogLargestDataFile), std::to_string(largestSide), mib));
-    }
-    observer.SetCompileAvailable(true);
-    result.outcome = CompileOutcome::Written;
-    return result;
+    return CompileRun(inputs, stores, observer, fs).Run();
 }
 
 }  // namespace quillpack::packaging

@@ -44,14 +44,14 @@ struct CompileInputs {
     bool compress = false;
 };
 
-// The stores of the window that the run fills.
+// What a run fills and writes from; its packing job owns them.
 struct CompileStores {
-    ScriptBuffer& script;                // set to the header, then appended to
-    std::vector<std::string>& fileList;  // the collected paths
-    TextBlock& content;                  // one file's Base64 text while it is appended
-    const std::string& scriptHeader;     // header as last set, translated
-    const std::string& codeBlock;        // code block text as last set, translated
-    ScriptLayout* layout = nullptr;      // entries and end; none: the ordinary layout
+    ScriptBuffer script;                // set to the script start, then appended to
+    std::vector<std::string> fileList;  // the collected paths
+    TextBlock content;                  // one file's Base64 text while it is appended
+    std::string scriptStart;            // what comes before the entries, translated
+    std::string codeBlock;              // the ordinary layout's program, translated
+    ScriptLayout* layout = nullptr;     // entries and end; none: the ordinary layout
 };
 
 // The stages a run reports, in the order they come.
@@ -124,15 +124,13 @@ enum class CompileOutcome { Rejected, Failed, Stopped, Written };
 
 struct CompileResult {
     CompileOutcome outcome = CompileOutcome::Rejected;
-    std::string outputPath;  // where the script went, or was to go
-    std::string message;     // the text shown for a rejection or a failure
+    std::string outputPath;              // where the script went, or was to go
+    std::vector<std::string> sideFiles;  // the data files written before it, once written
+    std::string message;                 // the text shown for a rejection or a failure
     // The size of the largest file the installer carries deflated (0: none), which the
     // ordinary layout's installer holds inflated at once.
     std::uint64_t largestDeflated = 0;
 };
-
-// Where the installer script goes.
-std::string OutputPath(const CompileInputs& inputs, char separator);
 
 // Appends every file below the folder, depth first in listing order. A folder already on the
 // way down (a link back to it or to a folder above the project) is not entered again; a

@@ -8,30 +8,11 @@
 #include "packaging/deflated_steps_source.h"
 #include "packaging/inflate_source.h"
 #include "packaging/large_layout.h"
+#include "packaging/program_source.h"
 
 namespace quillpack::packaging {
 
 namespace {
-
-// A PHP source's lines after its opening "<?php", without the notes ("#" after any tabs).
-std::vector<std::string> SourceLines(std::string_view source) {
-    std::vector<std::string> lines;
-    bool first = true;
-    for (std::size_t begin = 0; begin < source.size();) {
-        std::size_t end = source.find('\n', begin);
-        if (end == std::string_view::npos)
-            end = source.size();
-        const std::string_view line = source.substr(begin, end - begin);
-        begin = end + 1;
-        const std::size_t text = line.find_first_not_of('\t');
-        if (first || (text != std::string_view::npos && line[text] == '#')) {
-            first = false;
-            continue;
-        }
-        lines.emplace_back(line);
-    }
-    return lines;
-}
 
 using Lines = std::vector<std::string>;
 
@@ -53,11 +34,8 @@ std::size_t Find(const Lines& lines, std::string_view start, std::size_t from = 
 }
 
 void ReplaceIn(std::string& line, std::string_view what, std::string_view with) {
-    std::size_t at = line.find(what);
-    if (at == std::string::npos)
+    if (ReplaceMarker(line, what, with) == 0)
         Missing(what);
-    for (; at != std::string::npos; at = line.find(what, at + with.size()))
-        line.replace(at, what.size(), with);
 }
 
 void Insert(Lines& lines, std::size_t at, const Lines& more) {
@@ -70,6 +48,14 @@ void AddInflaterNote(Lines& lines) {
     Insert(lines, intro + 1, {"<p><?php echo HtmlForm(InflaterNote()); ?></p>"});
 }
 
+// The inflater, then the program's reading of deflated entries.
+Lines InflaterAnd(std::string_view reading) {
+    Lines lines = ProgramSourceLines(kInflateSource);
+    const Lines more = ProgramSourceLines(reading);
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
 Lines BuildOrdinary(AfterInstall after, Protection protection) {
     Lines lines = CodeBlockLines(after, protection);
     ReplaceIn(lines[Find(lines, "$data = base64_decode($files[$path]);", 0, true)],
@@ -80,10 +66,7 @@ Lines BuildOrdinary(AfterInstall after, Protection protection) {
         lines[Find(lines, "echo \"<pre>\";", Find(lines, "if ($action == \"install\""), true)],
         "echo \"<pre>\";", "echo \"<pre>\" . HtmlForm(InflaterNote()) . \"\\n\";");
     AddInflaterNote(lines);
-    Lines added = SourceLines(kInflateSource);
-    const Lines entries = SourceLines(kDeflatedEntriesSource);
-    added.insert(added.end(), entries.begin(), entries.end());
-    Insert(lines, Find(lines, "$AFTER_INSTALL = "), added);
+    Insert(lines, Find(lines, "$AFTER_INSTALL = "), InflaterAnd(kDeflatedEntriesSource));
     return lines;
 }
 
@@ -108,10 +91,7 @@ Lines BuildStepped(Protection protection) {
     const std::size_t log = Find(lines, "<div id=\"log\"><pre></pre></div>");
     Insert(lines, log, {"<p><?php echo HtmlForm(InflaterNote()); ?></p>"});
     AddInflaterNote(lines);
-    Lines added = SourceLines(kInflateSource);
-    const Lines steps = SourceLines(kDeflatedStepsSource);
-    added.insert(added.end(), steps.begin(), steps.end());
-    Insert(lines, Find(lines, "$action = $_GET['action'];"), added);
+    Insert(lines, Find(lines, "$action = $_GET['action'];"), InflaterAnd(kDeflatedStepsSource));
     return lines;
 }
 

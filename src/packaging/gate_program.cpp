@@ -1,6 +1,7 @@
 #include "packaging/gate_program.h"
 
 #include "packaging/gate_source.h"
+#include "packaging/program_source.h"
 
 namespace quillpack::packaging {
 
@@ -10,25 +11,9 @@ constexpr std::string_view kOnlyProtected = "#+gate ";
 constexpr std::string_view kOnlyOpen = "  #-gate";
 
 std::vector<std::string> BuildGateLines() {
-    std::vector<std::string> lines;
-    bool first = true;
-    for (std::size_t begin = 0; begin < kGateSource.size();) {
-        std::size_t end = kGateSource.find('\n', begin);
-        if (end == std::string_view::npos)
-            end = kGateSource.size();
-        const std::string_view line = kGateSource.substr(begin, end - begin);
-        begin = end + 1;
-        // The first line opens PHP for editors and `php -l`; notes are for the reader.
-        const std::size_t text = line.find_first_not_of('\t');
-        if (first || (text != std::string_view::npos && line[text] == '#')) {
-            first = false;
-            continue;
-        }
-        lines.emplace_back(line);
-    }
     // An empty line before the first function, none after the last: the marker takes the
     // place of a function's closing line's successor.
-    return lines;
+    return ProgramSourceLines(kGateSource);
 }
 
 }  // namespace

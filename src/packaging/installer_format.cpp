@@ -37,12 +37,47 @@ std::string FolderEntryLine(std::string_view relativeName) {
     return "$folders[] = '" + QuotedForm(relativeName) + "';";
 }
 
+std::string ScriptFileName(std::string_view projectName) {
+    return std::string(projectName) + std::string(kScriptSuffix);
+}
+
+std::string DataFileName(std::string_view projectName, std::size_t volume) {
+    constexpr std::string_view kPhp = ".php";
+    std::string name = ScriptFileName(projectName);
+    name.resize(name.size() - kPhp.size());
+    name += "-data";
+    if (volume > 0) {
+        name += '-';
+        name += std::to_string(volume);
+    }
+    name += kPhp;
+    return name;
+}
+
 std::string ProjectNameLine(std::string_view projectName) {
-    return "$PROJ_NAME = '" + QuotedForm(projectName) + "';";
+    return std::string(kProjectNameStart) + QuotedForm(projectName) + "';";
 }
 
 std::string FirstFileLine(std::string_view firstFileRelativeName) {
-    return "$PROJ_INDEX = '" + QuotedForm(firstFileRelativeName) + "';";
+    return std::string(kFirstFileStart) + QuotedForm(firstFileRelativeName) + "';";
+}
+
+std::string ProjectVariables(std::string_view projectName, std::string_view firstFileRelativeName) {
+    std::string text = ProjectNameLine(projectName);
+    text += kCrLf;
+    text += FirstFileLine(firstFileRelativeName);
+    text += kCrLf;
+    return text;
+}
+
+std::string SteppedProgram(std::string_view program, AfterInstall after) {
+    std::string text(kKeepStart);
+    text += after == AfterInstall::KeepInstaller ? "true;" : "false;";
+    text += kCrLf;
+    text += program;
+    text += kHaltLine;
+    text += kCrLf;
+    return text;
 }
 
 }  // namespace quillpack::packaging

@@ -6,6 +6,7 @@
 #include "packaging/base64_lines.h"
 #include "packaging/crc32.h"
 #include "packaging/deflate_text.h"
+#include "packaging/installer_format.h"
 
 namespace quillpack::packaging {
 
@@ -178,7 +179,7 @@ bool InstallerReader::NextEntry() {
         ReadHeader();
         state_ = State::BetweenPieces;
         // The stepped layout puts its project variables straight after the header.
-        if (StartsWith("$PROJ_NAME = '")) {
+        if (StartsWith(kProjectNameStart)) {
             ReadProjectVariables();
             return false;
         }
@@ -231,7 +232,7 @@ bool InstallerReader::NextEntry() {
         state_ = State::InEntry;
         return true;
     }
-    if (StartsWith("$PROJ_NAME = '")) {
+    if (StartsWith(kProjectNameStart)) {
         ReadProjectVariables();
         return false;
     }
@@ -283,16 +284,15 @@ void InstallerReader::ReadProjectVariables() {
     projectName_ = Literal("project name");
     Expect(";", "after the project name");
     LineEnd("after the project name");
-    Expect("$PROJ_INDEX = '", "after the project name line");
+    Expect(kFirstFileStart, "after the project name line");
     firstFile_ = Literal("first file");
     Expect(";", "after the first file");
     LineEnd("after the first file");
     if (Peek() == -1)
         Fail("the script ends where its program should begin");
     codeBlockLine_ = line_;
-    constexpr std::string_view kKeep = "$PROJ_KEEP = ";
-    stepped_ =
-        Fill(kKeep.size()) && std::memcmp(input_.get() + begin_, kKeep.data(), kKeep.size()) == 0;
+    stepped_ = Fill(kKeepStart.size()) &&
+               std::memcmp(input_.get() + begin_, kKeepStart.data(), kKeepStart.size()) == 0;
     state_ = State::Program;
 }
 
@@ -332,7 +332,8 @@ bool InstallerReader::ProgramLine(std::string& line) {
         return false;
     }
     lastProgramLine_ = line;
-    if (stepped_ && line == "__halt_compiler();\r\n") {
+    if (stepped_ && line.size() == kHaltLine.size() + kCrLf.size() && line.starts_with(kHaltLine) &&
+        line.ends_with(kCrLf)) {
         // Every piece of the data begins with its own line end.
         state_ = State::Data;
         if (Peek() != -1)

@@ -18,6 +18,7 @@
 #include "packaging/installer_format.h"
 #include "packaging/large_program.h"
 #include "packaging/parallel_work.h"
+#include "packaging/program_source.h"
 #include "packaging/settings.h"
 
 namespace quillpack::packaging {
@@ -55,23 +56,6 @@ class ChecksummingSource final : public ByteSource {
     bool atEnd_ = false;
 };
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t begin = 0;
-    for (std::size_t end; (end = text.find('\n', begin)) != std::string_view::npos;
-         begin = end + 1) {
-        lines.emplace_back(text.substr(begin, end - begin));
-    }
-    if (begin < text.size())
-        lines.emplace_back(text.substr(begin));
-    return lines;
-}
-
-void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
-        text.replace(at, what.size(), with);
-}
-
 // Lines of the ordinary code block: from the first that begins with `opening` to the next
 // that is `closing`.
 std::vector<std::string> CodeBlockRange(std::string_view opening, std::string_view closing,
@@ -96,17 +80,7 @@ std::vector<std::string> BuildProgram(Protection protection) {
         images.push_back(line);
     }
     std::vector<std::string> lines;
-    // The source file opens with "<?php" for editors and `php -l`; the script header has it.
-    bool first = true;
-    for (const std::string& source : SplitLines(kLargeProgramSource)) {
-        if (first) {
-            first = false;
-            continue;
-        }
-        std::optional<std::string> kept = LineFor(source, protection);
-        if (!kept)
-            continue;
-        std::string& line = *kept;
+    for (std::string& line : ProgramSourceLines(kLargeProgramSource, protection)) {
         if (line == kGateMarker) {
             // Set off by an empty line, as each function above.
             const std::vector<std::string>& gate = GateProgramLines();
@@ -136,7 +110,7 @@ std::vector<std::string> BuildProgram(Protection protection) {
             lines.emplace_back();
             continue;
         }
-        ReplaceAll(line, "@PRODUCT_PAGE@", kProductPageAddress);
+        ReplaceMarker(line, "@PRODUCT_PAGE@", kProductPageAddress);
         lines.push_back(std::move(line));
     }
     return lines;
@@ -330,13 +304,7 @@ DataFileLayout::DataFileLayout(const ChecksummingFileSystem& sums, std::string p
       build_(Fnv1a(kFnvOffset, std::to_string(volumeSize) + "\n")) {}
 
 std::string DataFileLayout::DataFileName(std::size_t volume) const {
-    std::string name = projectName_ + "_qLp-data";
-    if (volumeSize_ > 0) {
-        name += '-';
-        name += std::to_string(volume + 1);
-    }
-    name += ".php";
-    return name;
+    return packaging::DataFileName(projectName_, volumeSize_ > 0 ? volume + 1 : 0);
 }
 
 DataFileLayout::Volume& DataFileLayout::NewVolume() {
@@ -489,7 +457,7 @@ std::vector<std::uint32_t> DataFileLayout::VolumeSums() const {
 }
 
 std::vector<ScriptLayout::SideFile> DataFileLayout::SideFiles(const std::string& scriptPath) const {
-    const std::string scriptName = projectName_ + "_qLp.php";
+    const std::string scriptName = ScriptFileName(projectName_);
     const std::string folder = scriptPath.substr(0, scriptPath.size() - scriptName.size());
     std::vector<SideFile> files;
     for (std::size_t v = 0; v < volumes_.size(); ++v)
@@ -522,16 +490,8 @@ std::string LargeScriptStart(std::string_view header, std::string_view projectNa
                              std::string_view firstFileRelativeName, std::string_view program,
                              AfterInstall after) {
     std::string text(header);
-    text += ProjectNameLine(projectName);
-    text += kCrLf;
-    text += FirstFileLine(firstFileRelativeName);
-    text += kCrLf;
-    text += after == AfterInstall::KeepInstaller ? "$PROJ_KEEP = true;" : "$PROJ_KEEP = false;";
-    text += kCrLf;
-    text += program;
-    // Nothing after this is parsed: the data may be any size, and PHP never holds it.
-    text += "__halt_compiler();";
-    text += kCrLf;
+    text += ProjectVariables(projectName, firstFileRelativeName);
+    text += SteppedProgram(program, after);
     return text;
 }
 

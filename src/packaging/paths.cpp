@@ -1,5 +1,10 @@
 #include "packaging/paths.h"
 
+#include <optional>
+
+#include "packaging/file_error.h"
+#include "packaging/file_system.h"
+
 namespace quillpack::packaging {
 
 std::string FolderPrefix(std::string_view folder, char separator) {
@@ -33,6 +38,38 @@ std::string RelativeName(std::string_view path, std::string_view projectDir, cha
 bool LiesInFolder(std::string_view path, std::string_view projectDir, char separator) {
     const std::string prefix = FolderPrefix(projectDir, separator);
     return path.size() > prefix.size() && path.substr(0, prefix.size()) == prefix;
+}
+
+namespace {
+
+// The path with every link resolved; nullopt where the system cannot tell or may not follow.
+std::optional<std::string> Resolved(FileSystem& fs, const std::string& path) {
+    try {
+        return fs.RealPath(path);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string FirstFileInFolder(FileSystem& fs, const std::string& file,
+                              const std::string& projectDir) {
+    const char separator = fs.Separator();
+    if (LiesInFolder(file, projectDir, separator))
+        return file;
+    const std::size_t cut = file.rfind(separator);
+    if (cut == std::string::npos)
+        return file;
+    const std::optional<std::string> folder = Resolved(fs, file.substr(0, cut == 0 ? 1 : cut));
+    const std::optional<std::string> project = Resolved(fs, projectDir);
+    if (!folder || !project)
+        return file;
+    const std::string real = JoinPath(*folder, file.substr(cut + 1), separator);
+    if (!LiesInFolder(real, *project, separator))
+        return file;
+    return FolderPrefix(projectDir, separator) +
+           real.substr(FolderPrefix(*project, separator).size());
 }
 
 }  // namespace quillpack::packaging

@@ -8,6 +8,7 @@
 #include "packaging/crc32.h"
 #include "packaging/deflate_text.h"
 #include "packaging/file_error.h"
+#include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
 
 namespace quillpack::packaging {
@@ -32,13 +33,13 @@ bool AllDigits(std::string_view text) {
     return true;
 }
 
-// The value of a line "PREFIX 'quoted';", or nullopt.
+// The value of a line "PREFIX'quoted';" (the prefix ends in the opening quote), or nullopt.
 std::optional<std::string> Literal(std::string_view line, std::string_view prefix) {
-    if (line.substr(0, prefix.size()) != prefix || line.size() < prefix.size() + 3 ||
-        line.substr(line.size() - 2) != "';" || line[prefix.size()] != '\'')
+    if (line.substr(0, prefix.size()) != prefix || line.size() < prefix.size() + 2 ||
+        line.substr(line.size() - 2) != "';")
         return std::nullopt;
     std::string value;
-    const std::string_view body = line.substr(prefix.size() + 1, line.size() - prefix.size() - 3);
+    const std::string_view body = line.substr(prefix.size(), line.size() - prefix.size() - 2);
     for (std::size_t i = 0; i < body.size(); ++i) {
         if (body[i] == '\\' && i + 1 < body.size() && (body[i + 1] == '\\' || body[i + 1] == '\''))
             ++i;
@@ -154,16 +155,16 @@ bool SteppedReader::HasDataFiles(FileSystem& fs, const std::string& installer) {
     std::unique_ptr<ByteSource> source = fs.OpenRead(installer);
     std::string text;
     std::string buffer(kBufferSize, '\0');
-    constexpr std::string_view kHalt = "\n__halt_compiler();";
+    const std::string halt = "\n" + std::string(kHaltLine);
     while (text.size() < (8u << 20)) {
         const std::size_t got = source->Read(buffer.data(), buffer.size());
         text.append(buffer, 0, got);
-        const std::size_t at = text.find(kHalt);
+        const std::size_t at = text.find(halt);
         const std::size_t entry = text.find("\n$files['");
         if (entry != std::string::npos && (at == std::string::npos || entry < at))
             return false;
         if (at != std::string::npos) {
-            const std::size_t after = text.find_first_not_of("\r\n", at + kHalt.size());
+            const std::size_t after = text.find_first_not_of("\r\n", at + halt.size());
             if (after != std::string::npos && text.size() >= after + 5)
                 return text.compare(after, 5, "DATA ") == 0;
         }
@@ -181,11 +182,11 @@ SteppedReader::SteppedReader(FileSystem& fs, const std::string& installer)
     while (!halted && lines_->Next(line, *this)) {
         if (lines_->Number() > kMaxProgramLines)
             break;
-        if (auto name = Literal(line, "$PROJ_NAME = "))
+        if (auto name = Literal(line, kProjectNameStart))
             projectName_ = *name;
-        else if (auto first = Literal(line, "$PROJ_INDEX = "))
+        else if (auto first = Literal(line, kFirstFileStart))
             firstFile_ = *first;
-        halted = line == "__halt_compiler();";
+        halted = line == kHaltLine;
     }
     if (!halted)
         Fail("no line __halt_compiler(); where the stepped layout has its data");

@@ -13,15 +13,15 @@ bool StandardInputIsTerminal() {
 }
 
 std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
-    // Echo goes off, and what was typed ahead is dropped, before the prompt shows: an answer
-    // typed once the prompt is there is neither shown nor lost.
+    // The echo goes off before the prompt shows: what is typed once it shows is neither
+    // echoed nor thrown away.
     termios before{};
     const bool terminal = tcgetattr(STDIN_FILENO, &before) == 0;
     if (terminal) {
         termios hidden = before;
         hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         hidden.c_lflag |= ECHONL;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+        tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
     }
     std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);
@@ -42,7 +42,7 @@ std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
         line += c;
     }
     if (terminal)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+        tcsetattr(STDIN_FILENO, TCSANOW, &before);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     if (ended && line.empty())

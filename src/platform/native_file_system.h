@@ -10,7 +10,14 @@ namespace quillpack::platform {
 // paths in UTF-8 either way.
 class NativeFileSystem final : public packaging::FileSystem {
   public:
-    char Separator() const override;
+#ifdef _WIN32
+    static constexpr char kSeparator = '\\';
+#else
+    static constexpr char kSeparator = '/';
+#endif
+    char Separator() const override {
+        return kSeparator;
+    }
     std::size_t MaxPathLength() const override;
     std::size_t MaxNameLength() const override;
     bool ListFolder(const std::string& folder,

@@ -354,10 +354,6 @@ class FdScratch final : public ScratchFile {
 
 }  // namespace
 
-char NativeFileSystem::Separator() const {
-    return '/';
-}
-
 std::size_t NativeFileSystem::MaxPathLength() const {
     return PATH_MAX - 1;  // PATH_MAX counts the terminating NUL
 }

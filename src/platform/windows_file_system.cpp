@@ -212,10 +212,6 @@ std::string ListingPattern(const std::string& folder) {
 
 }  // namespace
 
-char NativeFileSystem::Separator() const {
-    return '\\';
-}
-
 std::size_t NativeFileSystem::MaxPathLength() const {
     return kMaxWidePathLength;
 }

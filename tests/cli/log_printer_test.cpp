@@ -177,8 +177,6 @@ TEST(LogPrinterTest, AnInterruptStopsTheWritingOfTheScriptSoon) {
     platform::NativeFileSystem native;
     InterruptedScript fs(native);
     test::CompileFixture stores;
-    packaging::CompileStores run{stores.script, stores.fileList, stores.content, stores.header,
-                                 stores.codeBlock};
     packaging::CompileInputs inputs;
     inputs.projectDir = dir.str();
     inputs.projectName = "site";
@@ -189,7 +187,8 @@ TEST(LogPrinterTest, AnInterruptStopsTheWritingOfTheScriptSoon) {
     localisation::Translator translator;
     LogPrinter printer(translator, out, err, LogForm::ProgressLine, fs, stores.fileList);
     cli::WatchInterrupts();
-    const packaging::CompileResult result = packaging::RunCompile(inputs, run, printer, fs);
+    const packaging::CompileResult result =
+        packaging::RunCompile(inputs, stores.stores, printer, fs);
     EXPECT_EQ(cli::PendingInterrupt(), SIGINT);
     cli::ForgetInterrupt();
     printer.EndStoppedProgress();

@@ -18,8 +18,10 @@
 #include "packaging/large_layout.h"
 #include "packaging/run_texts.h"
 #include "packaging/settings.h"
+#include "platform/native_file_system.h"
 #include "recording_view.h"
 #include "support/compile_fixture.h"
+#include "support/memory_file_system.h"
 
 namespace quillpack::forms {
 namespace {
@@ -35,30 +37,52 @@ class MainWindowTest : public ::testing::Test {
   protected:
     MainWindowTest() { clock.step = std::chrono::milliseconds(20); }
 
-    // The window as start-up makes it, the sponsored link drawn as `drawn`.
+    // The window as start-up makes it, the sponsored link drawn as `drawn`; its Compile reads
+    // and writes the files in memory, or those on disk after UseDisk().
     void Create(std::size_t drawn = 2) {
+        packaging::FileSystem& files = onDisk ? static_cast<packaging::FileSystem&>(native)
+                                              : static_cast<packaging::FileSystem&>(memory);
         window = std::make_unique<MainWindow>(
-            view, Services{catalogs.translator, settings, desktop, clock.AsClock()},
+            view, Services{catalogs.translator, settings, desktop, clock.AsClock(), files},
             [drawn](std::size_t) { return drawn; });
         window->SetDialogs({[this] { ++folderChoices; }, [this] { ++languageChoices; },
                             [this] { ++passwordChoices; }});
         startupMessage = window->FormCreate();
     }
+    // For the tests of what the real files show: before Create().
+    void UseDisk() { onDisk = true; }
+    std::string Below(const std::string& folder, const std::string& name) const {
+        return Path({folder, name});
+    }
+    void Write(const std::string& path, const std::string& bytes) {
+        if (onDisk)
+            quillpack::test::WriteFile(path, bytes);
+        else
+            memory.Put(path, bytes);
+    }
+    std::string Read(const std::string& path) {
+        return onDisk ? quillpack::test::ReadFile(path) : memory.Bytes(path);
+    }
+    bool Holds(const std::string& path) { return onDisk ? fs::exists(path) : memory.IsFile(path); }
+    void Remove(const std::string& path) {
+        if (onDisk)
+            fs::remove(path);
+        else
+            memory.Remove(path);
+    }
     // A project of three files, its fields filled in.
     std::string FillInProject() {
-        const std::string site = project / "site";
-        quillpack::test::WriteFile(Path({site, "index.php"}), "<?php echo 1;");
-        quillpack::test::WriteFile(Path({site, "style.css"}), "body{}");
-        quillpack::test::WriteFile(Path({site, "img", "a.txt"}), "a");
+        const std::string site = onDisk ? project / "site" : Path({"", "srv", "site"});
+        Write(Below(site, "index.php"), "<?php echo 1;");
+        Write(Below(site, "style.css"), "body{}");
+        Write(Below(Below(site, "img"), "a.txt"), "a");
         view.SetText(ProjectDir, site);
         view.SetText(ProjectName, "site");
-        view.SetText(IndexFile, Path({site, "index.php"}));
+        view.SetText(IndexFile, Below(site, "index.php"));
         return site;
     }
-    std::string Installer(const std::string& site) const { return Path({site, "site_qLp.php"}); }
-    std::string DataFile(const std::string& site) const {
-        return Path({site, "site_qLp-data.php"});
-    }
+    std::string Installer(const std::string& site) const { return Below(site, "site_qLp.php"); }
+    std::string DataFile(const std::string& site) const { return Below(site, "site_qLp-data.php"); }
     std::string LastLogLine() {
         const std::string log = view.Text(TntMemo1);
         return log.substr(log.rfind('\n') + 1);
@@ -71,6 +95,9 @@ class MainWindowTest : public ::testing::Test {
     test::FakeClock clock;
     RecordingView view;
     quillpack::test::TempDir project;
+    quillpack::test::MemoryFileSystem memory{test::Separator()};
+    platform::NativeFileSystem native;
+    bool onDisk = false;
     std::unique_ptr<MainWindow> window;
     std::string startupMessage;
     int folderChoices = 0;
@@ -269,6 +296,37 @@ TEST_F(MainWindowTest, TheFirstFileMustLieInTheProjectFolder) {
     }
 }
 
+// A file named by another way to the same folder is the project's, in the folder's own form:
+// the rule the command line takes for --first-file.
+TEST_F(MainWindowTest, AFirstFileNamedThroughALinkIsTakenInTheFoldersForm) {
+#ifdef _WIN32
+    GTEST_SKIP() << "links to folders need rights a test does not have";
+#else
+    UseDisk();
+    Create();
+    const std::string site = FillInProject();
+    const std::string link = project / "link";
+    fs::create_directory_symlink(site, link);
+    const struct {
+        const char* title;
+        std::string folder;
+        std::string chosen;
+        std::string indexFile;
+    } cases[] = {
+        {"the file through a link", site, Path({link, "img", "a.txt"}),
+         Path({site, "img", "a.txt"})},
+        {"the folder through a link", link, Path({site, "index.php"}), Path({link, "index.php"})},
+    };
+    for (const auto& c : cases) {
+        view.SetText(ProjectDir, c.folder);
+        view.answers.push_back(FileChoice{c.chosen, 0});
+        window->TntButton2Click();
+        EXPECT_EQ(view.Text(IndexFile), c.indexFile) << c.title;
+        EXPECT_TRUE(view.warnings.empty()) << c.title;
+    }
+#endif
+}
+
 TEST_F(MainWindowTest, WithoutAProjectFolderTheFirstFileChoiceAsksForOne) {
     Create();
     view.SetText(IndexFile, "previous");
@@ -362,7 +420,7 @@ TEST_F(MainWindowTest, CompileWritesTheInstallerAndNewEmptiesTheWindow) {
     Create();
     const std::string site = FillInProject();
     window->Compile1Click();
-    EXPECT_TRUE(fs::is_regular_file(Installer(site)));
+    EXPECT_EQ(Read(Installer(site)).rfind(window->ScriptHeader(), 0), 0u);
     EXPECT_EQ(window->FileList().size(), 3u);
     EXPECT_NE(view.Text(TntMemo1).find("Found 3 file(s)!"), std::string::npos);
     // The log ends by naming the installer's full path.
@@ -409,7 +467,7 @@ TEST_F(MainWindowTest, WhileACompileRunsWhatWouldChangeItsInputsIsRefused) {
     const std::string site = FillInProject();
     for (const auto& c : cases) {
         view.texts[TntMemo1].clear();
-        view.answers.push_back(FileChoice{Path({site, "style.css"}), 0});
+        view.answers.push_back(FileChoice{Below(site, "style.css"), 0});
         bool ran = false;
         bool readOnly = false;
         view.onEvents = [&] {
@@ -425,7 +483,7 @@ TEST_F(MainWindowTest, WhileACompileRunsWhatWouldChangeItsInputsIsRefused) {
         EXPECT_TRUE(readOnly) << c.title << ": typing in the project name";
         EXPECT_EQ(view.Text(ProjectDir), site) << c.title;
         EXPECT_EQ(view.Text(ProjectName), "site") << c.title;
-        EXPECT_EQ(view.Text(IndexFile), Path({site, "index.php"})) << c.title;
+        EXPECT_EQ(view.Text(IndexFile), Below(site, "index.php")) << c.title;
         EXPECT_EQ(window->FileList().size(), 3u) << c.title;
         // One run from start to end, its log whole.
         const std::string log = view.Text(TntMemo1);
@@ -473,7 +531,7 @@ TEST_F(MainWindowTest, ALanguageChangeDuringARunReachesTheStoresOnceItHasEnded) 
     EXPECT_NE(window->ScriptHeader().find("// gemacht mit Quillpack\r\n"), std::string::npos);
     EXPECT_EQ(window->ScriptBuffer().Text(), window->ScriptHeader());
     // The installer was written with the header the run began with.
-    EXPECT_EQ(quillpack::test::ReadFile(Installer(site)).find("gemacht"), std::string::npos);
+    EXPECT_EQ(Read(Installer(site)).find("gemacht"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, ExitDuringARunClosesTheWindowOnceTheInstallerIsWritten) {
@@ -492,7 +550,7 @@ TEST_F(MainWindowTest, ExitDuringARunClosesTheWindowOnceTheInstallerIsWritten) {
     // Asked once whether to stop; No lets the run finish.
     ASSERT_EQ(view.questions.size(), 1u);
     EXPECT_NE(view.questions[0].find("Stop it now?"), std::string::npos);
-    EXPECT_TRUE(fs::is_regular_file(Installer(site)));
+    EXPECT_TRUE(Holds(Installer(site)));
     EXPECT_EQ(view.closed, std::vector<DialogOutcome>{DialogOutcome::Accepted});
     EXPECT_TRUE(window->CloseQuery());
 }
@@ -501,6 +559,7 @@ TEST_F(MainWindowTest, ExitDuringARunClosesTheWindowOnceTheInstallerIsWritten) {
 // goes, the earlier installer stays as it was, the log ends on "Stopped.", and the window
 // closes where the stop came with the end of the program.
 TEST_F(MainWindowTest, AStoppedRunRemovesItsTemporariesAndLeavesTheEarlierInstaller) {
+    UseDisk();
     Create();
     bool endAsked = false;
     window->SetEndAsked([&] { return endAsked; });
@@ -620,24 +679,24 @@ TEST_F(MainWindowTest, EachInstallerLayoutIsCheckedStoredWrittenAndKeptForTheNex
         if (c.dataFile) {
             EXPECT_EQ(LastLogLine(), "Data file: " + DataFile(site));
             EXPECT_NE(view.Text(TntMemo1).find(done + "\nLargest data file: " +
-                                               std::to_string(fs::file_size(DataFile(site))) +
+                                               std::to_string(Read(DataFile(site)).size()) +
                                                " bytes (0.0 MiB)\nInstaller: " + Installer(site)),
                       std::string::npos);
         } else {
             EXPECT_EQ(LastLogLine(), "Installer: " + Installer(site));
         }
-        const std::string script = quillpack::test::ReadFile(Installer(site));
+        const std::string script = Read(Installer(site));
         EXPECT_EQ(script.find("__halt_compiler();\r\n") != std::string::npos, c.stepped);
         EXPECT_EQ(script.find(entryLine) != std::string::npos, c.stepped && !c.dataFile);
-        EXPECT_EQ(fs::exists(DataFile(site)), c.dataFile);
+        EXPECT_EQ(Holds(DataFile(site)), c.dataFile);
         if (c.dataFile) {
-            const std::string data = quillpack::test::ReadFile(DataFile(site));
+            const std::string data = Read(DataFile(site));
             EXPECT_EQ(data.rfind(packaging::kDataFileFirstLine, 0), 0u);
             EXPECT_NE(data.find(entryLine), std::string::npos);
             EXPECT_NE(script.find(" site_qLp-data.php\r\n"), std::string::npos);
         }
-        fs::remove(Installer(site));
-        fs::remove(DataFile(site));
+        Remove(Installer(site));
+        Remove(DataFile(site));
 
         RecordingView again;
         MainWindow restarted(again, Services{catalogs.translator, settings, desktop});
@@ -653,6 +712,7 @@ TEST_F(MainWindowTest, EachInstallerLayoutIsCheckedStoredWrittenAndKeptForTheNex
 
 // What each layout writes from the window is what the command line writes, byte for byte.
 TEST_F(MainWindowTest, EachLayoutWritesTheCommandLinesFilesByteForByte) {
+    UseDisk();  // held against the command line's files
     Create();
     const std::string site = FillInProject();
     const struct {
@@ -714,6 +774,7 @@ TEST_F(MainWindowTest, AStoredLayoutThatIsNotKnownIsTheOrdinaryOne) {
 // After Done, the warning of the layout written, when its installer needs more than PHP's
 // default memory_limit; none when it needs less.
 TEST_F(MainWindowTest, TheLogWarnsInTheTermsOfTheLayoutWritten) {
+    UseDisk();
     Create();
     const std::string site = FillInProject();
     const struct {
@@ -769,6 +830,7 @@ TEST_F(MainWindowTest, TheLogWarnsInTheTermsOfTheLayoutWritten) {
 // stored as "yes" or "no", written by the next Compile in the layout chosen (a run keeps the
 // choice it began with), and taken again by the next start.
 TEST_F(MainWindowTest, CompressFilesIsCheckedStoredWrittenAndKeptForTheNextStart) {
+    UseDisk();  // the real files and folders of the project
     Create();
     EXPECT_FALSE(window->CompressFiles());
     EXPECT_EQ(view.checked, std::set<ControlId>{LayoutOrdinary1});
@@ -828,11 +890,10 @@ TEST_F(MainWindowTest, ALayoutChosenDuringARunIsTheNextRunsOne) {
     };
     window->Compile1Click();
     EXPECT_EQ(view.checked, std::set<ControlId>{LayoutDataFile1});
-    EXPECT_EQ(quillpack::test::ReadFile(Installer(site)).find("__halt_compiler();\r\n"),
-              std::string::npos);
-    EXPECT_FALSE(fs::exists(DataFile(site)));
+    EXPECT_EQ(Read(Installer(site)).find("__halt_compiler();\r\n"), std::string::npos);
+    EXPECT_FALSE(Holds(DataFile(site)));
     window->Compile1Click();
-    EXPECT_TRUE(fs::exists(DataFile(site)));
+    EXPECT_TRUE(Holds(DataFile(site)));
 }
 
 // The program names its data file on a line of its own.
@@ -845,7 +906,7 @@ TEST_F(MainWindowTest, TheDataFileLayoutRefusesAProjectNameOfTwoLines) {
     EXPECT_EQ(view.messages, std::vector<std::string>{packaging::texts::kNameNotAFileName});
     EXPECT_EQ(view.Text(TntMemo1), "");
     EXPECT_FALSE(window->IsCompileRunning());
-    EXPECT_EQ(std::distance(fs::directory_iterator(site), fs::directory_iterator()), 3);
+    EXPECT_EQ(memory.Files().size(), 3u);
 }
 
 // A folder from outside the window (dropped, named at the start, handed on by a later start)
@@ -897,6 +958,7 @@ TEST_F(MainWindowTest, AFolderFromOutsideIsTakenAsTheFolderChooserTakesIt) {
 // The fields at the close come back at the next start; every project compiled goes to the
 // head of File, Recent projects, whose entries fill the three fields.
 TEST_F(MainWindowTest, TheLastProjectComesBackAndRecentProjectsFillTheFields) {
+    UseDisk();  // the real files and folders of the project
     Create();
     EXPECT_TRUE(view.disabled.contains(RecentProjects1));
     for (ControlId entry : kRecentEntries)

@@ -587,11 +587,9 @@ TEST_F(CompileRunTest, AStopRequestEndsTheRunWithNothingLeftBehind) {
         void LetEventsThrough() override { ++openings; }
         bool StopRequested() override { return openings == 2; }
     } stopper;
-    std::vector<std::string> fileList;
-    ScriptBuffer script;
-    TextBlock content;
-    const std::string header = "<?php\r\n", code = "?>\r\n";
-    CompileStores stores{script, fileList, content, header, code};
+    CompileStores stores;
+    stores.scriptStart = "<?php\r\n";
+    stores.codeBlock = "?>\r\n";
     CompileInputs inputs;
     inputs.projectDir = dir.str();
     inputs.projectName = "site";

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "packaging/compressed_program.h"
 #include "packaging/crc32.h"
 #include "packaging/memory_estimate.h"
+#include "packaging/program_source.h"
 
 namespace quillpack::packaging {
 namespace {
@@ -49,6 +51,27 @@ TEST(LargeProgram, CarriesThePicturesAndNoPlaceholder) {
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("@PRODUCT_PAGE@"), std::string::npos);
         EXPECT_EQ(line.find("@IMAGES@"), std::string::npos);
+    }
+}
+
+// One rule for every source: its opening line and its notes stay home, its lines ship.
+TEST(ProgramSource, LeavesOutTheOpeningAndEveryNote) {
+    EXPECT_EQ(ProgramSourceLines("<?php\r\n# a note\r\n\t// another\r\necho 1; // kept\r\n\r\n"
+                                 "\t$a = '#';\n/*@MARK@*/"),
+              (std::vector<std::string>{"echo 1; // kept", "", "\t$a = '#';", "/*@MARK@*/"}));
+    std::string line = "@A@ and @A@, not @B@";
+    EXPECT_EQ(ReplaceMarker(line, "@A@", "@A@@A@"), 2u);
+    EXPECT_EQ(line, "@A@@A@ and @A@@A@, not @B@");
+    const auto isNote = [](const std::string& line) {
+        const std::string_view text =
+            std::string_view(line).substr(std::min(line.size(), line.find_first_not_of('\t')));
+        return text.starts_with('#') || text.starts_with("//");
+    };
+    for (const std::vector<std::string>* program :
+         {&CodeBlockLines(AfterInstall::DeleteInstaller),
+          &CodeBlockLines(AfterInstall::KeepInstaller), &LargeProgramLines(),
+          &CompressedCodeBlockLines(), &CompressedLargeProgramLines()}) {
+        EXPECT_EQ(std::count_if(program->begin(), program->end(), isNote), 0);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
 #include "packaging/memory_estimate.h"
+#include "packaging/packing_job.h"
 #include "packaging/script_buffer.h"
 #include "packaging/script_stream.h"
 #include "platform/native_file_system.h"
@@ -127,11 +128,6 @@ RunResult Compile(FileSystem& fs, const TempDir& dir, unsigned workers,
                   const std::function<void(RecordingObserver&)>& arrange = {},
                   const Road& road = {}) {
     RunResult run;
-    ScriptBuffer script;
-    std::vector<std::string> fileList;
-    TextBlock content;
-    std::string header = JoinLines(ScriptHeaderLines());
-    const std::string code = JoinLines(CodeBlockLines());
     CompileInputs inputs;
     inputs.projectDir = dir.str();
     inputs.projectName = "site";
@@ -140,26 +136,18 @@ RunResult Compile(FileSystem& fs, const TempDir& dir, unsigned workers,
     inputs.workers = workers;
     inputs.road = road.road;
     inputs.outputFolder = road.outputFolder;
-    std::optional<SteppedRun> stepped;
-    if (road.layout != ScriptLayoutKind::Ordinary) {
-        const bool dataFile = road.layout == ScriptLayoutKind::DataFile;
-        stepped.emplace(fs, inputs.projectName, dataFile, dataFile ? 1 << 20 : 0);
-        header = SteppedRun::ScriptStart(inputs, '/', header, JoinLines(LargeProgramLines()),
-                                         AfterInstall::DeleteInstaller);
-    }
-    CompileStores stores{script, fileList, content,
-                         header, code,     stepped ? &stepped->Layout() : nullptr};
+    PackingOptions options;
+    options.layout = road.layout;
+    options.volumeSize = road.layout == ScriptLayoutKind::DataFile ? 1 << 20 : 0;
+    PackingJob job(std::move(inputs), options, JoinLines);
     RecordingObserver observer(run.recording);
     if (arrange)
         arrange(observer);
-    run.result = RunCompile(inputs, stores, observer, stepped ? stepped->Files() : fs);
+    run.result = job.Run(fs, observer);
     if (run.result.outcome == CompileOutcome::Written) {
-        if (stepped) {
-            for (const ScriptLayout::SideFile& side :
-                 stepped->Layout().SideFiles(run.result.outputPath)) {
-                run.script += ReadFile(side.path) + "\n--\n";
-                fsys::remove(side.path);
-            }
+        for (const std::string& side : run.result.sideFiles) {
+            run.script += ReadFile(side) + "\n--\n";
+            fsys::remove(side);
         }
         run.script += ReadFile(run.result.outputPath);
     }

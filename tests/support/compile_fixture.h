@@ -19,11 +19,12 @@ inline const std::string& EarlierScript() {
 
 // The stores and the observer of a window, recording what the run shows.
 struct CompileFixture {
-    ScriptBuffer script;
-    std::vector<std::string> fileList;
-    TextBlock content;
-    std::string header = JoinLines(ScriptHeaderLines());
-    std::string codeBlock = JoinLines(CodeBlockLines());
+    CompileStores stores{{}, {}, {}, JoinLines(ScriptHeaderLines()), JoinLines(CodeBlockLines())};
+    ScriptBuffer& script = stores.script;
+    std::vector<std::string>& fileList = stores.fileList;
+    TextBlock& content = stores.content;
+    std::string& header = stores.scriptStart;
+    std::string& codeBlock = stores.codeBlock;
 
     std::vector<std::string> log;
     std::vector<CompileStep> events;
@@ -41,7 +42,6 @@ struct CompileFixture {
         return Run(fs, inputs);
     }
     CompileResult Run(FileSystem& fs, const CompileInputs& inputs) {
-        CompileStores stores{script, fileList, content, header, codeBlock};
         Recorder recorder(*this);
         return RunCompile(inputs, stores, recorder, fs);
     }
