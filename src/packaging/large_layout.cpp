@@ -480,8 +480,10 @@ std::vector<std::uint32_t> DataFileLayout::VolumeSums() const {
         [] {});
     std::vector<std::uint32_t> sums(volumes_.size(), 0);
     for (const Stretch& stretch : stretches) {
-        sums[stretch.volume] = static_cast<std::uint32_t>(crc32_combine64(
-            sums[stretch.volume], stretch.crc, static_cast<z_off64_t>(stretch.kept)));
+        // A stretch is a few MiB, within the plain offset of every zlib (32 bits on Windows,
+        // where the 64-bit call is not declared).
+        sums[stretch.volume] = static_cast<std::uint32_t>(
+            crc32_combine(sums[stretch.volume], stretch.crc, static_cast<z_off_t>(stretch.kept)));
     }
     return sums;
 }
