@@ -3,8 +3,6 @@
 
 #include <QAccessible>
 #include <QAction>
-#include <QApplication>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -148,20 +146,6 @@ TEST(MainWindow, WindowIsFixedWhiteCentredWithTheBannerAndTheLogAsDesigned) {
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
 }
 
-// A desktop font of the given size for the windows made while it stands.
-class ScopedApplicationFont {
-  public:
-    explicit ScopedApplicationFont(qreal points) : before_(QApplication::font()) {
-        QFont font = before_;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
-    }
-    ~ScopedApplicationFont() { QApplication::setFont(before_); }
-
-  private:
-    QFont before_;
-};
-
 TEST(MainWindow, WithALargerDesktopFontTheRowsGrowAndNothingOverlaps) {
     for (const qreal points : {13.0, 20.0}) {
         SCOPED_TRACE(points);
@@ -173,31 +157,7 @@ TEST(MainWindow, WithALargerDesktopFontTheRowsGrowAndNothingOverlaps) {
         EXPECT_GT(h.window->font().pointSizeF(), 8);
         EXPECT_GT(client->width(), 546);
         EXPECT_GT(client->height(), 442);
-        QList<QWidget*> controls;
-        for (QWidget* widget : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (widget->isVisible())
-                controls.append(widget);
-        }
-        ASSERT_GE(controls.size(), 15);
-        for (QWidget* widget : controls) {
-            SCOPED_TRACE(widget->objectName().toStdString());
-            EXPECT_TRUE(client->rect().contains(widget->geometry()));
-            if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
-                const QFontMetrics face(label->font());
-                // Descenders included, and the whole caption.
-                EXPECT_GE(label->height(), face.height());
-                EXPECT_GE(label->width(), face.horizontalAdvance(label->text()));
-            }
-            if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-                EXPECT_GE(edit->height(), QFontMetrics(edit->font()).height());
-            }
-            for (QWidget* other : controls) {
-                if (other != widget) {
-                    EXPECT_FALSE(widget->geometry().intersects(other->geometry()))
-                        << other->objectName().toStdString();
-                }
-            }
-        }
+        ExpectControlsHoldTheirFaceApart(*client, 15);
     }
 }
 
