@@ -99,4 +99,27 @@ struct WindowLayout {
 // Tab order: the controls that take the focus by Tab, in the order it visits them.
 std::vector<ControlId> TabOrder(const WindowLayout& window);
 
+// The tables are drawn for their face at its size, whose line of text is 13 pixels high at
+// 96 dots per inch (Tahoma 8 point: 11 pixels of character height and the descenders).
+inline constexpr int kDrawnTextHeight = 13;
+// The size of the desktops' ordinary text (Windows' message font, Qt's own default).
+inline constexpr double kOrdinaryTextPoints = 9;
+
+// The size of a window's face, in points, for a user whose text is `userPoints`: the table's
+// while the user's text is of ordinary size or smaller, in proportion beyond that.
+double FacePointsFor(const WindowLayout& window, double userPoints);
+
+// How far a window grows for its face whose line of text is `textHeight` pixels high at 96
+// dots per inch: as much as that line is higher than the tables were drawn for, and never
+// below 1, so at the drawn size the window stays pixel for pixel as drawn.
+double GrowthFor(int textHeight);
+// A place of a table grown by `growth`: its edges are scaled, so places that touch or keep
+// apart in the table still do.
+Rect Grown(const Rect& place, double growth);
+Size Grown(Size size, double growth);
+int Grown(int pixels, double growth);
+// Pixels measured on a grown window, in the table's pixels: rounded up, so grown again they
+// hold what was measured.
+int Ungrown(int pixels, double growth);
+
 }  // namespace quillpack::forms

@@ -1,6 +1,7 @@
 #include "forms/layouts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "localisation/interface_texts.h"
 
@@ -28,6 +29,40 @@ std::vector<ControlId> TabOrder(const WindowLayout& window) {
     for (const ControlLayout* control : focusable)
         order.push_back(control->id);
     return order;
+}
+
+double FacePointsFor(const WindowLayout& window, double userPoints) {
+    const double drawn = window.fontPoints;
+    if (!(userPoints > kOrdinaryTextPoints))
+        return drawn;
+    return drawn * userPoints / kOrdinaryTextPoints;
+}
+
+double GrowthFor(int textHeight) {
+    return std::max(1.0, static_cast<double>(textHeight) / kDrawnTextHeight);
+}
+
+int Grown(int pixels, double growth) {
+    return static_cast<int>(std::lround(pixels * growth));
+}
+
+int Ungrown(int pixels, double growth) {
+    int table = static_cast<int>(std::ceil(pixels / growth));
+    // Guard against a quotient that lands just above a whole number.
+    while (table > 0 && Grown(table - 1, growth) >= pixels)
+        --table;
+    return table;
+}
+
+Rect Grown(const Rect& place, double growth) {
+    const int left = Grown(place.left, growth);
+    const int top = Grown(place.top, growth);
+    return {left, top, Grown(place.Right(), growth) - left,
+            Grown(place.top + place.height, growth) - top};
+}
+
+Size Grown(Size size, double growth) {
+    return {Grown(size.width, growth), Grown(size.height, growth)};
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "localisation/interface_texts.h"
 #include "packaging/fill_in.h"
 #include "ui/drive_box.h"
+#include "ui/window_setup.h"
 
 namespace quillpack::ui {
 
@@ -31,7 +32,7 @@ class FolderRowDelegate final : public QStyledItemDelegate {
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.rwidth() += index.data(kLevelRole).toInt() * kIndent;
-        size.setHeight(kRowHeight);
+        size.setHeight(RowHeight(kRowHeight, option.fontMetrics));
         return size;
     }
 };

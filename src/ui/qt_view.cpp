@@ -71,6 +71,8 @@ QtFormView::~QtFormView() = default;
 
 void QtFormView::BuildControls(QWidget& client, QMenuBar* bar) {
     client_ = &client;
+    growth_ = Growth(window_.font());
+    places_[forms::kWindow] = {0, 0, layout_.client.width, layout_.client.height};
     // The radio entries of each menu, one of them checked.
     std::map<ControlId, QActionGroup*> radioGroups;
     for (const forms::ControlLayout& row : layout_.controls) {
@@ -100,7 +102,6 @@ void QtFormView::BuildControls(QWidget& client, QMenuBar* bar) {
                 made = action;
             }
         } else if (QWidget* widget = MakeWidget(row, client)) {
-            widget->setGeometry(row.place.left, row.place.top, row.place.width, row.place.height);
             made = widget;
         }
         if (made == nullptr)
@@ -108,6 +109,10 @@ void QtFormView::BuildControls(QWidget& client, QMenuBar* bar) {
         made->setObjectName(
             QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size())));
         controls_[row.id] = made;
+        if (made->isWidgetType())
+            ApplyPlace(row.id, row.place);
+        if (row.font != nullptr)
+            SetFontFace(row.id, row.font);
         ConnectEvents(row, *made);
         if (row.caption != nullptr)
             SetText(row.id, row.caption);
@@ -236,14 +241,21 @@ void QtFormView::SetAccessibleName(ControlId id, const std::string& text) {
 
 void QtFormView::SetFontFace(ControlId id, const std::string& face) {
     if (id == forms::kWindow) {
-        PreferNarrowSubstitutes();
-        window_.setFont(QFont(Utf8(face), layout_.fontPoints));
+        window_.setFont(WindowFace(layout_, Utf8(face)));
+        // A face of another height moves every place.
+        const double growth = Growth(window_.font());
+        if (growth != growth_) {
+            growth_ = growth;
+            const std::map<ControlId, forms::Rect> places = places_;
+            for (const auto& [control, place] : places)
+                ApplyPlace(control, place);
+        }
         return;
     }
     if (QWidget* widget = Widget(id)) {
         QFont font = widget->font();
         font.setFamily(Utf8(face));
-        font.setPointSize(layout_.fontPoints);
+        font.setPointSizeF(FacePoints(layout_));
         widget->setFont(font);
     }
 }
@@ -351,26 +363,34 @@ forms::Size QtFormView::TextExtent(ControlId id) const {
         constexpr int buttons = 3;
         constexpr int kButton = 28;
         constexpr int kIconAndMargins = 56;
-        return {QFontMetrics(title).horizontalAdvance(window_.windowTitle()) + buttons * kButton +
-                    kIconAndMargins,
-                QFontMetrics(title).height()};
+        return {forms::Ungrown(QFontMetrics(title).horizontalAdvance(window_.windowTitle()) +
+                                   buttons * kButton + kIconAndMargins,
+                               growth_),
+                forms::Ungrown(QFontMetrics(title).height(), growth_)};
     }
+    // In the table's pixels, as places are given.
     if (QWidget* widget = Widget(id)) {
         const QSize needed = widget->sizeHint();
-        return {needed.width(), needed.height()};
+        return {forms::Ungrown(needed.width(), growth_), forms::Ungrown(needed.height(), growth_)};
     }
     return {};
 }
 
 void QtFormView::SetPlace(ControlId id, const forms::Rect& place) {
+    ApplyPlace(id, place);
+}
+
+void QtFormView::ApplyPlace(ControlId id, const forms::Rect& place) {
+    places_[id] = place;
+    const forms::Rect grown = forms::Grown(place, growth_);
     if (id == forms::kWindow) {
         // The client area: the dialog itself, the main window's central widget.
         if (client_ != nullptr)
-            client_->setFixedSize(place.width, place.height);
+            client_->setFixedSize(grown.width, grown.height);
         return;
     }
     if (QWidget* widget = Widget(id))
-        widget->setGeometry(place.left, place.top, place.width, place.height);
+        widget->setGeometry(grown.left, grown.top, grown.width, grown.height);
 }
 
 void QtFormView::LetEventsThrough() {

@@ -95,6 +95,8 @@ class QtFormView final : public forms::FormView {
     QObject* Find(forms::ControlId id) const;
     QWidget* Widget(forms::ControlId id) const;
     const forms::ControlLayout* Row(forms::ControlId id) const { return layout_.Find(id); }
+    // Sets a place of the table's pixels, grown with the window's face.
+    void ApplyPlace(forms::ControlId id, const forms::Rect& place);
 
     QWidget& window_;
     const forms::WindowLayout& layout_;
@@ -104,6 +106,9 @@ class QtFormView final : public forms::FormView {
     std::map<forms::ControlId, QPointer<QObject>> controls_;
     CommandSink commands_;
     QPointer<QWidget> client_;
+    // How far the places grow for the window's face, and each place as the table gives it.
+    double growth_ = 1;
+    std::map<forms::ControlId, forms::Rect> places_;
 };
 
 }  // namespace quillpack::ui

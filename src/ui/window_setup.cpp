@@ -1,6 +1,8 @@
 #include "ui/window_setup.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,14 +30,14 @@ QString Utf8(const char* text) {
     return text == nullptr ? QString() : QString::fromUtf8(text);
 }
 
-// Rows of a fixed height, whatever the font.
+// Rows of the drawn height, grown only as the window's places grow with a larger face.
 class FixedRowDelegate final : public QStyledItemDelegate {
   public:
     FixedRowDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(height_);
+        size.setHeight(RowHeight(height_, option.fontMetrics));
         return size;
     }
 
@@ -44,6 +46,25 @@ class FixedRowDelegate final : public QStyledItemDelegate {
 };
 
 }  // namespace
+
+double FacePoints(const forms::WindowLayout& layout) {
+    return forms::FacePointsFor(layout, QApplication::font().pointSizeF());
+}
+
+QFont WindowFace(const forms::WindowLayout& layout, const QString& face) {
+    PreferNarrowSubstitutes();
+    QFont font(face);
+    font.setPointSizeF(FacePoints(layout));
+    return font;
+}
+
+double Growth(const QFont& face) {
+    return forms::GrowthFor(QFontMetrics(face).height());
+}
+
+int RowHeight(int drawn, const QFontMetrics& face) {
+    return forms::Grown(drawn, forms::GrowthFor(face.height()));
+}
 
 void PreferNarrowSubstitutes() {
     static const bool done = [] {
@@ -148,9 +169,9 @@ void SetUpWindow(QWidget& window, QWidget& client, const forms::WindowLayout& la
                               Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint);
     }
-    client.setFixedSize(layout.client.width, layout.client.height);
-    PreferNarrowSubstitutes();
-    window.setFont(QFont(Utf8(layout.font), layout.fontPoints));
+    window.setFont(WindowFace(layout, Utf8(layout.font)));
+    const forms::Size grown = forms::Grown(layout.client, Growth(window.font()));
+    client.setFixedSize(grown.width, grown.height);
     QPalette white = client.palette();
     white.setColor(QPalette::Window, Qt::white);
     client.setPalette(white);

@@ -105,5 +105,62 @@ TEST(FitCaptions, ADialogWidensForItsCaption) {
     }
 }
 
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.left < b.Right() && b.left < a.Right() && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+struct FaceCase {
+    double userPoints;  // the desktop's font
+    int textHeight;     // the line of text of the window's face at that size
+    double points;      // the window's face
+    double growth;      // of its places
+};
+
+TEST(Layouts, PlacesGrowWithTheFaceAndNeverShrink) {
+    const WindowLayout& window = MainWindowLayout();
+    const FaceCase cases[] = {
+        {9, 13, 8, 1},  // the ordinary desktop: the window as drawn
+        {7, 11, 8, 1},  // smaller text keeps the drawn size
+        {13, 20, 8 * 13 / 9.0, 20 / 13.0},
+        {24, 37, 8 * 24 / 9.0, 37 / 13.0},
+    };
+    for (const FaceCase& c : cases) {
+        SCOPED_TRACE(c.userPoints);
+        EXPECT_DOUBLE_EQ(FacePointsFor(window, c.userPoints), c.points);
+        const double growth = GrowthFor(c.textHeight);
+        EXPECT_DOUBLE_EQ(growth, c.growth);
+        const Size client = Grown(window.client, growth);
+        std::vector<std::pair<Rect, Rect>> placed;
+        for (const ControlLayout& control : window.controls) {
+            if (control.place.width == 0)
+                continue;
+            const Rect grown = Grown(control.place, growth);
+            if (growth == 1) {
+                EXPECT_EQ(grown, control.place) << control.name;
+            }
+            EXPECT_GE(grown.height, Grown(control.place.height, growth) - 1) << control.name;
+            EXPECT_LE(grown.Right(), client.width) << control.name;
+            EXPECT_LE(grown.top + grown.height, client.height) << control.name;
+            for (const auto& [drawn, other] : placed) {
+                EXPECT_EQ(Overlap(grown, other), Overlap(control.place, drawn)) << control.name;
+            }
+            placed.emplace_back(control.place, grown);
+        }
+    }
+}
+
+TEST(Layouts, MeasuredPixelsComeBackInTableUnitsThatHoldThem) {
+    for (const double growth : {1.0, 20 / 13.0, 37 / 13.0}) {
+        for (int pixels = 0; pixels < 400; ++pixels) {
+            const int table = Ungrown(pixels, growth);
+            EXPECT_GE(Grown(table, growth), pixels) << growth << " " << pixels;
+            if (table > 0) {
+                EXPECT_LT(Grown(table - 1, growth), pixels) << growth << " " << pixels;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillpack::forms

@@ -146,6 +146,21 @@ TEST(MainWindow, WindowIsFixedWhiteCentredWithTheBannerAndTheLogAsDesigned) {
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
 }
 
+TEST(MainWindow, WithALargerDesktopFontTheRowsGrowAndNothingOverlaps) {
+    for (const qreal points : {13.0, 20.0}) {
+        SCOPED_TRACE(points);
+        const ScopedApplicationFont desktopFont(points);
+        WindowHarness h;
+        h.window->show();
+        QWidget* client = h.window->centralWidget();
+        // The face grew, so the window did.
+        EXPECT_GT(h.window->font().pointSizeF(), 8);
+        EXPECT_GT(client->width(), 546);
+        EXPECT_GT(client->height(), 442);
+        ExpectControlsHoldTheirFaceApart(*client, 15);
+    }
+}
+
 TEST(MainWindow, MenuHasItsEntriesWithF1AndHelpAtTheRightEdge) {
     WindowHarness h;
     TForm1& w = *h.window;

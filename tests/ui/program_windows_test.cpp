@@ -34,7 +34,9 @@ namespace {
 
 using quillpack::test::ScriptedDialogs;
 using quillpack::test::TempDir;
+using ui::test::ExpectControlsHoldTheirFaceApart;
 using ui::test::RecordingDesktop;
+using ui::test::ScopedApplicationFont;
 
 QString Q(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -485,6 +487,30 @@ TEST(ProgramWindows, NeitherDialogComesUpWhileACompileRuns) {
     EXPECT_FALSE(folderShown);
     EXPECT_FALSE(languageShown);
     EXPECT_FALSE(w.form1.IsCompileRunning());
+}
+
+TEST(ProgramWindows, WithALargerDesktopFontTheDialogsGrowAndNothingOverlaps) {
+    const ScopedApplicationFont desktopFont(13);
+    TempDir config;
+    Program program(config);
+    ProgramWindows& windows = *program.windows;
+    const struct {
+        QWidget* dialog;
+        QSize drawn;
+        qsizetype controls;
+    } dialogs[] = {
+        {&windows.form2, {212, 265}, 5},
+        {&windows.form3, {156, 193}, 3},
+        {&windows.form4, {257, 133}, 7},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.dialog->objectName().toStdString());
+        d.dialog->show();
+        EXPECT_GT(d.dialog->height(), d.drawn.height());
+        EXPECT_GT(d.dialog->width(), d.drawn.width());
+        ExpectControlsHoldTheirFaceApart(*d.dialog, d.controls);
+        d.dialog->hide();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,12 @@
 // desktop that records instead of showing dialogs, the two dialogs counted and the first-file
 // choice's dialogs scripted.
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QString>
@@ -49,6 +55,50 @@ class RecordingDesktop final : public Desktop {
     QList<std::pair<QString, QString>> folders;
     QList<std::pair<QString, QString>> notices;
 };
+
+// A desktop font of the given size for the windows made while it stands.
+class ScopedApplicationFont {
+  public:
+    explicit ScopedApplicationFont(qreal points) : before_(QApplication::font()) {
+        QFont font = before_;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    ~ScopedApplicationFont() { QApplication::setFont(before_); }
+
+  private:
+    QFont before_;
+};
+
+// Every visible control of `client` (at least `count`) lies inside it, apart from the others;
+// each label holds its face's line, descenders included, and its whole caption, each edit box
+// its face's line.
+inline void ExpectControlsHoldTheirFaceApart(QWidget& client, qsizetype count) {
+    QList<QWidget*> controls;
+    for (QWidget* widget : client.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (widget->isVisible())
+            controls.append(widget);
+    }
+    ASSERT_GE(controls.size(), count);
+    for (QWidget* widget : controls) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_TRUE(client.rect().contains(widget->geometry()));
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+            const QFontMetrics face(label->font());
+            EXPECT_GE(label->height(), face.height());
+            EXPECT_GE(label->width(), face.horizontalAdvance(label->text()));
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            EXPECT_GE(edit->height(), QFontMetrics(edit->font()).height());
+        }
+        for (QWidget* other : controls) {
+            if (other != widget) {
+                EXPECT_FALSE(widget->geometry().intersects(other->geometry()))
+                    << other->objectName().toStdString();
+            }
+        }
+    }
+}
 
 // Catalogs of the tests: "tw" translates the caption with "%ver" twice, the sponsored
 // addresses, a header line, Help and the About message; "nv" drops "%ver".

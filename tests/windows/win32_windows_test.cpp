@@ -209,6 +209,84 @@ TEST_F(Win32WindowsTest, TheMainWindowIsBuiltFromItsTable) {
     EXPECT_TRUE(known) << Utf8(address);
 }
 
+// The system's message font at `points` while it stands, as a user's larger text sets it; for
+// this process's session only, and put back after.
+class ScopedMessageFont {
+  public:
+    explicit ScopedMessageFont(int points) {
+        before_.cbSize = sizeof before_;
+        set_ = ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof before_, &before_, 0);
+        NONCLIENTMETRICSW larger = before_;
+        larger.lfMessageFont.lfHeight =
+            -::MulDiv(points, static_cast<int>(ui::win32::DpiOf(nullptr)), 72);
+        set_ = set_ && ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof larger, &larger, 0);
+    }
+    ~ScopedMessageFont() {
+        if (set_)
+            ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof before_, &before_, 0);
+    }
+    bool Set() const { return set_; }
+
+  private:
+    NONCLIENTMETRICSW before_{};
+    bool set_ = false;
+};
+
+TEST_F(Win32WindowsTest, WithALargerSystemFontTheRowsGrowAndNothingOverlaps) {
+    // Both fit the test display of 1024 by 768.
+    for (const int points : {11, 13}) {
+        SCOPED_TRACE(points);
+        const ScopedMessageFont userText(points);
+        ASSERT_TRUE(userText.Set());
+        Start();
+        RECT client{};
+        ::GetClientRect(Main(), &client);
+        const int dpi = static_cast<int>(windows_->form1.Dpi());
+        EXPECT_GT(client.right, ::MulDiv(546, dpi, 96));
+        EXPECT_GT(client.bottom, ::MulDiv(442, dpi, 96));
+        std::vector<HWND> controls;
+        for (HWND child = ::GetWindow(Main(), GW_CHILD); child != nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (::GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE)
+                controls.push_back(child);
+        }
+        ASSERT_GE(controls.size(), 15u);
+        for (HWND control : controls) {
+            SCOPED_TRACE("control " + std::to_string(::GetDlgCtrlID(control)));
+            const RECT place = PlaceOf(control);
+            EXPECT_GE(place.left, 0);
+            EXPECT_GE(place.top, 0);
+            EXPECT_LE(place.right, client.right);
+            EXPECT_LE(place.bottom, client.bottom);
+            const std::wstring caption = TextOf(control);
+            if (ClassOf(control) == L"Static" && !caption.empty()) {
+                // The whole line, descenders included, and the whole caption.
+                HDC dc = ::GetDC(control);
+                HGDIOBJ before = ::SelectObject(
+                    dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+                TEXTMETRICW face{};
+                ::GetTextMetricsW(dc, &face);
+                SIZE extent{};
+                ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()),
+                                        &extent);
+                ::SelectObject(dc, before);
+                ::ReleaseDC(control, dc);
+                EXPECT_GT(face.tmHeight, ::MulDiv(13, dpi, 96));
+                EXPECT_GE(place.bottom - place.top, face.tmHeight);
+                EXPECT_GE(place.right - place.left, extent.cx);
+            }
+            for (HWND other : controls) {
+                RECT both{};
+                const RECT there = PlaceOf(other);
+                if (other != control) {
+                    EXPECT_FALSE(::IntersectRect(&both, &place, &there))
+                        << "over control " << ::GetDlgCtrlID(other);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Win32WindowsTest, HintsStandOnTheThreeLabelsAndTheThreeButtons) {
     Start();
     const std::vector<std::pair<forms::ControlId, const char*>> hinted = {

@@ -96,6 +96,10 @@ bool FormWindow::Build(const wchar_t* className, HWND owner, HICON icon,
         return false;
     clientWidth_ = layout_.client.width;
     windowFace_ = layout_.font != nullptr ? layout_.font : "";
+    if (UpdateGrowth()) {
+        FitGrownClientArea(clientWidth_);
+        CentreOn(owner);
+    }
     // The controls that take the focus in their tab order, which the system follows; then
     // the rest in the table's order.
     for (forms::ControlId id : forms::TabOrder(layout_))
@@ -132,7 +136,26 @@ HFONT FormWindow::FontOf(forms::ControlId id) const {
     const auto own = faces_.find(id);
     const std::string& face = own != faces_.end() ? own->second : windowFace_;
     const bool link = row != nullptr && row->kind == ControlKind::LinkLabel;
-    return FontFor(face, layout_.fontPoints, Dpi(), link);
+    return FontFor(face, facePoints_ > 0 ? facePoints_ : layout_.fontPoints, Dpi(), link);
+}
+
+bool FormWindow::UpdateGrowth() {
+    facePoints_ = forms::FacePointsFor(layout_, UserTextPoints(Dpi()));
+    // The line in 96-dpi pixels, rounded down: a face drawn as the tables were stays at 1 at
+    // any dots per inch.
+    const int dpi = static_cast<int>(Dpi());
+    const double growth = forms::GrowthFor(LineHeight(FontOf(forms::kWindow)) * 96 / dpi);
+    const bool changed = growth != growth_;
+    growth_ = growth;
+    return changed;
+}
+
+int FormWindow::Grow(int pixels) const {
+    return Scale(forms::Grown(pixels, growth_));
+}
+
+void FormWindow::FitGrownClientArea(int width) {
+    FitClientArea(forms::Grown(width, growth_), forms::Grown(layout_.client.height, growth_));
 }
 
 void FormWindow::ApplyFonts() {
@@ -145,9 +168,9 @@ void FormWindow::ApplyFonts() {
         if (row.kind == ControlKind::LinkLabel)
             SetLinkFont(control, font);
         if (row.kind == ControlKind::ListBox)
-            ::SendMessageW(control, LB_SETITEMHEIGHT, 0, Scale(kListRowHeight));
+            ::SendMessageW(control, LB_SETITEMHEIGHT, 0, Grow(kListRowHeight));
         if (row.kind == ControlKind::FolderList)
-            ::SendMessageW(control, LB_SETITEMHEIGHT, 0, Scale(kFolderRowHeight));
+            ::SendMessageW(control, LB_SETITEMHEIGHT, 0, Grow(kFolderRowHeight));
     }
 }
 
@@ -156,7 +179,8 @@ void FormWindow::FitCaption() {
         return;
     // The table's width, or more where the title needs it; the controls stay in the middle.
     const int dpi = static_cast<int>(Dpi());
-    const int need = (CaptionClientWidth(WindowText(Handle()), Dpi()) * 96 + dpi - 1) / dpi;
+    const int need = forms::Ungrown(
+        (CaptionClientWidth(WindowText(Handle()), Dpi()) * 96 + dpi - 1) / dpi, growth_);
     const int width = std::max(layout_.client.width, need);
     if (width == clientWidth_)
         return;
@@ -164,7 +188,7 @@ void FormWindow::FitCaption() {
     ::GetWindowRect(Handle(), &before);
     clientWidth_ = width;
     shift_ = (width - layout_.client.width) / 2;
-    FitClientArea(clientWidth_, layout_.client.height);
+    FitGrownClientArea(clientWidth_);
     RECT after{};
     ::GetWindowRect(Handle(), &after);
     // It grows, or shrinks back, about its centre.
@@ -245,6 +269,12 @@ void FormWindow::SetFontFace(forms::ControlId id, const std::string& face) {
     else
         faces_[id] = face;
     ApplyFonts();
+    // A face of another height moves every place.
+    if (id == forms::kWindow && UpdateGrowth()) {
+        ApplyFonts();
+        PlaceAll();
+        FitGrownClientArea(clientWidth_);
+    }
 }
 
 void FormWindow::SetEnabled(forms::ControlId id, bool enabled) {
@@ -381,8 +411,8 @@ forms::Size FormWindow::TextExtent(forms::ControlId id) const {
     const SIZE pixels = win32::TextExtent(FontOf(id), WindowText(control));
     // In the table's 96-dpi pixels, rounded up so the text always fits.
     const int dpi = static_cast<int>(Dpi());
-    return {(static_cast<int>(pixels.cx) * 96 + dpi - 1) / dpi,
-            (static_cast<int>(pixels.cy) * 96 + dpi - 1) / dpi};
+    return {forms::Ungrown((static_cast<int>(pixels.cx) * 96 + dpi - 1) / dpi, growth_),
+            forms::Ungrown((static_cast<int>(pixels.cy) * 96 + dpi - 1) / dpi, growth_)};
 }
 
 void FormWindow::SetPlace(forms::ControlId id, const forms::Rect& place) {
@@ -394,9 +424,10 @@ void FormWindow::SetPlace(forms::ControlId id, const forms::Rect& place) {
     ::GetWindowRect(control, &before);
     ::MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&before), 2);
     const int room = IsDropDown(Row(id)) ? kDropDownRoom : 0;
-    ::SetWindowPos(control, nullptr, Scale(place.left + shift_), Scale(place.top),
-                   Scale(place.width), Scale(place.height + room),
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    const forms::Rect grown =
+        forms::Grown({place.left + shift_, place.top, place.width, place.height}, growth_);
+    ::SetWindowPos(control, nullptr, Scale(grown.left), Scale(grown.top), Scale(grown.width),
+                   Scale(grown.height + room), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     // A label that grew over a neighbour, or a neighbour pushed aside: both places drawn anew.
     ::RedrawWindow(Handle(), &before, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     ::InvalidateRect(control, nullptr, TRUE);
@@ -502,7 +533,7 @@ LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
         case WM_MEASUREITEM:
             reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
-                static_cast<UINT>(Scale(kFolderRowHeight));
+                static_cast<UINT>(Grow(kFolderRowHeight));
             return TRUE;
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
@@ -517,9 +548,10 @@ LRESULT FormWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ::SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
                            suggested->right - suggested->left, suggested->bottom - suggested->top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
+            UpdateGrowth();
             ApplyFonts();
             PlaceAll();
-            FitClientArea(clientWidth_, layout_.client.height);
+            FitGrownClientArea(clientWidth_);
             FitCaption();
             return 0;
         }

@@ -113,6 +113,13 @@ class FormWindow : public Window, public forms::FormView {
     HFONT FontOf(forms::ControlId id) const;
     void ApplyFonts();
     void PlaceAll();
+    // The face's size for the user's text and how far the places grow for it; true when the
+    // growth changed.
+    bool UpdateGrowth();
+    // A length of the table, grown with the face and at the window's dots per inch.
+    int Grow(int pixels) const;
+    // The client area for the table's `width`, grown.
+    void FitGrownClientArea(int width);
     // A dialog as wide as its title needs, in every language: the title bar shows it whole.
     void FitCaption();
     // The control that had the focus, kept while the window is inactive or while the control
@@ -131,6 +138,8 @@ class FormWindow : public Window, public forms::FormView {
     std::map<forms::ControlId, HMENU> menus_;                   // the menu each opens
     std::map<forms::ControlId, std::wstring> hiddenEntries_;    // with their captions
     std::map<forms::ControlId, forms::Rect> places_;
+    double facePoints_ = 0;
+    double growth_ = 1;
     int clientWidth_ = 0;  // the table's, or the title's where that is wider
     int shift_ = 0;        // by which the controls move right to stay in the middle
     std::map<forms::ControlId, std::string> faces_;  // a control's face of its own

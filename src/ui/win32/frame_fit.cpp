@@ -9,23 +9,13 @@ namespace quillpack::ui::win32 {
 
 namespace {
 
-using MetricsForDpi = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
 using SystemMetricForDpi = int(WINAPI*)(int, UINT);
 
 // The title bar's font at `dpi`; the caller deletes it.
 HFONT CaptionFont(UINT dpi) {
-    static const auto metricsForDpi = UserCall<MetricsForDpi>("SystemParametersInfoForDpi");
     NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (metricsForDpi == nullptr ||
-        !metricsForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
-        if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-            return nullptr;
-        // The system's metrics are those of its own dots per inch.
-        metrics.lfCaptionFont.lfHeight =
-            ::MulDiv(metrics.lfCaptionFont.lfHeight, static_cast<int>(dpi),
-                     static_cast<int>(DpiOf(nullptr)));
-    }
+    if (!NonClientMetricsAt(dpi, metrics))
+        return nullptr;
     return ::CreateFontIndirectW(&metrics.lfCaptionFont);
 }
 

@@ -62,7 +62,11 @@ bool Window::Create(const wchar_t* className, DWORD style, DWORD exStyle, int cl
     if (hwnd_ == nullptr)
         return false;
     FitClientArea(clientWidth, clientHeight);
-    // Centred on the screen of the owner, or the one the window came up on.
+    CentreOn(owner);
+    return true;
+}
+
+void Window::CentreOn(HWND owner) {
     RECT outer{};
     ::GetWindowRect(hwnd_, &outer);
     MONITORINFO monitor{};
@@ -75,7 +79,6 @@ bool Window::Create(const wchar_t* className, DWORD style, DWORD exStyle, int cl
     ::SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width) / 2,
                    work.top + (work.bottom - work.top - height) / 2, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return true;
 }
 
 void Window::FitClientArea(int clientWidth, int clientHeight) {

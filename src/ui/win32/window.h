@@ -29,6 +29,8 @@ class Window {
                 int clientHeight, HWND owner, HMENU menu = nullptr, HICON icon = nullptr);
     // The outer size for a client area, menu bar included.
     void FitClientArea(int clientWidth, int clientHeight);
+    // Centres the window on the screen of `owner`, or the one it came up on.
+    void CentreOn(HWND owner);
 
     // Everything not handled here goes to DefWindowProc.
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
