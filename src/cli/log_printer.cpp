@@ -5,6 +5,7 @@
 
 #include "cli/interrupts.h"
 #include "localisation/interface_texts.h"
+#include "packaging/duration_text.h"
 #include "packaging/fill_in.h"
 #include "platform/text_encoding.h"
 
@@ -23,18 +24,6 @@ constexpr double kLongestEstimate = 100.0 * 3600;
 std::string MiB(std::uint64_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-    return text;
-}
-
-std::string Duration(double seconds) {
-    const auto whole = static_cast<unsigned long long>(seconds + 0.5);
-    char text[32];
-    if (whole >= 3600) {
-        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60,
-                      whole % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%llu:%02llu", whole / 60, whole % 60);
-    }
     return text;
 }
 
@@ -91,7 +80,7 @@ std::string LogPrinter::ProgressText(const std::function<std::string(std::string
     const char* form = nullptr;
     if (known) {
         values.push_back(MiB(static_cast<std::uint64_t>(rate)));
-        values.push_back(Duration(left));
+        values.push_back(packaging::DurationText(left));
         form = figures.writing ? texts::kCliWritingProgress : texts::kCliProgress;
     } else {
         form = figures.writing ? texts::kCliWritingProgressSoFar : texts::kCliProgressSoFar;

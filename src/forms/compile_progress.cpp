@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "localisation/interface_texts.h"
+#include "packaging/duration_text.h"
 #include "packaging/fill_in.h"
 
 namespace quillpack::forms {
@@ -81,15 +82,7 @@ std::optional<double> SecondsLeft(std::uint64_t bytesDone, std::uint64_t bytes, 
 }
 
 std::string Duration(double seconds) {
-    const auto whole = static_cast<unsigned long long>(seconds + 0.5);
-    char text[32];
-    if (whole >= 3600) {
-        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60,
-                      whole % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%llu:%02llu", whole / 60, whole % 60);
-    }
-    return text;
+    return packaging::DurationText(seconds);
 }
 
 std::string ProgressText(const ProgressFigures& figures, localisation::Translator& translator) {

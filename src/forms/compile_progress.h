@@ -16,20 +16,13 @@ namespace quillpack::forms {
 
 // Counts the bytes that the run reads of the project's files, on any thread, so that progress
 // moves within a large file too. The fast paths of the system below stay in use.
-class CountingFileSystem final : public packaging::ForwardingFileSystem {
+class CountingFileSystem final : public packaging::WatchingFileSystem {
   public:
-    using ForwardingFileSystem::ForwardingFileSystem;
+    using WatchingFileSystem::WatchingFileSystem;
 
     std::uint64_t BytesRead() const { return read_.load(std::memory_order_relaxed); }
 
     std::unique_ptr<packaging::ByteSource> OpenRead(const std::string& path) override;
-    std::unique_ptr<packaging::ScratchFile> CreateScratch(const std::string& path,
-                                                          packaging::CreateMode mode) override {
-        return inner_.CreateScratch(path, mode);
-    }
-    std::optional<packaging::FileStamp> StampOf(const std::string& path) override {
-        return inner_.StampOf(path);
-    }
     bool PrepareScratchJobs(packaging::ScratchJob* jobs, std::size_t count, std::size_t largest,
                             packaging::SmallEncoder encode,
                             std::uint64_t (*textRoom)(std::uint64_t n)) override;

@@ -46,4 +46,22 @@ class ForwardingFileSystem : public FileSystem {
     FileSystem& inner_;
 };
 
+// Forwards the fast paths too, which the defaults above would replace by their plain forms:
+// for a layer that only watches what is read.
+class WatchingFileSystem : public ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    std::unique_ptr<ScratchFile> CreateScratch(const std::string& path, CreateMode mode) override {
+        return inner_.CreateScratch(path, mode);
+    }
+    std::optional<FileStamp> StampOf(const std::string& path) override {
+        return inner_.StampOf(path);
+    }
+    bool PrepareScratchJobs(ScratchJob* jobs, std::size_t count, std::size_t largest,
+                            SmallEncoder encode,
+                            std::uint64_t (*textRoom)(std::uint64_t n)) override {
+        return inner_.PrepareScratchJobs(jobs, count, largest, encode, textRoom);
+    }
+};
+
 }  // namespace quillpack::packaging
