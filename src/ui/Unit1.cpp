@@ -79,11 +79,11 @@ void TForm1::PlaceHelpAtRightEdge() {
     static_cast<MainMenuBar*>(menuBar())->PlaceAtRightEdge(view_.Control<QMenu>(Help1));
 }
 
-QString TForm1::DraggedFolder(const QMimeData* data) const {
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
+QString TForm1::DraggedFolder(const QMimeData* dragged) const {
+    if (dragged == nullptr || !dragged->hasUrls() || dragged->urls().size() != 1 ||
         presenter_->IsCompileRunning())
         return {};
-    const QUrl url = data->urls().front();
+    const QUrl url = dragged->urls().front();
     if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir())
         return {};
     return url.toLocalFile();

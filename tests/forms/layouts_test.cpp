@@ -100,8 +100,9 @@ TEST(FitCaptions, ADialogWidensForItsCaption) {
         view.SetText(kWindow, std::string(c.captionBytes, 'x'));
         FitCaptions(LanguageChooserLayout(), view);
         ASSERT_EQ(view.places.contains(kWindow), c.placed) << c.captionBytes;
-        if (c.placed)
+        if (c.placed) {
             EXPECT_EQ(view.places[kWindow], (Rect{0, 0, c.width, 193}));
+        }
     }
 }
 

@@ -912,6 +912,7 @@ TEST_F(MainWindowTest, TheDataFileLayoutRefusesAProjectNameOfTwoLines) {
 // A folder from outside the window (dropped, named at the start, handed on by a later start)
 // goes where the folder chooser's Choose puts it, in the folder text's form.
 TEST_F(MainWindowTest, AFolderFromOutsideIsTakenAsTheFolderChooserTakesIt) {
+    UseDisk();  // folders in the system's own form, a drive's on Windows
     Create();
     const std::string site = FillInProject();
     const std::string sub = Path({site, "img"});

@@ -36,12 +36,15 @@ TEST(ParseStartOptions, AFolderHelpVersionAndWhatIsRefused) {
 TEST(StartOptionsText, TranslatedHelpTheVersionAndTheProblem) {
     test::TestCatalogs catalogs;
     localisation::Translator& translator = catalogs.translator;
-    EXPECT_EQ(StartOptionsText({Action::PrintVersion}, translator), "quillpack 1.0\n");
-    EXPECT_EQ(StartOptionsText({Action::PrintHelp}, translator).rfind("Usage: quillpack", 0), 0u);
+    EXPECT_EQ(StartOptionsText({Action::PrintVersion, {}, nullptr, {}}, translator),
+              "quillpack 1.0\n");
+    EXPECT_EQ(StartOptionsText({Action::PrintHelp, {}, nullptr, {}}, translator)
+                  .rfind("Usage: quillpack", 0),
+              0u);
     StartOptions bad = ParseStartOptions({"--bogus"});
     EXPECT_EQ(StartOptionsText(bad, translator),
               "quillpack: unknown option --bogus\nTry 'quillpack --help' for more information.\n");
-    EXPECT_EQ(StartOptionsText({Action::OpenWindow}, translator), "");
+    EXPECT_EQ(StartOptionsText({Action::OpenWindow, {}, nullptr, {}}, translator), "");
 }
 
 TEST(AbsoluteFolderText, TheFolderChoosersForm) {

@@ -215,8 +215,9 @@ TEST(InflatePiece, TakesOneWholeStreamOfExactlyItsBytes) {
         SCOPED_TRACE(c.what);
         std::string out(c.original, '\0');
         EXPECT_EQ(InflatePiece(inflater, c.packed, c.original, out.data()), c.wrong);
-        if (!c.wrong)
+        if (!c.wrong) {
             EXPECT_EQ(out, rows);
+        }
     }
 }
 

@@ -62,9 +62,10 @@ TEST(ProgramSource, LeavesOutTheOpeningAndEveryNote) {
     std::string line = "@A@ and @A@, not @B@";
     EXPECT_EQ(ReplaceMarker(line, "@A@", "@A@@A@"), 2u);
     EXPECT_EQ(line, "@A@@A@ and @A@@A@, not @B@");
-    const auto isNote = [](const std::string& line) {
+    const auto isNote = [](const std::string& programLine) {
         const std::string_view text =
-            std::string_view(line).substr(std::min(line.size(), line.find_first_not_of('\t')));
+            std::string_view(programLine)
+                .substr(std::min(programLine.size(), programLine.find_first_not_of('\t')));
         return text.starts_with('#') || text.starts_with("//");
     };
     for (const std::vector<std::string>* program :

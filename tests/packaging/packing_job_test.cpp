@@ -46,7 +46,7 @@ TEST(PackingJobTest, EachLayoutWritesItsScriptAndDataFilesAndOwnsWhatItFilled) {
         inputs.projectName = "site";
         inputs.indexFile = "/srv/site/index.php";
         inputs.order = EntryOrder::ByName;
-        PackingJob job(inputs, {c.layout, c.volumeSize, AfterInstall::DeleteInstaller},
+        PackingJob job(inputs, {c.layout, c.volumeSize, AfterInstall::DeleteInstaller, {}},
                        GermanHeader);
         CompileObserver observer;
         const PackingResult result = job.Run(files, observer);

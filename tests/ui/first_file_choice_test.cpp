@@ -78,8 +78,10 @@ TEST(QtFilters, EveryShippedLanguageKeepsThePatterns) {
 TEST(FirstFileDialogs, TheRealDialogsAreSetUpAsDesigned) {
     QFileDialog dialog;
     const OpenDialogSettings settings{u"Open first file of the script.."_qs,
-                                      QtFilters(QString::fromUtf8(texts::kOpenDialogFilter)), 2,
-                                      u"/srv/web/new page.php"_qs};
+                                      QtFilters(QString::fromUtf8(texts::kOpenDialogFilter)),
+                                      2,
+                                      u"/srv/web/new page.php"_qs,
+                                      {}};
     ApplyOpenDialogSettings(dialog, settings);
     EXPECT_EQ(dialog.windowTitle(), settings.title);
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);

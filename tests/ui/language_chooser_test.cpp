@@ -403,23 +403,23 @@ TEST_F(LanguageChooserTest, AKeyThatCannotBeCreatedLeavesTheNewLanguageActiveBut
 TEST_F(LanguageChooserTest, UnprivilegedAFolderThatCannotBeWrittenLeavesTheStoreAsItWas) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes any folder";
-    const fs::path settings = config.path() / "Tallowmere";
+    const fs::path settingsFolder = config.path() / "Tallowmere";
     const struct {
         const char* what;
         bool withFile;
     } cases[] = {{"no settings file yet", false}, {"a settings file", true}};
     for (const auto& c : cases) {
-        fs::remove_all(settings);
+        fs::remove_all(settingsFolder);
         if (c.withFile)
             Store("en_US");
-        fs::create_directories(settings);
-        fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_exec);
+        fs::create_directories(settingsFolder);
+        fs::permissions(settingsFolder, fs::perms::owner_read | fs::perms::owner_exec);
         WriteList("fr\n");
         errors.clear();
         Start();
         Show();
         ClickTranslate();
-        fs::permissions(settings, fs::perms::owner_all);
+        fs::permissions(settingsFolder, fs::perms::owner_all);
         ASSERT_EQ(errors.size(), 1u) << c.what;
         EXPECT_EQ(errors[0], Q("Impossible d'enregistrer les données de 'Language'")) << c.what;
         EXPECT_EQ(VisibleTexts(), kFrench) << c.what;

@@ -115,7 +115,7 @@ class WindowHarness {
                                 std::string("[General]\nLanguage=") + language + "\n");
         }
         window = std::make_unique<TForm1>(translator, settings, desktop);
-        window->SetDialogs({[this] { ++folderChoices; }, [this] { ++languageChoices; }});
+        window->SetDialogs({[this] { ++folderChoices; }, [this] { ++languageChoices; }, {}});
         window->SetFileDialogs(std::make_unique<quillpack::test::ScriptedDialogs>(firstFile));
     }
 

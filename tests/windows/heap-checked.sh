@@ -9,8 +9,14 @@ log=$(mktemp "${TMPDIR:-/tmp}/heap-checked.XXXXXX")
 trap 'rm -f "$log"' EXIT
 # A file, not a pipe: a Wine process started by the program and still running keeps no reader
 # of ours waiting.
-WINEDEBUG=warn+heap "$@" 2>"$log"
-status=$?
+# Now and then Wine cannot lay out a new process's memory and ends before the program runs
+# ("failed to map the shared user data"): that start is tried again, twice at the most.
+for try in 1 2 3; do
+    WINEDEBUG=warn+heap "$@" 2>"$log"
+    status=$?
+    grep -q 'failed to map the shared user data' "$log" || break
+    [[ $try -lt 3 ]] && echo "heap-checked.sh: Wine did not start $2; trying again" >&2
+done
 cat "$log" >&2
 if grep -q ':heap:' "$log"; then
     echo "heap-checked.sh: $(grep -c ':heap:' "$log") heap warnings from $2 under Wine" >&2

@@ -653,7 +653,7 @@ TEST_F(Win32WindowsTest, WhileACompileRunsNothingChangesTheJobAndExitWaitsForThe
     const std::string site = dir / "site";
     Start();
     bool folderAsked = false, languageAsked = false;
-    Presenter().SetDialogs({[&] { folderAsked = true; }, [&] { languageAsked = true; }});
+    Presenter().SetDialogs({[&] { folderAsked = true; }, [&] { languageAsked = true; }, {}});
     dialogs_.chosenFile = forms::FileChoice{site + "\\css\\site.css", 0};
     FillJob(windows_->form1, site, "shop", site + "\\index.php");
     // Each waits in the queue and comes through at the run's first opening.
@@ -1012,7 +1012,7 @@ TEST_F(Win32WindowsTest, EnterPressesTheFocusedButton) {
     ASSERT_TRUE(PutFile(dir / "lang.lst", "en_US\r\nde\r\n"));
     Start(dir / "lang.lst");
     bool folderAsked = false;
-    Presenter().SetDialogs({[&] { folderAsked = true; }, [] {}});
+    Presenter().SetDialogs({[&] { folderAsked = true; }, [] {}, {}});
     BringUp(Main(), windows_->pump);
     ::SetFocus(Item(form1::TntButton1));
     Press(windows_->pump, Item(form1::TntButton1), VK_RETURN);
