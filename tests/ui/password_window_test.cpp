@@ -24,29 +24,13 @@ namespace {
 
 using quillpack::test::ReadFile;
 using quillpack::test::TempDir;
+using ui::test::Find;
 
-template <typename T>
-T* Find(QWidget& window, const char* name) {
-    auto* found = window.findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-// Runs `act` once the dialog is up as the modal dialog.
+// Opens the dialog and runs `act` once it is up as the modal dialog; whether it came up.
 bool WhileShown(QDialog& dialog, const std::function<void()>& open,
                 const std::function<void()>& act) {
     bool ran = false;
-    auto* poll = new QTimer(&dialog);
-    QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog, poll, act, &ran] {
-        if (!dialog.isVisible() || QApplication::activeModalWidget() != &dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        ran = true;
-        act();
-    });
-    poll->start(10);
-    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.reject(); });
+    ui::test::WhenShown(dialog, act, ran);
     open();
     return ran;
 }

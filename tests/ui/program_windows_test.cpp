@@ -35,35 +35,13 @@ namespace {
 using quillpack::test::ScriptedDialogs;
 using quillpack::test::TempDir;
 using ui::test::ExpectControlsHoldTheirFaceApart;
+using ui::test::Find;
 using ui::test::RecordingDesktop;
 using ui::test::ScopedApplicationFont;
+using ui::test::WhenShown;
 
 QString Q(const std::string& utf8) {
     return QString::fromStdString(utf8);
-}
-
-template <typename T>
-T* Find(QWidget& window, const char* name) {
-    auto* found = window.findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-// Runs `act` once `dialog` is up as a modal dialog; `ran` tells whether it came up.
-void WhenShown(QDialog& dialog, std::function<void()> act, bool& ran) {
-    ran = false;
-    auto* poll = new QTimer(&dialog);
-    QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog, poll, act, &ran] {
-        if (!dialog.isVisible() || QApplication::activeModalWidget() != &dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        ran = true;
-        act();
-    });
-    poll->start(10);
-    // Whatever happens, the dialog does not stay open past the test.
-    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.reject(); });
 }
 
 // The program as a user starts it: settings and catalogs of its own, the shipped catalogs and

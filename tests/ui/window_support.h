@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +29,31 @@
 #include "ui/ui_support.h"
 
 namespace quillpack::ui::test {
+
+// The child of `window` of that object name; a test failure where there is none.
+template <typename T>
+T* Find(QWidget& window, const char* name) {
+    auto* found = window.findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// Runs `act` once `dialog` is up as a modal dialog; `ran` tells whether it came up.
+inline void WhenShown(QDialog& dialog, std::function<void()> act, bool& ran) {
+    ran = false;
+    auto* poll = new QTimer(&dialog);
+    QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog, poll, act, &ran] {
+        if (!dialog.isVisible() || QApplication::activeModalWidget() != &dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        ran = true;
+        act();
+    });
+    poll->start(10);
+    // Whatever happens, the dialog does not stay open past the test.
+    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.reject(); });
+}
 
 class RecordingDesktop final : public Desktop {
   public:
