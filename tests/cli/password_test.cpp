@@ -12,6 +12,7 @@
 
 #include "cli_fixture.h"
 #include "packaging/password_gate.h"
+#include "support/hex.h"
 
 namespace quillpack::test {
 namespace {
@@ -19,16 +20,6 @@ namespace {
 namespace fsys = std::filesystem;
 using packaging::ParseGateLine;
 using packaging::PasswordGate;
-
-std::string Hex(const packaging::Sha256Digest& digest) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : digest) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
 
 // The installer's password line, and the installer without it.
 struct Split {

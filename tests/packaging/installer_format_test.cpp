@@ -9,11 +9,13 @@
 #include "platform/native_file_system.h"
 #include "support/compile_fixture.h"
 #include "support/forwarding_file_system.h"
+#include "support/hex.h"
 #include "support/temp_dir.h"
 
 namespace quillpack::packaging {
 namespace {
 
+using test::Hex;
 using test::ReadFile;
 using test::RunCommand;
 using test::ShellQuote;
@@ -32,16 +34,6 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
         lines.push_back(text.substr(at, end - at));
         at = end + 2;
     }
-}
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
 }
 
 TEST(QuotedForm, EscapesBackslashAndQuoteOnly) {

@@ -8,29 +8,17 @@
 #include "packaging/code_block.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_layout.h"
+#include "support/hex.h"
 #include "support/temp_dir.h"
 
 namespace quillpack::packaging {
 namespace {
 
+using test::Hex;
 using test::RunCommand;
 using test::ShellQuote;
 using test::TempDir;
 using test::WriteFile;
-
-std::string Hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-std::string Hex(const Sha256Digest& digest) {
-    return Hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
-}
 
 TEST(Sha256, KnownDigests) {
     EXPECT_EQ(Hex(Sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
