@@ -19,6 +19,13 @@ struct ControlClass {
 };
 ControlClass ClassFor(const forms::ControlLayout& row);
 
+// The drive box, a drop-down list: its rows and its choice through the combo box's calls.
+inline bool IsDropDown(const forms::ControlLayout* row) {
+    return row != nullptr && row->kind == forms::ControlKind::DriveBox;
+}
+// A folder row's height in the table's pixels, before the window grows it.
+inline constexpr int kFolderRowHeight = 16;
+
 // Whether a table row is an entry of the menu bar or of one of its menus.
 inline bool IsMenuRow(forms::ControlKind kind) {
     return kind == forms::ControlKind::Menu || kind == forms::ControlKind::MenuEntry ||
