@@ -214,9 +214,8 @@ test('a data file of several GB is refused at the allocation, unread', async (t)
     // The built-in server's process ends with that error; a pool of workers replaces one.
     assert.ok(response === null || !response.body.includes('__halt_compiler'));
     const refused = /memory (?:size|limit) of \d+ bytes exhausted \(tried to allocate (\d+) bytes\)/;
-    for (let i = 0; i < 100 && !refused.test(server.log()); ++i) {
-        await new Promise((resolve) => setTimeout(resolve, 50));
-    }
+    // The server writes it to its log once the process ends, which may follow the answer.
+    while (!refused.test(server.log())) await new Promise((resolve) => setTimeout(resolve, 50));
     assert.ok(Number(server.log().match(refused)?.[1]) > 4 * 1024 * 1024 * 1024, server.log());
     assert.deepEqual(fs.readdirSync(root), ['site_qLp-data.php']);
     assert.equal(fs.statSync(name).size, 4 * 1024 * 1024 * 1024);

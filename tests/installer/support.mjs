@@ -2,6 +2,7 @@
 // `php -S` server, and the texts the installer is expected to send.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -222,9 +223,10 @@ export function freePort() {
     });
 }
 
-function canConnect(port) {
+// Whether a Unix socket takes connections.
+function canConnect(socketPath) {
     return new Promise((resolve) => {
-        const socket = net.connect(port, '127.0.0.1');
+        const socket = net.connect(socketPath);
         socket.once('connect', () => { socket.destroy(); resolve(true); });
         socket.once('error', () => resolve(false));
     });
@@ -252,25 +254,38 @@ export async function startPhpServer(t, root, { user, ini = [], env = {}, cwd = 
         // A group of its own: with PHP_CLI_SERVER_WORKERS the server is several processes.
         const child = spawn(command, commandArgs, { cwd, stdio: ['ignore', 'ignore', 'pipe'],
                                                     env: { ...process.env, ...env }, detached: true });
-        const kill = () => { try { process.kill(-child.pid); } catch { /* gone already */ } };
-        let log = '';
-        child.stderr.on('data', (chunk) => { log += chunk; });
-        const exited = new Promise((resolve) => child.once('exit', resolve));
-        for (let wait = 0; wait < 100 && child.exitCode === null; ++wait) {
-            if (await canConnect(port)) {
-                const stop = async () => { kill(); await exited; };
-                t.after(stop);
-                return { base: `http://127.0.0.1:${port}`, log: () => log, stop };
-            }
-            await new Promise((resolve) => setTimeout(resolve, 50));
+        const server = await phpListening(child, port);
+        if (server.up) {
+            const stop = async () => { server.kill(); await server.exited; };
+            t.after(stop);
+            return { base: `http://127.0.0.1:${port}`, log: server.log, stop };
         }
-        kill();
-        await exited;
-        if (!/Address already in use|Failed to listen/.test(log)) {
-            throw new Error(`php -S did not start: ${log}`);
+        if (!/Address already in use|Failed to listen/.test(server.log())) {
+            throw new Error(`php -S did not start: ${server.log()}`);
         }
     }
     throw new Error('no free port for php -S');
+}
+
+// Waits until the php -S in `child` says that it listens on `port`, or until it ends (another
+// process may have taken the port since it was found free: a connection alone may reach that
+// one). `up` tells which; `log` gives what the server wrote so far.
+async function phpListening(child, port) {
+    let log = '';
+    const exited = new Promise((resolve) => child.once('exit', resolve));
+    const started = `Development Server (http://127.0.0.1:${port}) started`;
+    const up = await new Promise((resolve) => {
+        child.stderr.on('data', (chunk) => {
+            log += chunk;
+            if (log.includes(started)) resolve(true);
+        });
+        exited.then(() => resolve(false));
+    });
+    const kill = (signal = 'SIGTERM') => {
+        try { process.kill(-child.pid, signal); } catch { /* gone already */ }
+    };
+    if (!up) await exited;
+    return { up, exited, kill, log: () => log };
 }
 
 // A hold on the installer's requests at a known place (hold_hook.php, through the server's
@@ -311,14 +326,11 @@ export function installerUrl(base, fileName) {
 async function phpOnPort(root, port, settings, env = {}) {
     const child = spawn(phpBinary, [...settings.flatMap((s) => ['-d', s]), '-S',
                                     `127.0.0.1:${port}`, '-t', root],
-                        { cwd: root, stdio: 'ignore', env: { ...process.env, ...env } });
-    const exited = new Promise((resolve) => child.once('exit', resolve));
-    for (let i = 0; i < 100; ++i) {
-        const up = await fetch(`http://127.0.0.1:${port}/`).then(() => true, () => false);
-        if (up) return { child, exited };
-        await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    throw new Error('php -S did not start');
+                        { cwd: root, stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...env },
+                          detached: true });
+    const server = await phpListening(child, port);
+    if (!server.up) throw new Error(`php -S did not start on port ${port}: ${server.log()}`);
+    return server;
 }
 
 // Serves root with php -S under the settings and runs `install` on its address; the write
@@ -329,10 +341,10 @@ export async function killedMidFile(t, root, settings, temp, past, install) {
     const port = await freePort();
     const hold = holdAt(t, temp, past);
     let server = await phpOnPort(root, port, [...settings, ...hold.ini], hold.env);
-    t.after(async () => { server.child.kill(); await server.exited; });
+    t.after(async () => { server.kill(); await server.exited; });
     const running = install(`http://127.0.0.1:${port}`);
     await hold.held();
-    server.child.kill('SIGKILL');
+    server.kill('SIGKILL');
     await server.exited;
     const killedAt = fs.statSync(path.join(root, temp)).size;
     server = await phpOnPort(root, port, settings);
@@ -413,18 +425,42 @@ export async function startFpmServer(t, root, { admin = {}, values = {} } = {}) 
     const { fpm, nginx } = fpmPrograms();
     const dir = tempDir(t, 'fpm');
     fs.chmodSync(dir, 0o777);
-    const fpmPort = await freePort();
-    const httpPort = await freePort();
     const asRoot = process.getuid() === 0;
+    // A socket in the test's own folder: no port that another test's server could hold.
+    const socket = path.join(dir, 'fpm.sock');
     fs.writeFileSync(path.join(dir, 'fpm.conf'), [
         '[global]', `error_log = ${dir}/fpm.log`, 'daemonize = no', `pid = ${dir}/fpm.pid`,
-        '[site]', `listen = 127.0.0.1:${fpmPort}`, 'pm = static', 'pm.max_children = 2',
+        '[site]', `listen = ${socket}`, 'listen.mode = 0666', 'pm = static', 'pm.max_children = 2',
         ...(asRoot ? ['user = nobody', 'group = nogroup'] : []),
         `php_admin_value[sys_temp_dir] = ${dir}`, `php_admin_value[opcache.lockfile_path] = ${dir}`,
         ...Object.entries(admin).map(([key, value]) => `php_admin_value[${key}] = ${value}`),
         ...Object.entries(values).map(([key, value]) => `php_value[${key}] = ${value}`), '',
     ].join('\n'));
-    fs.writeFileSync(path.join(dir, 'nginx.conf'), `daemon off;
+    const running = [];
+    const stop = async () => {
+        await Promise.all(running.map((child) => new Promise((resolve) => {
+            if (child.exitCode !== null || child.signalCode !== null) return resolve();
+            child.once('exit', resolve);
+            try { process.kill(-child.pid); } catch { resolve(); }
+        })));
+    };
+    t.after(stop);
+    const alive = (child) => child.exitCode === null && child.signalCode === null;
+    const logs = () => ['fpm.log', 'nginx.log'].map((name) => {
+        try { return fs.readFileSync(path.join(dir, name), 'utf8'); } catch { return ''; }
+    }).join('\n');
+    const pool = spawn(fpm, ['-y', path.join(dir, 'fpm.conf')], { stdio: 'ignore', detached: true });
+    running.push(pool);
+    while (!(fs.existsSync(socket) && await canConnect(socket))) {
+        if (!alive(pool)) throw new Error(`PHP-FPM did not start: ${logs()}`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    // nginx answers a probe with a token of this server's own, so that one that another process
+    // started on the same port is not taken for it.
+    const token = crypto.randomBytes(16).toString('hex');
+    for (let attempt = 0; attempt < 5; ++attempt) {
+        const httpPort = await freePort();
+        fs.writeFileSync(path.join(dir, 'nginx.conf'), `daemon off;
 master_process off;
 error_log ${dir}/nginx.log;
 pid ${dir}/nginx.pid;
@@ -436,42 +472,29 @@ http {
     server {
         listen 127.0.0.1:${httpPort};
         root ${root};
+        location = /.ready-${token} { return 200 "${token}"; }
         location ~ [^/]\\.php(/|$) {
             fastcgi_split_path_info ^(.+?\\.php)(/.*)$;
             include /etc/nginx/fastcgi_params;
             fastcgi_param SCRIPT_FILENAME $document_root$fastcgi_script_name;
-            fastcgi_pass 127.0.0.1:${fpmPort};
+            fastcgi_pass unix:${socket};
         }
     }
 }
 `);
-    const children = [
-        spawn(fpm, ['-y', path.join(dir, 'fpm.conf')], { stdio: 'ignore', detached: true }),
-        spawn(nginx, ['-p', dir, '-c', path.join(dir, 'nginx.conf'), '-e', path.join(dir, 'nginx.log')],
-              { stdio: 'ignore', detached: true }),
-    ];
-    const stop = async () => {
-        await Promise.all(children.map((child) => new Promise((resolve) => {
-            if (child.exitCode !== null || child.signalCode !== null) return resolve();
-            child.once('exit', resolve);
-            try { process.kill(-child.pid); } catch { resolve(); }
-        })));
-    };
-    t.after(stop);
-    for (const port of [fpmPort, httpPort]) {
-        let up = false;
-        for (let wait = 0; wait < 200 && !up; ++wait) {
-            up = await canConnect(port);
-            if (!up) await new Promise((resolve) => setTimeout(resolve, 50));
+        const web = spawn(nginx, ['-p', dir, '-c', path.join(dir, 'nginx.conf'), '-e', path.join(dir, 'nginx.log')],
+                          { stdio: 'ignore', detached: true });
+        running.push(web);
+        const base = `http://127.0.0.1:${httpPort}`;
+        const ours = () => fetch(`${base}/.ready-${token}`).then((r) => r.text()).then((body) => body === token,
+                                                                                       () => false);
+        while (alive(web)) {
+            if (await ours()) return { base, stop };
+            await new Promise((resolve) => setTimeout(resolve, 50));
         }
-        if (!up) {
-            const logs = ['fpm.log', 'nginx.log'].map((name) => {
-                try { return fs.readFileSync(path.join(dir, name), 'utf8'); } catch { return ''; }
-            });
-            throw new Error(`PHP-FPM or nginx did not start: ${logs.join('\n')}`);
-        }
+        if (!/Address already in use/.test(logs())) break;
     }
-    return { base: `http://127.0.0.1:${httpPort}`, stop };
+    throw new Error(`nginx did not start: ${logs()}`);
 }
 
 // The stepped layouts' chain of steps as their page runs it, without a browser: each answer

@@ -11,25 +11,22 @@ mkdir "$folder"
 name=installer_qLp.php
 cp "$installer" "$folder/$name"
 
-# A free port, taken again if another process gets it first.
+# A free port, taken again if another process gets it first: the server's own word that it
+# listens tells it from one that another process started there.
+ready=0
 for attempt in 1 2 3 4 5; do
     port=$("$php" -r '$s = stream_socket_server("tcp://127.0.0.1:0");
         echo substr(strrchr(stream_socket_get_name($s, false), ":"), 1);')
     "$php" -S "127.0.0.1:$port" -t "$folder" >"$folder.server.log" 2>&1 &
     server=$!
-    ready=0
-    for wait in $(seq 50); do
-        if ! kill -0 "$server" 2>/dev/null; then
-            break
-        fi
-        if "$php" -r 'exit(@fsockopen("127.0.0.1", (int) $argv[1]) ? 0 : 1);' "$port"; then
+    while kill -0 "$server" 2>/dev/null; do
+        if grep -qF "(http://127.0.0.1:$port) started" "$folder.server.log"; then
             ready=1
             break
         fi
         sleep 0.1
     done
     [ "$ready" = 1 ] && break
-    kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
 done
 if [ "$ready" != 1 ]; then
