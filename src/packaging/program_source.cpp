@@ -1,9 +1,17 @@
 #include "packaging/program_source.h"
 
+#include <cstring>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
+#include "packaging/base64_lines.h"
+#include "packaging/common_source.h"
 #include "packaging/gate_program.h"
+#include "packaging/installer_format.h"
+#include "packaging/installer_pictures.h"
+#include "packaging/settings.h"
 
 namespace quillpack::packaging {
 
@@ -15,6 +23,108 @@ bool IsNote(std::string_view line) {
         return false;
     line.remove_prefix(text);
     return line.starts_with('#') || line.starts_with("//");
+}
+
+// The NAME of a line "/*@KIND NAME@*/" after any tabs; nullopt for any other line.
+std::optional<std::string> MarkerName(std::string_view line, std::string_view kind) {
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of('\t')));
+    const std::string opening = "/*@" + std::string(kind) + " ";
+    constexpr std::string_view kClosing = "@*/";
+    if (!line.starts_with(opening) || !line.ends_with(kClosing) ||
+        line.size() < opening.size() + kClosing.size())
+        return std::nullopt;
+    return std::string(line.substr(opening.size(), line.size() - opening.size() - kClosing.size()));
+}
+
+using Parts = std::map<std::string, std::vector<std::string>>;
+
+// common.php's parts for one protection: each from its line "/*@PART NAME@*/" to the next,
+// without the empty lines that end it.
+Parts CommonParts(Protection protection) {
+    Parts parts;
+    std::vector<std::string>* part = nullptr;
+    for (std::string& line : ProgramSourceLines(kCommonSource, protection)) {
+        if (std::optional<std::string> name = MarkerName(line, "PART")) {
+            part = &parts[*name];
+            continue;
+        }
+        if (part == nullptr) {
+            if (!line.empty())
+                throw std::logic_error("common.php has a line before its first part: " + line);
+            continue;
+        }
+        part->push_back(std::move(line));
+    }
+    for (auto& [name, lines] : parts) {
+        while (!lines.empty() && lines.back().empty())
+            lines.pop_back();
+    }
+    return parts;
+}
+
+const Parts& CommonPartsFor(Protection protection) {
+    static const Parts open = CommonParts(Protection::None);
+    static const Parts gated = CommonParts(Protection::Password);
+    return protection == Protection::Password ? gated : open;
+}
+
+class MemorySource final : public ByteSource {
+  public:
+    MemorySource(const unsigned char* data, std::size_t size) : data_(data), left_(size) {}
+    std::size_t Read(void* buffer, std::size_t n) override {
+        const std::size_t taken = n < left_ ? n : left_;
+        if (taken > 0)
+            std::memcpy(buffer, data_, taken);
+        data_ += taken;
+        left_ -= taken;
+        return taken;
+    }
+
+  private:
+    const unsigned char* data_;
+    std::size_t left_;
+};
+
+class StringSink final : public ByteSink {
+  public:
+    explicit StringSink(std::string& text) : text_(text) {}
+    void Write(const void* data, std::size_t n) override {
+        text_.append(static_cast<const char*>(data), n);
+    }
+    void Close() override {}
+
+  private:
+    std::string& text_;
+};
+
+// A picture as the installer carries it: laid out like a file entry's text, head on the first
+// line and tail behind the last Base64 characters.
+void AppendImageLines(std::vector<std::string>& lines, std::string_view head,
+                      const unsigned char* data, std::size_t size, std::string_view tail) {
+    std::string text(head);
+    MemorySource source(data, size);
+    StringSink sink(text);
+    EncodeStreamToStream(source, sink);
+    text += tail;
+
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find(kCrLf, begin)) != std::string::npos;
+         begin = end + kCrLf.size()) {
+        lines.emplace_back(text, begin, end - begin);
+    }
+    lines.emplace_back(text, begin);
+}
+
+// A picture's marker line becomes the picture's lines, with the text around the marker as
+// their head and tail.
+bool AppendImageAt(std::vector<std::string>& lines, const std::string& line,
+                   std::string_view marker, const unsigned char* data, std::size_t size) {
+    const std::size_t at = line.find(marker);
+    if (at == std::string::npos)
+        return false;
+    AppendImageLines(lines, std::string_view(line).substr(0, at), data, size,
+                     std::string_view(line).substr(at + marker.size()));
+    return true;
 }
 
 }  // namespace
@@ -38,6 +148,41 @@ std::vector<std::string> ProgramSourceLines(std::string_view source, Protection 
         lines.push_back(std::move(*kept));
     }
     return lines;
+}
+
+std::vector<std::string> AssembledProgramLines(std::string_view source, AfterInstall after,
+                                               Protection protection) {
+    std::vector<std::string> program;
+    for (std::string& line : ProgramSourceLines(source, protection)) {
+        if (std::optional<std::string> name = MarkerName(line, "COMMON")) {
+            const Parts& parts = CommonPartsFor(protection);
+            const auto part = parts.find(*name);
+            if (part == parts.end())
+                throw std::logic_error("common.php has no part " + *name);
+            program.insert(program.end(), part->second.begin(), part->second.end());
+        } else if (line == kGateMarker) {
+            if (protection == Protection::Password) {
+                const std::vector<std::string>& gate = GateProgramLines();
+                program.insert(program.end(), gate.begin(), gate.end());
+            }
+        } else {
+            program.push_back(std::move(line));
+        }
+    }
+    std::vector<std::string> lines;
+    for (std::string& line : program) {
+        if (AppendImageAt(lines, line, "@LOADING_IMAGE@", kLoadingImage, sizeof kLoadingImage) ||
+            AppendImageAt(lines, line, "@LOGO_IMAGE@", kLogoImage, sizeof kLogoImage))
+            continue;
+        ReplaceMarker(line, "@PRODUCT_PAGE@", kProductPageAddress);
+        ReplaceMarker(line, "@AFTER_INSTALL@", AfterInstallValue(after));
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string_view AfterInstallValue(AfterInstall after) {
+    return after == AfterInstall::KeepInstaller ? "keep" : "delete";
 }
 
 std::size_t ReplaceMarker(std::string& text, std::string_view marker, std::string_view value) {
