@@ -9,13 +9,13 @@ const std::vector<std::string>& CodeBlockLines(AfterInstall after, Protection pr
     using enum AfterInstall;
     using enum Protection;
     static const std::vector<std::string> deleting =
-        AssembledProgramLines(kCodeBlockSource, DeleteInstaller, None);
+        AssembledProgramLines(kCodeBlockSource, None, DeleteInstaller);
     static const std::vector<std::string> keeping =
-        AssembledProgramLines(kCodeBlockSource, KeepInstaller, None);
+        AssembledProgramLines(kCodeBlockSource, None, KeepInstaller);
     static const std::vector<std::string> deletingProtected =
-        AssembledProgramLines(kCodeBlockSource, DeleteInstaller, Password);
+        AssembledProgramLines(kCodeBlockSource, Password, DeleteInstaller);
     static const std::vector<std::string> keepingProtected =
-        AssembledProgramLines(kCodeBlockSource, KeepInstaller, Password);
+        AssembledProgramLines(kCodeBlockSource, Password, KeepInstaller);
     if (protection == Password)
         return after == KeepInstaller ? keepingProtected : deletingProtected;
     return after == KeepInstaller ? keeping : deleting;

@@ -70,9 +70,14 @@ std::string ProjectVariables(std::string_view projectName, std::string_view firs
     return text;
 }
 
+std::string_view AfterInstallValue(AfterInstall after) {
+    return after == AfterInstall::KeepInstaller ? "keep" : "delete";
+}
+
 std::string SteppedProgram(std::string_view program, AfterInstall after) {
-    std::string text(kKeepStart);
-    text += after == AfterInstall::KeepInstaller ? "true;" : "false;";
+    std::string text(kAfterInstallStart);
+    text += AfterInstallValue(after);
+    text += "';";
     text += kCrLf;
     text += program;
     text += kHaltLine;

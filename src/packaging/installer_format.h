@@ -40,10 +40,16 @@ std::string FirstFileLine(std::string_view firstFileRelativeName);
 // Both lines, each followed by CR LF.
 std::string ProjectVariables(std::string_view projectName, std::string_view firstFileRelativeName);
 
+// What the installer does with itself after installing, as both programs hold it:
+// "$AFTER_INSTALL = 'delete';" or "$AFTER_INSTALL = 'keep';".
+inline constexpr std::string_view kAfterInstallStart = "$AFTER_INSTALL = '";
+std::string_view AfterInstallValue(AfterInstall after);
+
 // The stepped layouts' program follows the project variables, opened by the line of what the
-// installer does with itself afterwards, and closed by the line that ends PHP's reading: the
-// data after it may be any size, and PHP never holds it.
-inline constexpr std::string_view kKeepStart = "$PROJ_KEEP = ";
+// installer does with itself afterwards (one program serves both), and closed by the line that
+// ends PHP's reading: the data after it may be any size, and PHP never holds it. Installers of
+// earlier versions opened it with "$PROJ_KEEP = true;" or "false;".
+inline constexpr std::string_view kEarlierKeepStart = "$PROJ_KEEP = ";
 inline constexpr std::string_view kHaltLine = "__halt_compiler();";
 // That opening line, the program (each line followed by CR LF) and the closing line.
 std::string SteppedProgram(std::string_view program, AfterInstall after);

@@ -291,8 +291,13 @@ void InstallerReader::ReadProjectVariables() {
     if (Peek() == -1)
         Fail("the script ends where its program should begin");
     codeBlockLine_ = line_;
-    stepped_ = Fill(kKeepStart.size()) &&
-               std::memcmp(input_.get() + begin_, kKeepStart.data(), kKeepStart.size()) == 0;
+    // The ordinary program begins with its pictures; the stepped one with what the installer
+    // does after installing.
+    const auto startsWith = [this](std::string_view start) {
+        return Fill(start.size()) &&
+               std::memcmp(input_.get() + begin_, start.data(), start.size()) == 0;
+    };
+    stepped_ = startsWith(kAfterInstallStart) || startsWith(kEarlierKeepStart);
     state_ = State::Program;
 }
 

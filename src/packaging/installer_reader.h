@@ -62,7 +62,7 @@ class InstallerReader {
     // The header's five lines, without their line ends, once the header has been read.
     const std::vector<std::string>& HeaderLines() const { return header_; }
 
-    // The layout for projects of any size, whose program ("$PROJ_KEEP = ...;" on) comes
+    // The layout for projects of any size, whose program ("$AFTER_INSTALL = ...;" on) comes
     // before its data: known once NextEntry returned false the first time.
     bool Stepped() const { return stepped_; }
     // After the project variables: the next line of the program with its line end, if any,

@@ -10,16 +10,13 @@
 #include <zlib.h>
 
 #include "packaging/base64_lines.h"
-#include "packaging/code_block.h"
 #include "packaging/cpus.h"
 #include "packaging/crc32.h"
 #include "packaging/file_error.h"
-#include "packaging/gate_program.h"
 #include "packaging/installer_format.h"
 #include "packaging/large_program.h"
 #include "packaging/parallel_work.h"
 #include "packaging/program_source.h"
-#include "packaging/settings.h"
 
 namespace quillpack::packaging {
 
@@ -55,66 +52,6 @@ class ChecksummingSource final : public ByteSource {
     ChecksummingFileSystem::Sum sum_;
     bool atEnd_ = false;
 };
-
-// Lines of the ordinary code block: from the first that begins with `opening` to the next
-// that is `closing`.
-std::vector<std::string> CodeBlockRange(std::string_view opening, std::string_view closing,
-                                        Protection protection) {
-    std::vector<std::string> lines;
-    for (const std::string& line : CodeBlockLines(AfterInstall::DeleteInstaller, protection)) {
-        if (lines.empty() && line.rfind(opening, 0) != 0)
-            continue;
-        lines.push_back(line);
-        if (line == closing)
-            return lines;
-    }
-    throw std::logic_error("the code block has no lines from " + std::string(opening));
-}
-
-std::vector<std::string> BuildProgram(Protection protection) {
-    // The pictures as the ordinary code block carries them: its lines up to the first empty one.
-    std::vector<std::string> images;
-    for (const std::string& line : CodeBlockLines()) {
-        if (line.empty())
-            break;
-        images.push_back(line);
-    }
-    std::vector<std::string> lines;
-    for (std::string& line : ProgramSourceLines(kLargeProgramSource, protection)) {
-        if (line == kGateMarker) {
-            // Set off by an empty line, as each function above.
-            const std::vector<std::string>& gate = GateProgramLines();
-            if (protection == Protection::Password && !gate.empty()) {
-                lines.insert(lines.end(), gate.begin() + 1, gate.end());
-                lines.emplace_back();
-            }
-            continue;
-        }
-        if (line == "/*@IMAGES@*/") {
-            lines.insert(lines.end(), images.begin(), images.end());
-            continue;
-        }
-        // The installation page and the helpers are the ordinary installer's own.
-        if (line == "/*@PAGE@*/") {
-            const std::vector<std::string> page = CodeBlockRange("<html>", "</html>", protection);
-            lines.insert(lines.end(), page.begin(), page.end());
-            continue;
-        }
-        constexpr std::string_view kFunction = "/*@FUNCTION ";
-        if (line.rfind(kFunction, 0) == 0) {
-            const std::string name =
-                line.substr(kFunction.size(), line.size() - kFunction.size() - 3);
-            const std::vector<std::string> shared =
-                CodeBlockRange("function " + name + "(", "}", protection);
-            lines.insert(lines.end(), shared.begin(), shared.end());
-            lines.emplace_back();
-            continue;
-        }
-        ReplaceMarker(line, "@PRODUCT_PAGE@", kProductPageAddress);
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
 
 }  // namespace
 
@@ -481,8 +418,11 @@ std::string SteppedRun::ScriptStart(const CompileInputs& inputs, char separator,
 }
 
 const std::vector<std::string>& LargeProgramLines(Protection protection) {
-    static const std::vector<std::string> open = BuildProgram(Protection::None);
-    static const std::vector<std::string> gated = BuildProgram(Protection::Password);
+    // One program whatever the installer does afterwards: the line before it says that.
+    static const std::vector<std::string> open =
+        AssembledProgramLines(kLargeProgramSource, Protection::None);
+    static const std::vector<std::string> gated =
+        AssembledProgramLines(kLargeProgramSource, Protection::Password);
     return protection == Protection::Password ? gated : open;
 }
 

@@ -150,8 +150,8 @@ std::vector<std::string> ProgramSourceLines(std::string_view source, Protection 
     return lines;
 }
 
-std::vector<std::string> AssembledProgramLines(std::string_view source, AfterInstall after,
-                                               Protection protection) {
+std::vector<std::string> AssembledProgramLines(std::string_view source, Protection protection,
+                                               AfterInstall after) {
     std::vector<std::string> program;
     for (std::string& line : ProgramSourceLines(source, protection)) {
         if (std::optional<std::string> name = MarkerName(line, "COMMON")) {
@@ -179,10 +179,6 @@ std::vector<std::string> AssembledProgramLines(std::string_view source, AfterIns
         lines.push_back(std::move(line));
     }
     return lines;
-}
-
-std::string_view AfterInstallValue(AfterInstall after) {
-    return after == AfterInstall::KeepInstaller ? "keep" : "delete";
 }
 
 std::size_t ReplaceMarker(std::string& text, std::string_view marker, std::string_view value) {

@@ -22,13 +22,11 @@ std::vector<std::string> ProgramSourceLines(std::string_view source,
 // part of common.php, the gate's functions in place of the line "/*@GATE@*/" in a protected
 // installer (nothing in an open one), the two pictures laid out like a file entry's text in
 // place of @LOADING_IMAGE@ and @LOGO_IMAGE@, the product page in place of @PRODUCT_PAGE@ and
-// `after` ('delete' or 'keep') in place of @AFTER_INSTALL@. Throws std::logic_error for a part
-// that common.php does not hold.
-std::vector<std::string> AssembledProgramLines(std::string_view source, AfterInstall after,
-                                               Protection protection);
-
-// The value of the programs' $AFTER_INSTALL: 'delete' or 'keep'.
-std::string_view AfterInstallValue(AfterInstall after);
+// what the installer does after installing (AfterInstallValue) in place of @AFTER_INSTALL@.
+// Throws std::logic_error for a part that common.php does not hold.
+std::vector<std::string> AssembledProgramLines(
+    std::string_view source, Protection protection,
+    AfterInstall after = AfterInstall::DeleteInstaller);
 
 // Each occurrence of `marker` in `text` replaced by `value`; returns how many there were.
 std::size_t ReplaceMarker(std::string& text, std::string_view marker, std::string_view value);

@@ -55,9 +55,9 @@ TEST_F(CliTest, OpenInstallersAreAsBeforeInEveryLayout) {
     } cases[] = {
         {"", "site_qLp.php", "cc04d68c82e252456ffb2d81679194e61c933ab512b06865a49e89b3950d323f"},
         {"--large", "site_qLp.php",
-         "3e275c6c792b49c2928d017b6f5b9bca77ca8abe77be5e8a38f6c7bbb405967e"},
+         "7fdf6966eae02ab3b18595d242db449d9ffa8694f6af6d2a516d2917fda24fa2"},
         {"--data-file", "site_qLp.php",
-         "c9bfd03f5bad24db7f4f533ded9ce4d3746a5813e85d8b81d540e95c0f48367e"},
+         "1623115036a82ac1adda90e46706cb5a13d18728b024ac5ecde0a121b6c50f2e"},
         {"--data-file", "site_qLp-data.php",
          "6eccd1556493ee910a141813db7412507dc7426cff3abca9021f5dca8b597b67"},
     };

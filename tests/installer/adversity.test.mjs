@@ -9,9 +9,11 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-    bytes, holdAt, makeInstaller, startPhpServer, tempDir, text, writeTree,
+    bytes, closing, holdAt, makeInstaller, startPhpServer, tempDir, text, writeTree,
 } from './support.mjs';
 
+// What a stepped installation that deleted its installer ends with, as the ordinary one does.
+const deleted = `<p><b>${closing.deleted}</b></p>`;
 const asRoot = process.getuid() === 0;
 // As root every file is writable: the server then runs as nobody.
 const nobody = 65534;
@@ -260,7 +262,7 @@ test('stepped: a stopped installation shows no source over HTTP and leaves nothi
     // Started again: told to wait while the stopped one may still go on, then it takes over.
     const again = await steppedRun(base);
     assert.match(again.waits[0], /^Another installation is running/);
-    assert.equal(again.progress, ok('config.php') + ok('index.php') + '\nDone. Now redirecting to index.php...</pre>');
+    assert.equal(again.progress, ok('config.php') + ok('index.php') + '\nDone. Now redirecting to index.php...</pre>' + deleted);
     assert.ok(fs.readFileSync(path.join(root, 'config.php')).equals(config));
     assert.deepEqual(leftovers(root), []);
 });
@@ -282,7 +284,7 @@ test('stepped: two installations at once give one, byte for byte', async (t) => 
     // Started while the first runs or once it has ended: it waits, or finds the installer gone.
     const two = await steppedRun(base);
     const first = await one;
-    assert.equal(first.progress, ok('big.bin') + ok('index.php') + '\nDone. Now redirecting to index.php...</pre>');
+    assert.equal(first.progress, ok('big.bin') + ok('index.php') + '\nDone. Now redirecting to index.php...</pre>' + deleted);
     assert.ok(two.gone || /has ended/.test(two.progress), two.progress);
     assert.ok(!/NOT OK|Extracting/.test(two.progress), two.progress);
     assert.ok(fs.readFileSync(path.join(root, 'big.bin')).equals(big));
@@ -306,7 +308,7 @@ test('stepped: a step asked for again after its file was renamed into place writ
     const response = await fetch(`${base}/install.php?action=step&${state}`);
     const body = text(Buffer.from(await response.arrayBuffer()));
     // The step ends what the earlier one began: data.bin's line goes on.
-    assert.equal(body, ' [ ok ]\n' + ok('index.php') + '\nDone. Now redirecting to index.php...</pre><!--QP-END-->');
+    assert.equal(body, ' [ ok ]\n' + ok('index.php') + '\nDone. Now redirecting to index.php...</pre>' + deleted + '<!--QP-END-->');
     assert.ok(fs.readFileSync(path.join(root, 'data.bin')).equals(files['data.bin']));
     assert.deepEqual(leftovers(root), []);
 });
@@ -320,7 +322,7 @@ test('stepped: an installer whose name holds "#", " " and "%" names its steps by
     const { base } = await startPhpServer(t, root, { ini: ['max_execution_time=1', ...hold.ini], env: hold.env });
     let steps = 0;
     const { progress } = await steppedRun(base, { name: 'in#stall 100%.php', onStep: () => ++steps });
-    assert.equal(progress, ok('big.bin') + ok('index.php') + '\nDone. Now redirecting to index.php...</pre>');
+    assert.equal(progress, ok('big.bin') + ok('index.php') + '\nDone. Now redirecting to index.php...</pre>' + deleted);
     assert.ok(steps >= 1, 'the chain went on at an address that the installer named');
     assert.ok(fs.readFileSync(path.join(root, 'big.bin')).equals(files['big.bin']));
 });

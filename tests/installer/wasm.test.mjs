@@ -12,7 +12,7 @@ import { LegacyPHPVersions, PHP, SupportedPHPVersions } from '@php-wasm/universa
 import { loadNodeRuntime } from '@php-wasm/node';
 
 import {
-    bytes, dataFileNames, dispositionPattern, entryNames, expectedInstall, expectedPage, htmlForm,
+    bytes, closing, dataFileNames, dispositionPattern, entryNames, expectedInstall, expectedPage, htmlForm,
     logoImage, makeInstaller, text, writeTree,
 } from './support.mjs';
 
@@ -276,7 +276,7 @@ for (const version of versions) for (const layout of steppedLayouts) {
 
         const progress = await runSteps(php);
         assert.ok(progress.endsWith(`Done. Now redirecting to ${htmlForm(firstFile)}...</pre>` +
-                                    '<!--QP-END-->'), progress);
+                                    `<p><b>${closing.deleted}</b></p><!--QP-END-->`), progress);
         const all = { ...projectFiles, 'big/random.bin': largeFile };
         assert.equal((progress.match(/\.\.\. \[ ok \]\n/g) || []).length,
                      Object.keys(all).length);

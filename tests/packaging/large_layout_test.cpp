@@ -41,7 +41,7 @@ TEST(LargeScriptStart, ProgramBeforeTheDataAndNothingParsedAfterIt) {
                                                AfterInstall::KeepInstaller);
     EXPECT_EQ(start,
               "<?php\r\n$PROJ_NAME = 'Tom\\'s';\r\n$PROJ_INDEX = 'sub/start.php';\r\n"
-              "$PROJ_KEEP = true;\r\necho 1;\r\n__halt_compiler();\r\n");
+              "$AFTER_INSTALL = 'keep';\r\necho 1;\r\n__halt_compiler();\r\n");
 }
 
 TEST(LargeProgram, CarriesThePicturesAndNoPlaceholder) {

@@ -135,7 +135,7 @@ TEST(GateProgram, ProtectedProgramsParse) {
     WriteFile(dir / "ordinary.php",
               head + gate +
                   JoinLines(CodeBlockLines(AfterInstall::DeleteInstaller, Protection::Password)));
-    WriteFile(dir / "stepped.php", head + "$PROJ_KEEP = false;\r\n" + gate +
+    WriteFile(dir / "stepped.php", head + "$AFTER_INSTALL = 'delete';\r\n" + gate +
                                        JoinLines(LargeProgramLines(Protection::Password)) +
                                        "__halt_compiler();\r\n");
     for (const char* name : {"ordinary.php", "stepped.php"}) {

@@ -1,34 +1,24 @@
 <?php
-/*@IMAGES@*/
+# The program of the installers installed in steps (one file, or program and data files),
+# which follows the project variables and $AFTER_INSTALL ('delete' or 'keep'). The build embeds
+# it as it does code_block.php, with the same notes left out, the same parts of common.php and
+# the same marks and fillings; its data follows the line __halt_compiler() that the writer ends
+# it with. It has to run on every PHP from 5.2 on.
+/*@COMMON images@*/
 
-// The ordinary installer's own functions, put in here by the build.
-/*@FUNCTION HtmlForm@*/
-/*@FUNCTION ScriptForm@*/
-/*@FUNCTION ForceDirectories@*/
-/*@FUNCTION Image@*/
-/*@FUNCTION UnsafeName@*/
-/*@FUNCTION SameFile@*/
-/*@FUNCTION UrlForm@*/
-/*@FUNCTION TempGuard@*/
-/*@FUNCTION TempName@*/
-/*@FUNCTION RemoveFile@*/
-/*@FUNCTION PathBelow@*/
-/*@FUNCTION FolderIsSafe@*/
-/*@FUNCTION TargetMode@*/
-/*@FUNCTION OpenTemp@*/
-/*@FUNCTION PlaceFile@*/
-/*@FUNCTION LockName@*/
-/*@FUNCTION TakeLock@*/
-/*@FUNCTION ReleaseLock@*/
-/*@FUNCTION IsGetRequest@*/
-/*@FUNCTION FunctionUsable@*/
-/*@FUNCTION MissingFunction@*/
-/*@FUNCTION MissingFunctionText@*/
-/*@FUNCTION TargetProblem@*/
-/*@FUNCTION FolderProblem@*/
-/*@FUNCTION TargetProblemText@*/
-/*@FUNCTION LockProblemText@*/
-/*@FUNCTION PlainAnswers@*/
+/*@COMMON text@*/
+
+/*@COMMON files@*/
+
+/*@COMMON lock@*/
+
+/*@COMMON server@*/
+
+/*@COMMON request@*/
+
+/*@COMMON same@*/
+
+/*@COMMON answers@*/
 /*@GATE@*/
 
 // All 32 bits set, whatever the size of PHP's integers.
@@ -539,35 +529,38 @@ function FirstBytes(&$d, $head, $size) {
 	return substr((string) base64_decode((string) DataLine($d, 200), true), 0, strlen(TempGuard()));
 }
 
-// One step of the installation: decodes from where the last step stopped until the time is
-// up, then names where the next one starts. A step that dies leaves nothing in place that
-// was not checked, so running it again from the same state is safe. One installation runs at
-// a time: the steps of another page wait until it has ended, or take over once its steps stop.
-function InstallStep() {
-	global $PROJ_INDEX, $PROJ_KEEP, $LOCK, $TOKEN;
-	PlainAnswers();
+// The functions a step calls, which a server may have disabled: a step without one of them
+// stops before it writes anything.
+function CheckStepFunctions() {
 	$missing = MissingFunction(array('fopen', 'fclose', 'fwrite', 'fread', 'fgets', 'fflush', 'fseek', 'ftell', 'ftruncate', 'feof', 'rewind', 'fstat', 'flock', 'rename', 'unlink', 'mkdir', 'realpath', 'is_link', 'file_exists', 'is_file', 'is_dir', 'is_readable', 'is_writable', 'filesize', 'fileperms', 'stat', 'clearstatcache', 'pathinfo', 'base64_decode', 'crc32', 'microtime', 'ini_get', 'register_shutdown_function'));
 	if ($missing !== '') {
 		Abort('', "\n" . MissingFunctionText($missing));
 	}
-	register_shutdown_function('ReportStepFailure');
-	$started = microtime(true);
-	$budget = StepBudget();
+}
+
+// Where the last step stopped, as its address names it: the data file and offset whose lines
+// are summed (sv, sum, crc), the entry whose target is checked (scan), the entry being written
+// (head, its line; at, the next data line; done, its bytes written; chk, its bytes summed) and
+// the entries written so far (n).
+function StepState() {
+	$state = array();
+	foreach (array('scan' => -1, 'at' => -1, 'head' => -1, 'done' => 0, 'chk' => -1, 'sv' => -1, 'sum' => -1, 'n' => 0) as $key => $none) {
+		$state[$key] = isset($_GET[$key]) ? (int) $_GET[$key] : $none;
+	}
+	$state['crc'] = isset($_GET['crc']) ? CrcFromHex($_GET['crc']) : 0;
+	return $state;
+}
+
+// The lock for this step, and the chain it belongs to: a step of another page's chain, or
+// one that another step holds the lock for, waits; a new installation starts from the
+// beginning, taking over from a page whose steps stopped.
+function JoinChain(&$state) {
+	global $LOCK, $TOKEN;
 	$TOKEN = isset($_GET['tok']) ? (string) $_GET['tok'] : '';
 	// The page names its chain from the first step on, so that it knows its own step again
 	// when that one dies and is asked for once more.
 	$fresh = isset($_GET['new']) && strlen($TOKEN) == 32 && strspn($TOKEN, '0123456789abcdef') == 32;
-	$scan = isset($_GET['scan']) ? (int) $_GET['scan'] : -1;
-	$at = isset($_GET['at']) ? (int) $_GET['at'] : -1;
-	$head = isset($_GET['head']) ? (int) $_GET['head'] : -1;
-	$done = isset($_GET['done']) ? (int) $_GET['done'] : 0;
-	$chk = isset($_GET['chk']) ? (int) $_GET['chk'] : -1;
-	$crc = isset($_GET['crc']) ? CrcFromHex($_GET['crc']) : 0;
-	$sv = isset($_GET['sv']) ? (int) $_GET['sv'] : -1;
-	$sum = isset($_GET['sum']) ? (int) $_GET['sum'] : -1;
-	$count = isset($_GET['n']) ? (int) $_GET['n'] : 0;
 	$running = 'Another installation is running. This page waits for it to end...';
-
 	$LOCK = TakeLock();
 	if ($LOCK === null) {
 		Abort('', "\n" . LockProblemText());
@@ -577,9 +570,9 @@ function InstallStep() {
 		if ($TOKEN === '' || $fresh) {
 			Wait($running, array());
 		}
-		$state = $_GET;
-		unset($state['action']);
-		Wait('', $state);
+		$again = $_GET;
+		unset($again['action']);
+		Wait('', $again);
 	}
 	$record = ReadRecord($LOCK);
 	$own = $record && $record[0] === $TOKEN;
@@ -602,8 +595,8 @@ function InstallStep() {
 		if (!$fresh) {
 			$TOKEN = md5(uniqid('', true) . mt_rand());
 		}
-		$at = $head = $chk = $scan = $sv = -1;
-		$count = 0;
+		$state['at'] = $state['head'] = $state['chk'] = $state['scan'] = $state['sv'] = -1;
+		$state['n'] = 0;
 	} else if (!$record) {
 		// A step of no installation that runs here: it changes nothing, and the lock file it
 		// made goes.
@@ -612,237 +605,304 @@ function InstallStep() {
 	} else if (!$own) {
 		Wait('Another installation has taken over from this one. This page waits for it to end...', array());
 	}
+}
 
+// Every data file and every target checked before the first file is written, step by step;
+// then the state names the first entry.
+function CheckBeforeWriting(&$d, &$state, $started, $budget) {
+	if ($state['scan'] < 0) {
+		if ($state['sv'] < 0) {
+			DataCheck($d);
+			$state['sv'] = 0;
+			$state['sum'] = -1;
+			$state['crc'] = 0;
+		}
+		if (!SumVolumes($d, $state['sv'], $state['sum'], $state['crc'], $started, $budget)) {
+			NextStep(array('sv' => $state['sv'], 'sum' => $state['sum'], 'crc' => CrcHex($state['crc'])), '');
+		}
+		$state['scan'] = $d['bases'][0];
+	}
+	$state['scan'] = ScanTargets($d, $state['scan'], $started, $budget);
+	if ($state['scan'] >= 0) {
+		NextStep(array('scan' => $state['scan']), '');
+	}
+	$state['at'] = $d['bases'][0];
+}
+
+// The entry to write: the next one, logged, or the one an earlier step was writing; false
+// at the closing line, once every entry is written.
+function StepEntry(&$d, &$state, $started, $budget) {
+	if ($state['head'] >= 0) {
+		DataSeek($d, $state['head']);
+		$entry = ParseEntry(DataLine($d, 16384));
+		if ($entry === false) {
+			Abort('');
+		}
+		return $entry;
+	}
+	if (microtime(true) - $started > $budget) {
+		NextStep(array('at' => $state['at'], 'n' => $state['n']), '');
+	}
+	DataSeek($d, $state['at']);
+	do {
+		$state['head'] = DataTell($d);
+		$line = DataLine($d, 16384);
+	} while ($line === '');
+	if ($line === false) {
+		echo 'The installer ends before its last file.';
+		Abort('');
+	}
+	if (substr($line, 0, 4) === 'END ') {
+		if ($line !== 'END ' . $state['n']) {
+			echo 'The installer ends before its last file.';
+			Abort('');
+		}
+		return false;
+	}
+	$entry = ParseEntry($line);
+	if ($entry === false) {
+		echo 'Extracting ' . HtmlForm($line) . '...';
+		Abort('');
+	}
+	echo ($entry[1] < 0 ? 'Making folder ' : 'Extracting ') . HtmlForm($entry[0]) . '...';
+	$state['done'] = 0;
+	$state['chk'] = -1;
+	$state['at'] = DataTell($d);
+	return $entry;
+}
+
+// An empty folder of the project, made where nothing stands in its way.
+function MakeEntryFolder($name) {
+	if (!FolderIsSafe($name) || !ForceDirectories($name) || !FolderIsSafe($name)) {
+		Abort('');
+	}
+	echo " [ ok ]\n";
+}
+
+// The folder of a file, made; its temporary's name. Nothing is made or written through a
+// link, and nothing replaces what may not be.
+function PrepareTarget($d, $name) {
+	// A file of the installer's own name would take its place, and the next step would run
+	// the project's file instead.
+	if (SameFile($name, __FILE__)) {
+		Abort('', "\nRename this installation script, then run it again: the project has a file of its name.");
+	}
+	if (IsDataFile($d, $name)) {
+		Abort('', "\nThe project has a file of the name of a data file of this installer: pack it under another project name.");
+	}
+	$info = pathinfo($name);
+	if (!FolderIsSafe($info['dirname'])) {
+		Abort('');
+	}
+	ForceDirectories($info['dirname']);
+	if (!FolderIsSafe($info['dirname']) || TargetMode($name) === false) {
+		Abort('');
+	}
+	return TempName($name);
+}
+
+// The state's entry's line once more, so that its data is read again from the start.
+function RestartEntry(&$d, &$state) {
+	DataSeek($d, $state['head']);
+	DataLine($d, 16384);
+	$state['at'] = DataTell($d);
+	$state['done'] = 0;
+}
+
+// Decodes the entry's data into its temporary until the time is up or the file is whole;
+// then its first bytes start the checksum.
+function DecodeEntry(&$d, &$state, $entry, $temp, $started, $budget) {
+	$size = $entry[1];
+	$head = $state['head'];
+	$guard = strlen(TempGuard());
+	// The earlier step's bytes stay only where they all are; beyond them may lie what a
+	// step that died wrote. The guard stands in place of the first bytes.
+	$keep = $state['done'] > $guard ? $state['done'] : $guard;
+	clearstatcache();
+	$out = false;
+	if ($state['done'] > 0 && !is_link($temp) && is_file($temp) && filesize($temp) >= $keep) {
+		$out = fopen($temp, 'r+b');
+		if ($out && (!ftruncate($out, $keep) || fseek($out, $keep) !== 0)) {
+			fclose($out);
+			$out = false;
+		}
+	}
+	if (!$out) {
+		if ($state['done'] > 0) {
+			RestartEntry($d, $state);
+		}
+		$state['done'] = 0;
+		WriteRecord($temp);
+		$out = OpenTemp($temp);
+	}
+	if (!$out) {
+		Abort($temp);
+	}
+	$at = $state['at'];
+	$done = $state['done'];
+	DataSeek($d, $at);
+	while ($done < $size) {
+		if (microtime(true) - $started > $budget) {
+			if (!fclose($out)) {
+				Abort($temp);
+			}
+			NextStep(array('at' => $at, 'head' => $head, 'done' => $done, 'n' => $state['n']), $temp);
+		}
+		// A few hundred lines at a time: whole lines hold whole groups of three bytes.
+		$text = '';
+		$expected = 0;
+		for ($k = 0; $k < 256 && $done + $expected < $size; $k++) {
+			$line = DataLine($d, 200);
+			$length = LineLength($size, $done + $expected);
+			if ($line === false || strlen($line) !== $length) {
+				fclose($out);
+				Abort($temp);
+			}
+			$text .= $line;
+			$left = $size - $done - $expected;
+			$expected += $left < 57 ? $left : 57;
+		}
+		$data = base64_decode($text, true);
+		if ($data === false || strlen($data) !== $expected) {
+			fclose($out);
+			Abort($temp);
+		}
+		$skip = $done < $guard ? min($guard - $done, $expected) : 0;
+		if ($skip > 0) {
+			$data = (string) substr($data, $skip);
+		}
+		if (fwrite($out, $data) !== strlen($data)) {
+			fclose($out);
+			Abort($temp);
+		}
+		$done += $expected;
+		$at = DataTell($d);
+	}
+	if (!fclose($out)) {
+		Abort($temp);
+	}
+	$state['at'] = $at;
+	$state['done'] = $done;
+	$first = FirstBytes($d, $head, $size);
+	$state['chk'] = strlen($first);
+	$state['crc'] = crc32($first) & Mask32();
+}
+
+// Sums the bytes of the temporary on the disk, not those the step meant to write, until the
+// time is up or all are summed; false where the temporary is gone.
+function SumTemp(&$state, $size, $temp, $started, $budget) {
+	clearstatcache();
+	if (is_link($temp) || !is_file($temp)) {
+		return false;
+	}
+	$in = fopen($temp, 'rb');
+	if (!$in || fseek($in, $state['chk']) !== 0) {
+		Abort($temp);
+	}
+	while ($state['chk'] < $size) {
+		if (microtime(true) - $started > $budget) {
+			fclose($in);
+			NextStep(array('at' => $state['at'], 'head' => $state['head'], 'done' => $state['done'], 'chk' => $state['chk'],
+				'crc' => CrcHex($state['crc']), 'n' => $state['n']), $temp);
+		}
+		$piece = fread($in, $size - $state['chk'] < 1048576 ? $size - $state['chk'] : 1048576);
+		if ($piece === false || $piece === '') {
+			fclose($in);
+			Abort($temp);
+		}
+		$state['crc'] = crc32(CrcBridge($state['crc']) . $piece) & Mask32();
+		$state['chk'] += strlen($piece);
+	}
+	fclose($in);
+	return true;
+}
+
+// Renamed into place only once complete and checked: a good file is never replaced by part
+// of one. The permission bits and the time of change the packing machine gave, where this
+// server allows them; a file that was here keeps the bits it had, and the bits that would run
+// the file as its owner are never set.
+function PlaceEntry(&$d, $state, $entry, $temp) {
+	$name = $entry[0];
+	$existing = TargetMode($name);
+	if ($state['crc'] !== $entry[2] || !PlaceFile($temp, $name, FirstBytes($d, $state['head'], $entry[1]), $entry[1], $existing)) {
+		Abort($temp);
+	}
+	if ($entry[3] >= 0 && $existing === -1 && FunctionUsable('chmod')) {
+		@chmod($name, $entry[3] & 0777);
+	}
+	if ($entry[4] >= 0 && FunctionUsable('touch')) {
+		@touch($name, $entry[4]);
+	}
+	echo " [ ok ]\n";
+}
+
+// Writes the entries from where the state stands until the time is up, or to the closing
+// line.
+function WriteEntries(&$d, &$state, $started, $budget) {
+	while (($entry = StepEntry($d, $state, $started, $budget)) !== false) {
+		$name = $entry[0];
+		if (UnsafeName($name, DIRECTORY_SEPARATOR)) {
+			Abort('');
+		}
+		if ($entry[1] < 0) {
+			MakeEntryFolder($name);
+		} else {
+			$temp = PrepareTarget($d, $name);
+			if ($state['chk'] < 0) {
+				DecodeEntry($d, $state, $entry, $temp, $started, $budget);
+			}
+			// A step that died after the rename left no temporary: the file is written again.
+			if (!SumTemp($state, $entry[1], $temp, $started, $budget)) {
+				RestartEntry($d, $state);
+				$state['chk'] = -1;
+				continue;
+			}
+			PlaceEntry($d, $state, $entry, $temp);
+		}
+		$state['n']++;
+		$state['head'] = -1;
+		$state['chk'] = -1;
+	}
+}
+
+// Every file is written: the installer goes, unless it is to stay, and says so.
+function EndInstallation($d) {
+	global $PROJ_INDEX, $AFTER_INSTALL, $LOCK;
+	$replaced = false;
+	// The data files first: a program left without them does no harm, and one that keeps a
+	// data file stays beside it, asking to be deleted.
+	if ($AFTER_INSTALL != 'keep' && !DataDelete($d)) {
+		$AFTER_INSTALL = 'keep';
+	}
+	/*@COMMON closing@*/
+	ReleaseLock($LOCK, true);
+	die('<!--QP-END-->');
+}
+
+// One step of the installation: decodes from where the last step stopped until the time is
+// up, then names where the next one starts. A step that dies leaves nothing in place that
+// was not checked, so running it again from the same state is safe. One installation runs at
+// a time: the steps of another page wait until it has ended, or take over once its steps stop.
+function InstallStep() {
+	PlainAnswers();
+	CheckStepFunctions();
+	register_shutdown_function('ReportStepFailure');
+	$started = microtime(true);
+	$budget = StepBudget();
+	$state = StepState();
+	JoinChain($state);
 	$d = DataOpen();
 	if (!$d) {
 		Abort('');
 	}
-	if ($at < 0) {
-		// Every data file and every target checked before the first file is written.
-		if ($scan < 0) {
-			if ($sv < 0) {
-				DataCheck($d);
-				$sv = 0;
-				$sum = -1;
-				$crc = 0;
-			}
-			if (!SumVolumes($d, $sv, $sum, $crc, $started, $budget)) {
-				NextStep(array('sv' => $sv, 'sum' => $sum, 'crc' => CrcHex($crc)), '');
-			}
-			$scan = $d['bases'][0];
-		}
-		$scan = ScanTargets($d, $scan, $started, $budget);
-		if ($scan >= 0) {
-			NextStep(array('scan' => $scan), '');
-		}
-		$at = $d['bases'][0];
+	if ($state['at'] < 0) {
+		CheckBeforeWriting($d, $state, $started, $budget);
 	}
-	$guard = strlen(TempGuard());
-	$temp = '';
-	while (true) {
-		if ($head < 0) {
-			if (microtime(true) - $started > $budget) {
-				NextStep(array('at' => $at, 'n' => $count), '');
-			}
-			DataSeek($d, $at);
-			do {
-				$head = DataTell($d);
-				$line = DataLine($d, 16384);
-			} while ($line === '');
-			if ($line === false) {
-				echo 'The installer ends before its last file.';
-				Abort('');
-			}
-			if (substr($line, 0, 4) === 'END ') {
-				if ($line !== 'END ' . $count) {
-					echo 'The installer ends before its last file.';
-					Abort('');
-				}
-				break;
-			}
-			$entry = ParseEntry($line);
-			if ($entry === false) {
-				echo 'Extracting ' . HtmlForm($line) . '...';
-				Abort('');
-			}
-			echo ($entry[1] < 0 ? 'Making folder ' : 'Extracting ') . HtmlForm($entry[0]) . '...';
-			$done = 0;
-			$chk = -1;
-			$at = DataTell($d);
-		} else {
-			DataSeek($d, $head);
-			$entry = ParseEntry(DataLine($d, 16384));
-			if ($entry === false) {
-				Abort('');
-			}
-		}
-		list($name, $size, $want) = $entry;
-		if (UnsafeName($name, DIRECTORY_SEPARATOR)) {
-			Abort('');
-		}
-		if ($size < 0) {
-			if (!FolderIsSafe($name) || !ForceDirectories($name) || !FolderIsSafe($name)) {
-				Abort('');
-			}
-			echo " [ ok ]\n";
-			$count++;
-			$head = -1;
-			continue;
-		}
-		// A file of the installer's own name would take its place, and the next step would run
-		// the project's file instead.
-		if (SameFile($name, __FILE__)) {
-			Abort('', "\nRename this installation script, then run it again: the project has a file of its name.");
-		}
-		if (IsDataFile($d, $name)) {
-			Abort('', "\nThe project has a file of the name of a data file of this installer: pack it under another project name.");
-		}
-		// Nothing is made or written through a link, and nothing replaces what may not be.
-		$info = pathinfo($name);
-		if (!FolderIsSafe($info['dirname'])) {
-			Abort('');
-		}
-		ForceDirectories($info['dirname']);
-		if (!FolderIsSafe($info['dirname']) || TargetMode($name) === false) {
-			Abort('');
-		}
-		$temp = TempName($name);
-
-		if ($chk < 0) {
-			// The earlier step's bytes stay only where they all are; beyond them may lie what a
-			// step that died wrote. The guard stands in place of the first bytes.
-			$keep = $done > $guard ? $done : $guard;
-			clearstatcache();
-			$out = false;
-			if ($done > 0 && !is_link($temp) && is_file($temp) && filesize($temp) >= $keep) {
-				$out = fopen($temp, 'r+b');
-				if ($out && (!ftruncate($out, $keep) || fseek($out, $keep) !== 0)) {
-					fclose($out);
-					$out = false;
-				}
-			}
-			if (!$out) {
-				if ($done > 0) {
-					DataSeek($d, $head);
-					DataLine($d, 16384);
-					$at = DataTell($d);
-				}
-				$done = 0;
-				WriteRecord($temp);
-				$out = OpenTemp($temp);
-			}
-			if (!$out) {
-				Abort($temp);
-			}
-			DataSeek($d, $at);
-			while ($done < $size) {
-				if (microtime(true) - $started > $budget) {
-					if (!fclose($out)) {
-						Abort($temp);
-					}
-					NextStep(array('at' => $at, 'head' => $head, 'done' => $done, 'n' => $count), $temp);
-				}
-				// A few hundred lines at a time: whole lines hold whole groups of three bytes.
-				$text = '';
-				$expected = 0;
-				for ($k = 0; $k < 256 && $done + $expected < $size; $k++) {
-					$line = DataLine($d, 200);
-					$length = LineLength($size, $done + $expected);
-					if ($line === false || strlen($line) !== $length) {
-						fclose($out);
-						Abort($temp);
-					}
-					$text .= $line;
-					$left = $size - $done - $expected;
-					$expected += $left < 57 ? $left : 57;
-				}
-				$data = base64_decode($text, true);
-				if ($data === false || strlen($data) !== $expected) {
-					fclose($out);
-					Abort($temp);
-				}
-				$skip = $done < $guard ? min($guard - $done, $expected) : 0;
-				if ($skip > 0) {
-					$data = (string) substr($data, $skip);
-				}
-				if (fwrite($out, $data) !== strlen($data)) {
-					fclose($out);
-					Abort($temp);
-				}
-				$done += $expected;
-				$at = DataTell($d);
-			}
-			if (!fclose($out)) {
-				Abort($temp);
-			}
-			$first = FirstBytes($d, $head, $size);
-			$chk = strlen($first);
-			$crc = crc32($first) & Mask32();
-		}
-
-		// The checksum is taken of the bytes on the disk, not of those the step meant to write.
-		// A step that died after the rename left no temporary: the file is written again.
-		clearstatcache();
-		if (is_link($temp) || !is_file($temp)) {
-			DataSeek($d, $head);
-			DataLine($d, 16384);
-			$at = DataTell($d);
-			$done = 0;
-			$chk = -1;
-			continue;
-		}
-		$in = fopen($temp, 'rb');
-		if (!$in || fseek($in, $chk) !== 0) {
-			Abort($temp);
-		}
-		while ($chk < $size) {
-			if (microtime(true) - $started > $budget) {
-				fclose($in);
-				NextStep(array('at' => $at, 'head' => $head, 'done' => $done, 'chk' => $chk,
-					'crc' => CrcHex($crc), 'n' => $count), $temp);
-			}
-			$piece = fread($in, $size - $chk < 1048576 ? $size - $chk : 1048576);
-			if ($piece === false || $piece === '') {
-				fclose($in);
-				Abort($temp);
-			}
-			$crc = crc32(CrcBridge($crc) . $piece) & Mask32();
-			$chk += strlen($piece);
-		}
-		fclose($in);
-		// Renamed into place only once complete and checked: a good file is never replaced by
-		// part of one.
-		$existing = TargetMode($name);
-		if ($crc !== $want || !PlaceFile($temp, $name, FirstBytes($d, $head, $size), $size, $existing)) {
-			Abort($temp);
-		}
-		// The permission bits and the time of change the packing machine gave, where this
-		// server allows them; a file that was here keeps the bits it had, and the bits that
-		// would run the file as its owner are never set.
-		if ($entry[3] >= 0 && $existing === -1 && FunctionUsable('chmod')) {
-			@chmod($name, $entry[3] & 0777);
-		}
-		if ($entry[4] >= 0 && FunctionUsable('touch')) {
-			@touch($name, $entry[4]);
-		}
-		echo " [ ok ]\n";
-		$temp = '';
-		$count++;
-		$head = -1;
-		$chk = -1;
-	}
+	WriteEntries($d, $state, $started, $budget);
 	DataClose($d);
 #+gate 	GateStep(true);
-	// The data files first: a program left without them does no harm.
-	$deleted = !$PROJ_KEEP && DataDelete($d) && @unlink(__FILE__);
-	ReleaseLock($LOCK, true);
-	echo "\nDone. Now redirecting to " . HtmlForm($PROJ_INDEX) . '...</pre>';
-	if (!$deleted) {
-		echo '<p><b>PLEASE DELETE THIS INSTALLATION SCRIPT NOW!!!</b></p>';
-	}
-	die('<!--QP-END-->');
+	EndInstallation($d);
 }
-
 $action = $_GET['action'];
 $PHP_SELF = $_SERVER['PHP_SELF'];
 
@@ -977,7 +1037,7 @@ step('<?php echo ScriptForm(UrlForm($PHP_SELF)); ?>?action=step&new=1&tok=' + ch
 
 if (!$action) {
 ?>
-/*@PAGE@*/
+/*@COMMON page@*/
 <?php
 }
 // The writer ends the program here with __halt_compiler(); the data follows it.
