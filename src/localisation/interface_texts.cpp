@@ -85,17 +85,63 @@ std::vector<InterfaceText> InterfaceTexts() {
                 add(line, TextKind::CodeBlock, "compressed installer script: program line");
         }
     }
+    // The stepped program's own lines that show a text are translated; those it shares with
+    // the ordinary program, listed above, stay as the ordinary installer has them.
+    const auto stepped = [](const std::string& line) {
+        return ShowsText(line) ? TextKind::StepsText : TextKind::CodeBlock;
+    };
     for (Protection protection : {Protection::None, Protection::Password}) {
         for (const std::string& line : LargeProgramLines(protection))
-            add(line, TextKind::CodeBlock, "stepped installer script: program line");
+            add(line, stepped(line), "stepped installer script: program line");
         for (const std::string& line : CompressedLargeProgramLines(protection))
-            add(line, TextKind::CodeBlock, "compressed stepped installer script: program line");
+            add(line, stepped(line), "compressed stepped installer script: program line");
     }
     return list;
 }
 
+bool ShowsText(std::string_view line) {
+    if (line.find("strpos(") != std::string_view::npos ||
+        line.find("<?php") != std::string_view::npos)
+        return false;
+    char quote = 0;
+    int words = 0;  // of the literal's current run of words
+    bool inWord = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote == 0) {
+            if (c == '\'' || c == '"')
+                quote = c, words = 0, inWord = false;
+            continue;
+        }
+        if (c == '\\') {
+            ++i;
+            inWord = false;
+            continue;
+        }
+        if (c == quote) {
+            quote = 0;
+            continue;
+        }
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (letter && !inWord) {
+            inWord = true;
+            if (++words >= 3)
+                return true;
+        } else if (!letter && inWord) {
+            inWord = false;
+            // Words run on through one blank only.
+            if (c != ' ' || i + 1 >= line.size() || line[i + 1] == ' ')
+                words = 0;
+        } else if (!letter) {
+            words = 0;
+        }
+    }
+    return false;
+}
+
 bool ShippedCatalogsTranslate(TextKind kind) {
-    return kind == TextKind::Interface || kind == TextKind::Framework || kind == TextKind::Toolkit;
+    return kind == TextKind::Interface || kind == TextKind::Framework ||
+           kind == TextKind::Toolkit || kind == TextKind::StepsText;
 }
 
 bool IsCFormat(const std::string& text) {

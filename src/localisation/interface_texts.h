@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packaging/run_texts.h"
@@ -46,6 +47,7 @@ enum class TextKind {
     WebAddress,    // likewise
     ScriptHeader,  // lines of every installer script; likewise
     CodeBlock,     // likewise
+    StepsText,     // a line of the stepped installer's alone that shows a text: translated
 };
 
 struct InterfaceText {
@@ -56,6 +58,10 @@ struct InterfaceText {
 
 // Every text that passes through the lookup, each once, in a stable order.
 std::vector<InterfaceText> InterfaceTexts();
+
+// Whether a program line shows the person who installs a text (a literal of three words or
+// more), other than one that it looks for in PHP's messages (strpos) or PHP that it holds.
+bool ShowsText(std::string_view line);
 
 // Whether the shipped catalogs translate texts of this kind.
 bool ShippedCatalogsTranslate(TextKind kind);

@@ -23,6 +23,10 @@ const char* KindNote(TextKind kind) {
         case TextKind::CodeBlock:
             return "goes into every installer script as a whole line; the shipped catalogs "
                    "keep it";
+        case TextKind::StepsText:
+            return "goes into stepped installer scripts as a whole line: translate the texts in "
+                   "quotes only, keep the code, the marks <!--QP-...--> and [ NOT OK - ABORTING ], "
+                   "and write letters outside ASCII as HTML references (&auml;)";
         default:
             return nullptr;
     }
@@ -55,8 +59,9 @@ int main(int argc, char** argv) {
         out << "\n#. " << entry.where << "\n";
         if (const char* note = KindNote(entry.kind))
             out << "#. " << note << "\n";
-        const bool programText =
-            entry.kind == TextKind::ScriptHeader || entry.kind == TextKind::CodeBlock;
+        const bool programText = entry.kind == TextKind::ScriptHeader ||
+                                 entry.kind == TextKind::CodeBlock ||
+                                 entry.kind == TextKind::StepsText;
         if (!programText && quillpack::localisation::IsCFormat(entry.text))
             out << "#, c-format\n";
         else if (entry.text.find('%') != std::string::npos)

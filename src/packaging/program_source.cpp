@@ -143,7 +143,7 @@ std::vector<std::string> ProgramSourceLines(std::string_view source, Protection 
         if (std::exchange(first, false))
             continue;
         std::optional<std::string> kept = LineFor(line, protection);
-        if (!kept || (*kept == line && IsNote(line)))
+        if (!kept || IsNote(*kept))
             continue;
         lines.push_back(std::move(*kept));
     }

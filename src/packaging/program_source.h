@@ -13,7 +13,8 @@ namespace quillpack::packaging {
 // them, without line ends: the opening "<?php" line, which is there for editors and `php -l`,
 // and the notes for the source's reader are left out. A note is a line whose text after any
 // tabs begins with "#" or "//": no note ships to a server, whichever program it is in. A line
-// marked for one protection (gate_program.h) is that protection's alone, without its mark.
+// marked for one protection (gate_program.h) is that protection's alone, without its mark;
+// a note so marked is left out too.
 std::vector<std::string> ProgramSourceLines(std::string_view source,
                                             Protection protection = Protection::None);
 
@@ -24,9 +25,8 @@ std::vector<std::string> ProgramSourceLines(std::string_view source,
 // place of @LOADING_IMAGE@ and @LOGO_IMAGE@, the product page in place of @PRODUCT_PAGE@ and
 // what the installer does after installing (AfterInstallValue) in place of @AFTER_INSTALL@.
 // Throws std::logic_error for a part that common.php does not hold.
-std::vector<std::string> AssembledProgramLines(
-    std::string_view source, Protection protection,
-    AfterInstall after = AfterInstall::DeleteInstaller);
+std::vector<std::string> AssembledProgramLines(std::string_view source, Protection protection,
+                                               AfterInstall after = AfterInstall::DeleteInstaller);
 
 // Each occurrence of `marker` in `text` replaced by `value`; returns how many there were.
 std::size_t ReplaceMarker(std::string& text, std::string_view marker, std::string_view value);

@@ -134,16 +134,25 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(version.out, "quillpack-cli 1.0\n");
 }
 
-// By default the installer deletes itself after installing; --keep-installer keeps it.
+// By default the installer deletes itself after installing; --keep-installer keeps it. Every
+// layout says so by the same line, the stepped ones right after the project variables.
 TEST_F(CliTest, KeepInstallerChoosesWhatTheInstallerDoesAfterwards) {
     WriteFile(dir / "index.php", "i");
-    for (const auto& [flag, line] :
-         {std::pair{"", "\r\n$AFTER_INSTALL = 'delete';\r\n"},
-          std::pair{" --keep-installer", "\r\n$AFTER_INSTALL = 'keep';\r\n"}}) {
-        fsys::remove(dir / "site_qLp.php");
-        const Outcome run = Cli(Dir() + " --name site --first-file index.php" + flag);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(ReadFile(dir / "site_qLp.php").find(line), std::string::npos) << flag;
+    for (const char* layout : {"", " --large", " --data-file"}) {
+        for (const auto& [flag, line] :
+             {std::pair{"", "\r\n$AFTER_INSTALL = 'delete';\r\n"},
+              std::pair{" --keep-installer", "\r\n$AFTER_INSTALL = 'keep';\r\n"}}) {
+            fsys::remove(dir / "site_qLp.php");
+            const Outcome run = Cli(Dir() + " --name site --first-file index.php" + flag + layout);
+            EXPECT_EQ(run.status, 0) << run.err;
+            const std::string script = ReadFile(dir / "site_qLp.php");
+            const std::size_t at = script.find(line);
+            EXPECT_NE(at, std::string::npos) << flag << layout;
+            if (*layout != '\0')
+                EXPECT_TRUE(script.substr(0, at).ends_with("$PROJ_INDEX = 'index.php';"))
+                    << flag << layout;
+            EXPECT_EQ(script.find("$PROJ_KEEP"), std::string::npos);
+        }
     }
 }
 

@@ -237,18 +237,31 @@ const forgeries = [
     { label: 'with no installation running', lock: null },
     { label: 'while another installation holds the lock', lock: 'other-chain' },
 ];
+// The stepped program's own answers in each shipped language; letters outside ASCII as HTML
+// references, which its pages show whatever encoding the server names.
+const answers = [
+    { lang: [], none: /^No installation that this page started runs here: nothing has been changed\./,
+      other: /^Another installation has taken over/ },
+    { lang: ['--lang', 'de'], none: /^Hier l&auml;uft keine Installation, die diese Seite gestartet hat: Nichts wurde ge&auml;ndert\./,
+      other: /^Eine andere Installation hat diese abgel&ouml;st\./ },
+    { lang: ['--lang', 'fr'], none: /^Aucune installation lanc&eacute;e par cette page n&rsquo;est en cours ici/,
+      other: /^Une autre installation a pris le relais de celle-ci\./ },
+];
 for (const { label, lock } of forgeries) {
-    test(`stepped: a forged step ${label} changes nothing`, async (t) => {
-        const root = place(tempDir(t, 'faults-forged'), pack(t, ['--large']));
-        const record = lock && `<?php __halt_compiler();\n${lock}\n${Math.floor(Date.now() / 1000)}\n`;
-        if (record) fs.writeFileSync(path.join(root, '~qp.~lock.php'), record);
-        const before = treeOf(root);
-        const { base } = await startPhpServer(t, root);
-        const response = await fetch(`${base}/site_qLp.php?action=step&tok=${'ab'.repeat(16)}&at=1000&head=900&n=0`);
-        const body = text(Buffer.from(await response.arrayBuffer()));
-        assert.match(body, lock ? /^Another installation has taken over/ : /^No installation that this page started runs here: nothing has been changed\./);
-        assert.deepEqual(treeOf(root), before);
-    });
+    for (const { lang, none, other } of answers) {
+        test(`stepped${lang.length ? ` (${lang[1]})` : ''}: a forged step ${label} changes nothing`, async (t) => {
+            const root = place(tempDir(t, 'faults-forged'), pack(t, ['--large', ...lang]));
+            const record = lock && `<?php __halt_compiler();\n${lock}\n${Math.floor(Date.now() / 1000)}\n`;
+            if (record) fs.writeFileSync(path.join(root, '~qp.~lock.php'), record);
+            const before = treeOf(root);
+            const { base } = await startPhpServer(t, root);
+            const response = await fetch(`${base}/site_qLp.php?action=step&tok=${'ab'.repeat(16)}&at=1000&head=900&n=0`);
+            const body = text(Buffer.from(await response.arrayBuffer()));
+            assert.match(body, lock ? other : none);
+            assert.ok(/^[\x00-\x7f]*$/.test(body), body);
+            assert.deepEqual(treeOf(root), before);
+        });
+    }
 }
 
 for (const { layout, args } of layouts.slice(1)) {

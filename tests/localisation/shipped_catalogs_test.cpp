@@ -40,6 +40,43 @@ TEST(ShippedCatalogs, TranslateEveryInterfaceTextAndKeepTheRest) {
     }
 }
 
+// The stepped program's own lines that show a sentence are translated; code, the texts it looks
+// for in PHP's messages and the lines it shares with the ordinary program are not.
+TEST(ShippedCatalogs, TranslateTheSteppedProgramsShownTextsAlone) {
+    const struct {
+        std::string_view line;
+        bool shows;
+    } cases[] = {
+        {"\treason = 'The server did not answer.';", true},
+        {"\t\techo \"\\nThe server has disabled that function.\";", true},
+        {"\treturn \"\\n\" . $name . ' is not a data file of this installer';", true},
+        {"\t\techo 'Making  folder  now';", false},  // blanks that part the words
+        {"\techo ($entry[1] < 0 ? 'Making folder ' : 'Extracting ');", false},
+        {"\tif (strpos($reason, 'Allowed memory size') === 0) {", false},
+        {"step('<?php echo ScriptForm(UrlForm($PHP_SELF)); ?>?action=step');", false},
+        {"\t$parts = explode(' ', $line, 6); // a b c", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShowsText(c.line), c.shows) << c.line;
+
+    std::size_t steps = 0;
+    for (const InterfaceText& text : InterfaceTexts()) {
+        if (text.kind == TextKind::StepsText)
+            ++steps;
+        if (text.kind == TextKind::StepsText || text.where.starts_with("installer script") ||
+            text.where.starts_with("compressed installer script"))
+            EXPECT_EQ(text.kind == TextKind::StepsText,
+                      ShowsText(text.text) && text.where.find("stepped") != std::string::npos)
+                << text.text;
+    }
+    EXPECT_GE(steps, 20u);
+    Translator translator;
+    translator.SetLocaleFolder((kBin / "locale").string());
+    translator.SelectLanguage("de");
+    EXPECT_EQ(translator.Translate("\t\treason = 'The server did not answer.';"),
+              "\t\treason = 'Der Server hat nicht geantwortet.';");
+}
+
 TEST(ShippedCatalogs, HoldNoTextThatTheToolDoesNotUse) {
     std::set<std::string> used;
     for (const InterfaceText& text : InterfaceTexts())

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "packaging/compressed_program.h"
 #include "packaging/crc32.h"
 #include "packaging/memory_estimate.h"
@@ -68,12 +71,47 @@ TEST(ProgramSource, LeavesOutTheOpeningAndEveryNote) {
                 .substr(std::min(programLine.size(), programLine.find_first_not_of('\t')));
         return text.starts_with('#') || text.starts_with("//");
     };
-    for (const std::vector<std::string>* program :
-         {&CodeBlockLines(AfterInstall::DeleteInstaller),
-          &CodeBlockLines(AfterInstall::KeepInstaller), &LargeProgramLines(),
-          &CompressedCodeBlockLines(), &CompressedLargeProgramLines()}) {
-        EXPECT_EQ(std::count_if(program->begin(), program->end(), isNote), 0);
+    EXPECT_EQ(ProgramSourceLines("<?php\n#+gate // the gate's note\n#+gate $b = 1;\n",
+                                 Protection::Password),
+              (std::vector<std::string>{"$b = 1;"}));
+    for (const Protection protection : {Protection::None, Protection::Password}) {
+        for (const std::vector<std::string>* program :
+             {&CodeBlockLines(AfterInstall::DeleteInstaller, protection),
+              &CodeBlockLines(AfterInstall::KeepInstaller, protection),
+              &LargeProgramLines(protection),
+              &CompressedCodeBlockLines(AfterInstall::DeleteInstaller, protection),
+              &CompressedLargeProgramLines(protection)}) {
+            EXPECT_EQ(std::count_if(program->begin(), program->end(), isNote), 0);
+        }
     }
+}
+
+// Both programs take in the parts of common.php by one routine, where their markers stand and
+// as indented as the part; a part that common.php lacks is the build's fault.
+TEST(ProgramSource, TakesCommonPartsInWhereTheirMarkersStand) {
+    const std::vector<std::string> lines = AssembledProgramLines(
+        "<?php\n$x = '@AFTER_INSTALL@';\n/*@COMMON request@*/\n\t/*@COMMON closing@*/\n",
+        Protection::None, AfterInstall::KeepInstaller);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "$x = 'keep';");
+    EXPECT_EQ(lines[1], "function IsGetRequest() {");
+    EXPECT_TRUE(lines.back().starts_with("\techo \"\\nDone. Now redirecting to "));
+    EXPECT_THROW(AssembledProgramLines("<?php\n/*@COMMON nothing@*/\n", Protection::None),
+                 std::logic_error);
+    // The closing texts are one in both programs.
+    const auto closing = [](const std::vector<std::string>& program) {
+        auto from = std::find_if(program.begin(), program.end(), [](const std::string& line) {
+            return line.starts_with("\tif ($replaced) { $closing = ");
+        });
+        auto to = std::find_if(from, program.end(), [](const std::string& line) {
+            return line.starts_with("\techo \"\\nDone. Now redirecting to ");
+        });
+        return std::vector<std::string>(from, to == program.end() ? to : to + 1);
+    };
+    const std::vector<std::string> ordinary = closing(CodeBlockLines());
+    EXPECT_EQ(ordinary.size(), 5u);
+    EXPECT_EQ(closing(LargeProgramLines()), ordinary);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), ordinary.back()), 1);
 }
 
 }  // namespace
