@@ -9,13 +9,13 @@ const std::vector<std::string>& CodeBlockLines(AfterInstall after, Protection pr
     using enum AfterInstall;
     using enum Protection;
     static const std::vector<std::string> deleting =
-        AssembledProgramLines(kCodeBlockSource, None, DeleteInstaller);
+        AssembledProgramLines(kCodeBlockSource, {None}, DeleteInstaller);
     static const std::vector<std::string> keeping =
-        AssembledProgramLines(kCodeBlockSource, None, KeepInstaller);
+        AssembledProgramLines(kCodeBlockSource, {None}, KeepInstaller);
     static const std::vector<std::string> deletingProtected =
-        AssembledProgramLines(kCodeBlockSource, Password, DeleteInstaller);
+        AssembledProgramLines(kCodeBlockSource, {Password}, DeleteInstaller);
     static const std::vector<std::string> keepingProtected =
-        AssembledProgramLines(kCodeBlockSource, Password, KeepInstaller);
+        AssembledProgramLines(kCodeBlockSource, {Password}, KeepInstaller);
     if (protection == Password)
         return after == KeepInstaller ? keepingProtected : deletingProtected;
     return after == KeepInstaller ? keeping : deleting;

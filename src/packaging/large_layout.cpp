@@ -420,9 +420,9 @@ std::string SteppedRun::ScriptStart(const CompileInputs& inputs, char separator,
 const std::vector<std::string>& LargeProgramLines(Protection protection) {
     // One program whatever the installer does afterwards: the line before it says that.
     static const std::vector<std::string> open =
-        AssembledProgramLines(kLargeProgramSource, Protection::None);
+        AssembledProgramLines(kLargeProgramSource, {Protection::None});
     static const std::vector<std::string> gated =
-        AssembledProgramLines(kLargeProgramSource, Protection::Password);
+        AssembledProgramLines(kLargeProgramSource, {Protection::Password});
     return protection == Protection::Password ? gated : open;
 }
 

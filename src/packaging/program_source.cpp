@@ -8,7 +8,10 @@
 
 #include "packaging/base64_lines.h"
 #include "packaging/common_source.h"
+#include "packaging/deflated_entries_source.h"
+#include "packaging/deflated_steps_source.h"
 #include "packaging/gate_program.h"
+#include "packaging/inflate_source.h"
 #include "packaging/installer_format.h"
 #include "packaging/installer_pictures.h"
 #include "packaging/settings.h"
@@ -36,14 +39,41 @@ std::optional<std::string> MarkerName(std::string_view line, std::string_view ki
     return std::string(line.substr(opening.size(), line.size() - opening.size() - kClosing.size()));
 }
 
+constexpr std::string_view kOnlyCompressed = "#+deflate ";
+constexpr std::string_view kOnlyUncompressed = "  #-deflate";
+
+// A source line as the program of `variant` holds it; nullopt where it holds none.
+std::optional<std::string> VariantLine(std::string_view line, ProgramVariant variant) {
+    if (line.starts_with(kOnlyCompressed)) {
+        if (!variant.compressed)
+            return std::nullopt;
+        return std::string(line.substr(kOnlyCompressed.size()));
+    }
+    if (line.ends_with(kOnlyUncompressed)) {
+        if (variant.compressed)
+            return std::nullopt;
+        return std::string(line.substr(0, line.size() - kOnlyUncompressed.size()));
+    }
+    return LineFor(line, variant.protection);
+}
+
+// What a compressed program adds to read its deflated entries, by the name of its source.
+std::string_view InflaterPart(const std::string& name) {
+    if (name == "deflated_entries")
+        return kDeflatedEntriesSource;
+    if (name == "deflated_steps")
+        return kDeflatedStepsSource;
+    throw std::logic_error("no installer source " + name + ".php for the inflater's marker");
+}
+
 using Parts = std::map<std::string, std::vector<std::string>>;
 
-// common.php's parts for one protection: each from its line "/*@PART NAME@*/" to the next,
+// common.php's parts for one variant: each from its line "/*@PART NAME@*/" to the next,
 // without the empty lines that end it.
-Parts CommonParts(Protection protection) {
+Parts CommonParts(ProgramVariant variant) {
     Parts parts;
     std::vector<std::string>* part = nullptr;
-    for (std::string& line : ProgramSourceLines(kCommonSource, protection)) {
+    for (std::string& line : ProgramSourceLines(kCommonSource, variant)) {
         if (std::optional<std::string> name = MarkerName(line, "PART")) {
             part = &parts[*name];
             continue;
@@ -62,10 +92,11 @@ Parts CommonParts(Protection protection) {
     return parts;
 }
 
-const Parts& CommonPartsFor(Protection protection) {
-    static const Parts open = CommonParts(Protection::None);
-    static const Parts gated = CommonParts(Protection::Password);
-    return protection == Protection::Password ? gated : open;
+const Parts& CommonPartsFor(ProgramVariant variant) {
+    static const Parts parts[2][2] = {
+        {CommonParts({Protection::None, false}), CommonParts({Protection::None, true})},
+        {CommonParts({Protection::Password, false}), CommonParts({Protection::Password, true})}};
+    return parts[variant.protection == Protection::Password ? 1 : 0][variant.compressed ? 1 : 0];
 }
 
 class MemorySource final : public ByteSource {
@@ -129,7 +160,7 @@ bool AppendImageAt(std::vector<std::string>& lines, const std::string& line,
 
 }  // namespace
 
-std::vector<std::string> ProgramSourceLines(std::string_view source, Protection protection) {
+std::vector<std::string> ProgramSourceLines(std::string_view source, ProgramVariant variant) {
     std::vector<std::string> lines;
     bool first = true;
     for (std::size_t begin = 0; begin < source.size();) {
@@ -142,7 +173,7 @@ std::vector<std::string> ProgramSourceLines(std::string_view source, Protection 
             line.remove_suffix(1);  // a checkout with CR LF line ends
         if (std::exchange(first, false))
             continue;
-        std::optional<std::string> kept = LineFor(line, protection);
+        std::optional<std::string> kept = VariantLine(line, variant);
         if (!kept || IsNote(*kept))
             continue;
         lines.push_back(std::move(*kept));
@@ -150,21 +181,28 @@ std::vector<std::string> ProgramSourceLines(std::string_view source, Protection 
     return lines;
 }
 
-std::vector<std::string> AssembledProgramLines(std::string_view source, Protection protection,
+std::vector<std::string> AssembledProgramLines(std::string_view source, ProgramVariant variant,
                                                AfterInstall after) {
     std::vector<std::string> program;
-    for (std::string& line : ProgramSourceLines(source, protection)) {
+    const auto append = [&program](const std::vector<std::string>& lines) {
+        program.insert(program.end(), lines.begin(), lines.end());
+    };
+    for (std::string& line : ProgramSourceLines(source, variant)) {
         if (std::optional<std::string> name = MarkerName(line, "COMMON")) {
-            const Parts& parts = CommonPartsFor(protection);
+            const Parts& parts = CommonPartsFor(variant);
             const auto part = parts.find(*name);
             if (part == parts.end())
                 throw std::logic_error("common.php has no part " + *name);
-            program.insert(program.end(), part->second.begin(), part->second.end());
-        } else if (line == kGateMarker) {
-            if (protection == Protection::Password) {
-                const std::vector<std::string>& gate = GateProgramLines();
-                program.insert(program.end(), gate.begin(), gate.end());
+            append(part->second);
+        } else if (std::optional<std::string> reading = MarkerName(line, "INFLATER")) {
+            const std::string_view more = InflaterPart(*reading);
+            if (variant.compressed) {
+                append(ProgramSourceLines(kInflateSource, variant));
+                append(ProgramSourceLines(more, variant));
             }
+        } else if (line == kGateMarker) {
+            if (variant.protection == Protection::Password)
+                append(GateProgramLines());
         } else {
             program.push_back(std::move(line));
         }

@@ -55,9 +55,9 @@ TEST_F(CliTest, OpenInstallersAreAsBeforeInEveryLayout) {
     } cases[] = {
         {"", "site_qLp.php", "cc04d68c82e252456ffb2d81679194e61c933ab512b06865a49e89b3950d323f"},
         {"--large", "site_qLp.php",
-         "7fdf6966eae02ab3b18595d242db449d9ffa8694f6af6d2a516d2917fda24fa2"},
+         "97cb1bf055f871da7cd055d01d2f47a890ef33b39ffaa855a0087101e61185a6"},
         {"--data-file", "site_qLp.php",
-         "1623115036a82ac1adda90e46706cb5a13d18728b024ac5ecde0a121b6c50f2e"},
+         "5ffc7d0ee1037b67139ef109d669cc4f9ba2d54794082f61c53191bcd10d53c5"},
         {"--data-file", "site_qLp-data.php",
          "6eccd1556493ee910a141813db7412507dc7426cff3abca9021f5dca8b597b67"},
     };

@@ -150,7 +150,8 @@ TEST(CompressedPrograms, TakeTheInflaterAndLeaveTheOrdinaryProgramsAlone) {
         EXPECT_TRUE(holds(*lines, "<p><?php echo HtmlForm(InflaterNote()); ?></p>"));
     }
     EXPECT_TRUE(holds(CompressedCodeBlockLines(), "$data = EntryData($path);"));
-    EXPECT_TRUE(holds(CompressedLargeProgramLines(), "$data = ReadPiece($d, $size - $done);"));
+    EXPECT_TRUE(holds(CompressedLargeProgramLines(), "return ReadPiece($d, $entry[1] - $done);"));
+    EXPECT_TRUE(holds(CompressedLargeProgramLines(), "function StoredPiece(&$d, $entry, $done) {"));
     for (const std::vector<std::string>* lines : {&CodeBlockLines(), &LargeProgramLines()}) {
         EXPECT_FALSE(holds(*lines, "Inflate"));
         EXPECT_FALSE(holds(*lines, "deflated"));

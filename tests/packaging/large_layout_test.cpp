@@ -72,7 +72,7 @@ TEST(ProgramSource, LeavesOutTheOpeningAndEveryNote) {
         return text.starts_with('#') || text.starts_with("//");
     };
     EXPECT_EQ(ProgramSourceLines("<?php\n#+gate // the gate's note\n#+gate $b = 1;\n",
-                                 Protection::Password),
+                                 {Protection::Password}),
               (std::vector<std::string>{"$b = 1;"}));
     for (const Protection protection : {Protection::None, Protection::Password}) {
         for (const std::vector<std::string>* program :
@@ -90,14 +90,13 @@ TEST(ProgramSource, LeavesOutTheOpeningAndEveryNote) {
 // as indented as the part; a part that common.php lacks is the build's fault.
 TEST(ProgramSource, TakesCommonPartsInWhereTheirMarkersStand) {
     const std::vector<std::string> lines = AssembledProgramLines(
-        "<?php\n$x = '@AFTER_INSTALL@';\n/*@COMMON request@*/\n\t/*@COMMON closing@*/\n",
-        Protection::None, AfterInstall::KeepInstaller);
+        "<?php\n$x = '@AFTER_INSTALL@';\n/*@COMMON request@*/\n\t/*@COMMON closing@*/\n", {},
+        AfterInstall::KeepInstaller);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "$x = 'keep';");
     EXPECT_EQ(lines[1], "function IsGetRequest() {");
     EXPECT_TRUE(lines.back().starts_with("\techo \"\\nDone. Now redirecting to "));
-    EXPECT_THROW(AssembledProgramLines("<?php\n/*@COMMON nothing@*/\n", Protection::None),
-                 std::logic_error);
+    EXPECT_THROW(AssembledProgramLines("<?php\n/*@COMMON nothing@*/\n", {}), std::logic_error);
     // The closing texts are one in both programs.
     const auto closing = [](const std::vector<std::string>& program) {
         auto from = std::find_if(program.begin(), program.end(), [](const std::string& line) {

@@ -7,7 +7,9 @@
 # and what the run does with the installer once every file is written ('delete' or 'keep'). A
 # protected installer has the password gate (gate.php) in place of /*@GATE@*/ and each line
 # that begins "#+gate " without that mark; an open one leaves those out, and keeps each line
-# that ends "  #-gate" without that mark. It has to run on every PHP from 5.2 on.
+# that ends "  #-gate" without that mark. The marks "#+deflate " and "  #-deflate" and the line
+# /*@INFLATER deflated_entries@*/ do the same for a compressed installer (inflate.php and
+# deflated_entries.php in place of that line). It has to run on every PHP from 5.2 on.
 /*@COMMON images@*/
 
 /*@COMMON text@*/
@@ -17,7 +19,8 @@ function ExtractFile($path) {
 	echo 'Extracting ' . HtmlForm($path) . '...';
 	# Decoded before anything is made or opened: when PHP runs out of memory here, an
 	# existing file keeps its content.
-	$data = base64_decode($files[$path]);
+	$data = base64_decode($files[$path]);  #-deflate
+#+deflate 	$data = EntryData($path);
 	$info = pathinfo($path);
 	$dir = $info['dirname'];
 	ForceDirectories($dir);
@@ -133,7 +136,8 @@ function CheckMemory() {
 	$largest = '';
 	$need = 0;
 	foreach ($files as $name=>$content) {
-		if (strlen($content) >= $need) { $largest = $name; $need = strlen($content); }
+		if (strlen($content) >= $need) { $largest = $name; $need = strlen($content); }  #-deflate
+#+deflate 		if (EntryNeed($content) >= $need) { $largest = $name; $need = EntryNeed($content); }
 	}
 	$need += (FunctionUsable('memory_get_usage') ? memory_get_usage(true) : 0) + 2097152;
 	$limit = MemoryBytes(ini_get('memory_limit'));
@@ -169,6 +173,7 @@ function InstallerIsEntry($self) {
 /*@COMMON answers@*/
 /*@GATE@*/
 
+/*@INFLATER deflated_entries@*/
 $AFTER_INSTALL = '@AFTER_INSTALL@';
 $TEMP = '';
 $LOCK = null;
@@ -184,7 +189,8 @@ if ($action == "install" && IsGetRequest()) {  #-gate
 	# Progress goes out as it is made: PHP throws away what its buffers hold when it runs out
 	# of memory.
 	while (ob_get_level() > 0 && !CompressionBuffer() && @ob_end_flush()) { }
-	echo "<pre>";
+	echo "<pre>";  #-deflate
+#+deflate 	echo "<pre>" . HtmlForm(InflaterNote()) . "\n";
 	$missing = MissingFunction(array('fopen', 'fclose', 'fwrite', 'fread', 'fflush', 'fseek', 'ftruncate', 'fstat', 'flock', 'rename', 'unlink', 'mkdir', 'realpath', 'is_link', 'file_exists', 'is_file', 'is_dir', 'is_writable', 'filesize', 'fileperms', 'stat', 'clearstatcache', 'pathinfo', 'base64_decode', 'ini_get', 'register_shutdown_function'));
 	if ($missing !== '') { die(MissingFunctionText($missing) . ' [ NOT OK - ABORTING ]'); }
 	register_shutdown_function('ReportFatalError');

@@ -3,7 +3,8 @@
 # in steps (large_installer.php) take each part in where a line /*@COMMON NAME@*/ stands. A
 # part runs from its line /*@PART NAME@*/ to the next one, without the empty lines that end
 # it. Lines like this one (a "#" or "//" after any tabs) are notes that no program ships; the
-# gate's marks (gate.php) and the @NAME@ fillings are those of the programs that take a part.
+# gate's marks (gate.php), the compressed installer's ("#+deflate ", "  #-deflate") and the
+# @NAME@ fillings are those of the programs that take a part.
 # Two lines end with a blank on purpose: the logo's assignment and the Content-Disposition
 # header. It has to run on every PHP from 5.2 on: no short arrays, no closures, no ?:, no
 # namespaces, no functions newer than 5.2.
@@ -320,6 +321,7 @@ body,td,th {
 </tr>
 </table>
 <p>This one file script will extract <?php echo HtmlForm($PROJ_NAME); ?>'s files into folder where is this script itself and then it will navigate to the <?php echo HtmlForm($PROJ_NAME); ?>'s index file. </p>
+#+deflate <p><?php echo HtmlForm(InflaterNote()); ?></p>
 <script language="javascript1.2">
 # Asked for when the page loads: the installation run deletes the script when it ends, which
 # can be before the browser asks for the picture that start() shows.

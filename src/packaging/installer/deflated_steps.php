@@ -1,6 +1,7 @@
 <?php
 # The stepped installer's part for deflated entries: the build puts it into the compressed
-# installer's program, beside the functions whose names it takes over ("#" lines are notes).
+# installer's program, beside the functions whose names it takes over there (ParseEntry,
+# EntryPiece, FirstBytes; "#" lines are notes).
 # A deflated entry's line ends with " deflated"; its text is a run of pieces, each a line
 # "STORED ORIGINAL" and the Base64 lines of its STORED bytes, which inflate alone to ORIGINAL.
 
@@ -28,6 +29,12 @@ function ReadPiece(&$d, $left) {
 	$data = base64_decode($text, true);
 	if ($data === false || strlen($data) !== $stored) { return false; }
 	return InflateBytes($data, $size);
+}
+
+# A deflated entry's next bytes are its next piece, inflated.
+function EntryPiece(&$d, $entry, $done) {
+	if (!$entry[5]) { return StoredPiece($d, $entry, $done); }
+	return ReadPiece($d, $entry[1] - $done);
 }
 
 # A deflated file's first bytes come from its first piece.

@@ -2,8 +2,9 @@
 # The program of the installers installed in steps (one file, or program and data files),
 # which follows the project variables and $AFTER_INSTALL ('delete' or 'keep'). The build embeds
 # it as it does code_block.php, with the same notes left out, the same parts of common.php and
-# the same marks and fillings; its data follows the line __halt_compiler() that the writer ends
-# it with. It has to run on every PHP from 5.2 on.
+# the same marks and fillings (in a compressed installer, inflate.php and deflated_steps.php in
+# place of /*@INFLATER deflated_steps@*/); its data follows the line __halt_compiler() that the
+# writer ends it with. It has to run on every PHP from 5.2 on.
 /*@COMMON images@*/
 
 /*@COMMON text@*/
@@ -294,7 +295,8 @@ function DataDelete($d) {
 
 // "'name' SIZE CRC [MODE MTIME]" as array(name, size, crc, mode, mtime), or false; mode and
 // mtime are -1 where the line has none.
-function ParseEntry($line) {
+function ParseEntry($line) {  #-deflate
+#+deflate function ParseStoredEntry($line) {
 	if (strlen($line) < 2 || $line[0] !== "'") {
 		return false;
 	}
@@ -520,7 +522,8 @@ function ScanTargets(&$d, $at, $started, $budget) {
 
 // The file's first bytes, which its temporary holds the guard in place of: from the first
 // Base64 line of its entry.
-function FirstBytes(&$d, $head, $size) {
+function FirstBytes(&$d, $head, $size) {  #-deflate
+#+deflate function StoredFirstBytes(&$d, $head, $size) {
 	DataSeek($d, $head);
 	DataLine($d, 16384);
 	if ($size == 0) {
@@ -709,6 +712,27 @@ function RestartEntry(&$d, &$state) {
 	$state['done'] = 0;
 }
 
+// An entry's next bytes from byte `done` on, from the data's next line: a few hundred lines at
+// a time, whole lines holding whole groups of three bytes; false where the lines are not the
+// entry's.
+function EntryPiece(&$d, $entry, $done) {  #-deflate
+#+deflate function StoredPiece(&$d, $entry, $done) {
+	$size = $entry[1];
+	$text = '';
+	$expected = 0;
+	for ($k = 0; $k < 256 && $done + $expected < $size; $k++) {
+		$line = DataLine($d, 200);
+		if ($line === false || strlen($line) !== LineLength($size, $done + $expected)) {
+			return false;
+		}
+		$text .= $line;
+		$left = $size - $done - $expected;
+		$expected += $left < 57 ? $left : 57;
+	}
+	$data = base64_decode($text, true);
+	return $data !== false && strlen($data) === $expected ? $data : false;
+}
+
 // Decodes the entry's data into its temporary until the time is up or the file is whole;
 // then its first bytes start the checksum.
 function DecodeEntry(&$d, &$state, $entry, $temp, $started, $budget) {
@@ -748,25 +772,12 @@ function DecodeEntry(&$d, &$state, $entry, $temp, $started, $budget) {
 			}
 			NextStep(array('at' => $at, 'head' => $head, 'done' => $done, 'n' => $state['n']), $temp);
 		}
-		// A few hundred lines at a time: whole lines hold whole groups of three bytes.
-		$text = '';
-		$expected = 0;
-		for ($k = 0; $k < 256 && $done + $expected < $size; $k++) {
-			$line = DataLine($d, 200);
-			$length = LineLength($size, $done + $expected);
-			if ($line === false || strlen($line) !== $length) {
-				fclose($out);
-				Abort($temp);
-			}
-			$text .= $line;
-			$left = $size - $done - $expected;
-			$expected += $left < 57 ? $left : 57;
-		}
-		$data = base64_decode($text, true);
-		if ($data === false || strlen($data) !== $expected) {
+		$data = EntryPiece($d, $entry, $done);
+		if ($data === false) {
 			fclose($out);
 			Abort($temp);
 		}
+		$expected = strlen($data);
 		$skip = $done < $guard ? min($guard - $done, $expected) : 0;
 		if ($skip > 0) {
 			$data = (string) substr($data, $skip);
@@ -903,6 +914,7 @@ function InstallStep() {
 #+gate 	GateStep(true);
 	EndInstallation($d);
 }
+/*@INFLATER deflated_steps@*/
 $action = $_GET['action'];
 $PHP_SELF = $_SERVER['PHP_SELF'];
 
@@ -932,6 +944,7 @@ body,td,th {
 </style>
 </head>
 <body>
+#+deflate <p><?php echo HtmlForm(InflaterNote()); ?></p>
 <div id="log"><pre></pre></div>
 <script>
 // Each step is one request; the page asks for the next until the installer says it is done.
