@@ -42,19 +42,27 @@ std::optional<std::string> MarkerName(std::string_view line, std::string_view ki
 constexpr std::string_view kOnlyCompressed = "#+deflate ";
 constexpr std::string_view kOnlyUncompressed = "  #-deflate";
 
-// A source line as the program of `variant` holds it; nullopt where it holds none.
+// A source line as the program of `variant` holds it, without its mark; nullopt where it
+// holds none. A line carries one mark at most.
 std::optional<std::string> VariantLine(std::string_view line, ProgramVariant variant) {
-    if (line.starts_with(kOnlyCompressed)) {
-        if (!variant.compressed)
-            return std::nullopt;
-        return std::string(line.substr(kOnlyCompressed.size()));
+    const bool isProtected = variant.protection == Protection::Password;
+    for (const auto& [only, mine] :
+         {std::pair{kOnlyCompressed, variant.compressed}, std::pair{kOnlyProtected, isProtected}}) {
+        if (line.starts_with(only)) {
+            if (!mine)
+                return std::nullopt;
+            return std::string(line.substr(only.size()));
+        }
     }
-    if (line.ends_with(kOnlyUncompressed)) {
-        if (variant.compressed)
-            return std::nullopt;
-        return std::string(line.substr(0, line.size() - kOnlyUncompressed.size()));
+    for (const auto& [only, mine] :
+         {std::pair{kOnlyUncompressed, !variant.compressed}, std::pair{kOnlyOpen, !isProtected}}) {
+        if (line.ends_with(only)) {
+            if (!mine)
+                return std::nullopt;
+            return std::string(line.substr(0, line.size() - only.size()));
+        }
     }
-    return LineFor(line, variant.protection);
+    return std::string(line);
 }
 
 // What a compressed program adds to read its deflated entries, by the name of its source.
