@@ -203,6 +203,22 @@ TEST_F(SteppedInspectTest, ListsAndVerifiesEachLayout) {
         fsys::remove_all(out.path());
         fsys::create_directory(out.path());
     }
+    // The stepped program's own texts translated, and the opening line of earlier versions.
+    const std::string french = Pack("--large --lang fr --keep-installer");
+    const Outcome verified = Cli("--verify " + ShellQuote(french) + " " + Dir());
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_EQ(verified.out,
+              "Program: as this version writes it, in language fr, keeping the installer\n"
+              "All 5 file(s) agree\n");
+    std::string earlier = ReadFile(french);
+    const std::string_view line = "\r\n$AFTER_INSTALL = 'keep';\r\n";
+    const std::size_t keep = earlier.find(line);
+    ASSERT_NE(keep, std::string::npos);
+    earlier.replace(keep, line.size(), "\r\n$PROJ_KEEP = true;\r\n");
+    WriteFile(out / "earlier_qLp.php", earlier);
+    const Outcome earlierList = Cli("--list " + ShellQuote(out / "earlier_qLp.php"));
+    EXPECT_EQ(earlierList.status, 0) << earlierList.err;
+    EXPECT_EQ(earlierList.out, listing);
     // Packed into its own folder, the program and its data files are not part of the project.
     Cli(Dir() + " --name site --first-file index.php --data-file --volume-size 64K");
     EXPECT_TRUE(fsys::exists(dir / "site_qLp-data-3.php"));
