@@ -15,7 +15,7 @@ namespace quillpack::packaging {
 
 // Compressed installers carry each file raw-deflated (RFC 1951, what PHP's gzinflate reads)
 // as the same Base64 lines an uncompressed one has. One zlib level on every platform, so that
-// the Linux and the Windows programs write the same bytes (bench/compress_levels.sh measured
+// the Linux and the Windows programs write the same bytes (bench/compress_levels.py measured
 // the levels; the README says why this one).
 inline constexpr int kDeflateLevel = 6;
 // The input each piece holds. Pieces are compressed apart from each other, so they are shared
