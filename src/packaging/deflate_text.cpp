@@ -26,8 +26,9 @@ constexpr int kWindowBits = -15;
 constexpr int kMemLevel = 8;
 
 // Each piece is deflated by a fresh stream, in memory kept from the last one: the k-th table a
-// stream asks for takes the k-th block. Fresh, a stream clears what it reads before it reads
-// it, so old bytes in the blocks never change its output; a reset stream would read them.
+// stream asks for takes the k-th block. A fresh stream clears what it reads before it reads
+// it, so old bytes in the blocks never change its output; a reset one keeps the last input's
+// bytes where its matcher looks past the end.
 class Deflater {
   public:
     Deflater() : out_(new unsigned char[kRoom]) {}
@@ -44,6 +45,9 @@ class Deflater {
                                          Z_DEFAULT_STRATEGY);
         if (started != Z_OK)
             throw std::bad_alloc();
+        if (deflateTune(&stream, kDeflateTuning.goodLength, kDeflateTuning.maxLazy,
+                        kDeflateTuning.niceLength, kDeflateTuning.maxChain) != Z_OK)
+            throw std::logic_error("deflate cannot be tuned");
         // A piece's worst case fits in the kept room; more input than a piece, in its own.
         const std::size_t room =
             std::max<std::size_t>(deflateBound(&stream, static_cast<uLong>(n)) + 16, kRoom);

@@ -84,10 +84,13 @@ std::string Random(std::size_t bytes) {
     return text;
 }
 
-// What zlib writes with the packer's settings from a stream of its own.
+// What zlib writes with the packer's level and tuning from a stream of its own.
 std::string FreshStream(const std::string& bytes, bool last) {
     z_stream stream{};
     EXPECT_EQ(deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    EXPECT_EQ(deflateTune(&stream, kDeflateTuning.goodLength, kDeflateTuning.maxLazy,
+                          kDeflateTuning.niceLength, kDeflateTuning.maxChain),
+              Z_OK);
     std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 16, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     stream.avail_in = static_cast<uInt>(bytes.size());
