@@ -39,6 +39,14 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The median of three runs of a command, in seconds.
 timed() { for _ in 1 2 3; do seconds "$@"; done | median; }
 bytes_of() { cat "$@" | wc -c; }
+# One run of a command, in milliseconds of wall time.
+milliseconds() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
 
 # One installation of the installer alone in an empty folder; prints the request's seconds.
 install_time() {
@@ -61,8 +69,8 @@ install_time() {
     python3 -c "print('%.2f' % ($end - $start))"
 }
 
-echo "| application | files | bytes | layout | installer | with --compress | of zip -9 -r |"
-echo "|---|---:|---:|---|---:|---:|---:|"
+echo "| application | files | bytes | layout | installer | with --compress | zip -9 -r | of zip |"
+echo "|---|---:|---:|---|---:|---:|---:|---:|"
 times=()
 for entry in "${trees[@]}"; do
     name=${entry%%=*}
@@ -86,22 +94,34 @@ for entry in "${trees[@]}"; do
                 "${options[@]}" $compress >/dev/null
             sizes+=("$(bytes_of "$out"/app_qLp*.php)")
         done
-        ratio=$(python3 -c "print('%.2f' % (${sizes[1]} / $zip))")
-        echo "| $name | $files | $size | $layout | ${sizes[0]} | ${sizes[1]} | $ratio |"
+        ratio=$(python3 -c "print('%.3f' % (${sizes[1]} / $zip))")
+        echo "| $name | $files | $size | $layout | ${sizes[0]} | ${sizes[1]} | $zip | $ratio |"
     done
-    rm -rf "$out"
-    mkdir -p "$out"
-    pack=$(timed "$cli" "$tree" --name app --first-file "$index" --sorted --output "$out")
+    # The two packs in turn, so that both meet the same load of a shared machine; medians of
+    # seven runs each, in milliseconds of wall time.
+    rm -rf "$out" "$out-compressed"
+    mkdir -p "$out" "$out-compressed"
+    plain_runs=()
+    compressed_runs=()
+    for _ in 1 2 3 4 5 6 7; do
+        plain_runs+=("$(milliseconds "$cli" "$tree" --name app --first-file "$index" --sorted \
+            --output "$out")")
+        compressed_runs+=("$(milliseconds "$cli" "$tree" --name app --first-file "$index" \
+            --sorted --output "$out-compressed" --compress)")
+    done
+    pack=$(printf '%s\n' "${plain_runs[@]}" | median)
+    pack_compressed=$(printf '%s\n' "${compressed_runs[@]}" | median)
     cp "$out/app_qLp.php" "$work/plain_qLp.php"
-    pack_compressed=$(timed "$cli" "$tree" --name app --first-file "$index" --sorted \
-        --output "$out" --compress)
-    cp "$out/app_qLp.php" "$work/compressed_qLp.php"
+    cp "$out-compressed/app_qLp.php" "$work/compressed_qLp.php"
     install=$(for _ in 1 2 3; do install_time "$work/plain_qLp.php" "$tree"; done | median)
     install_compressed=$(for _ in 1 2 3; do install_time "$work/compressed_qLp.php" "$tree"; done |
                          median)
-    times+=("| $name | $pack | $pack_compressed | $zip_time | $install | $install_compressed |")
+    times+=("| $name | $pack | $pack_compressed | $(python3 -c "print('%.2f' % ($pack_compressed / $pack))")\
+ | $zip_time | $install | $install_compressed |")
 done
 echo
-echo "| application | pack s | pack --compress s | zip -9 -r s | install s | install --compress s |"
-echo "|---|---:|---:|---:|---:|---:|"
+echo "| application | pack ms | pack --compress ms | of pack | zip -9 -r s | install s | install --compress s |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${times[@]}"
+echo
+echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) CPUs."

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <numeric>
 #include <optional>
 
 #include "packaging/base64_lines.h"
@@ -689,8 +690,13 @@ class CompileRun {
                 PrepareMany(fs, list, begin, count, files, done);
             };
         }
+        // Deflating a file costs far more than handing it over: deflated files are taken one
+        // at a time, so that a folder of large ones is shared out rather than left to one worker.
+        std::vector<std::size_t> batches = FolderIndices(stores_.fileList, separator_);
+        if (deflate_)
+            std::iota(batches.begin(), batches.end(), std::size_t{0});
         pool_.emplace(
-            FolderIndices(stores_.fileList, separator_), workers_,
+            std::move(batches), workers_,
             [&fs = fs_, road = inputs_.road, deflate = deflate_, &list = stores_.fileList](
                 std::size_t at, PreparedFile& file, const std::function<void()>& check) {
                 // Each worker keeps to its own thread: the others are busy.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -24,34 +25,110 @@ namespace {
 constexpr int kWindowBits = -15;
 constexpr int kMemLevel = 8;
 
+// Each piece is deflated by a fresh stream, in memory kept from the last one: the k-th table a
+// stream asks for takes the k-th block. A fresh stream clears what it reads before it reads
+// it, so old bytes in the blocks never change its output; a reset one keeps the last input's
+// bytes where its matcher looks past the end.
 class Deflater {
   public:
-    Deflater() {
-        if (deflateInit2(&stream_, kDeflateLevel, Z_DEFLATED, kWindowBits, kMemLevel,
-                         Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::bad_alloc();
-    }
-    ~Deflater() { deflateEnd(&stream_); }
+    Deflater() : out_(new unsigned char[kRoom]) {}
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
     std::string Run(const unsigned char* data, std::size_t n, bool last) {
-        std::string out(deflateBound(&stream_, static_cast<uLong>(n)) + 16, '\0');
-        stream_.next_in = const_cast<Bytef*>(data);
-        stream_.avail_in = static_cast<uInt>(n);
-        stream_.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream_.avail_out = static_cast<uInt>(out.size());
+        z_stream stream{};
+        stream.zalloc = &Deflater::Allocate;
+        stream.zfree = &Deflater::Free;
+        stream.opaque = this;
+        taken_ = 0;
+        const int started = deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, kWindowBits, kMemLevel,
+                                         Z_DEFAULT_STRATEGY);
+        if (started != Z_OK)
+            throw std::bad_alloc();
+        if (deflateTune(&stream, kDeflateTuning.goodLength, kDeflateTuning.maxLazy,
+                        kDeflateTuning.niceLength, kDeflateTuning.maxChain) != Z_OK)
+            throw std::logic_error("deflate cannot be tuned");
+        // A piece's worst case fits in the kept room; more input than a piece, in its own.
+        const std::size_t room =
+            std::max<std::size_t>(deflateBound(&stream, static_cast<uLong>(n)) + 16, kRoom);
+        std::unique_ptr<unsigned char[]> bigger(room > kRoom ? new unsigned char[room] : nullptr);
+        unsigned char* out = bigger ? bigger.get() : out_.get();
+        stream.next_in = const_cast<Bytef*>(data);
+        stream.avail_in = static_cast<uInt>(n);
+        stream.next_out = out;
+        stream.avail_out = static_cast<uInt>(room);
         // A sync flush ends the piece on a byte boundary with every byte of it given out.
-        const int result = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
-        if ((last && result != Z_STREAM_END) || (!last && result != Z_OK) || stream_.avail_in != 0)
+        const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        const bool whole = stream.avail_in == 0;
+        const std::size_t length = room - stream.avail_out;
+        deflateEnd(&stream);
+        if ((last && result != Z_STREAM_END) || (!last && result != Z_OK) || !whole)
             throw std::logic_error("deflate left input behind");
-        out.resize(out.size() - stream_.avail_out);
-        return out;
+        return std::string(reinterpret_cast<const char*>(out), length);
     }
 
   private:
-    z_stream stream_{};
+    static voidpf Allocate(voidpf opaque, uInt items, uInt size) {
+        Deflater& self = *static_cast<Deflater*>(opaque);
+        const std::size_t n = std::size_t{items} * size;
+        if (self.taken_ == self.blocks_.size())
+            self.blocks_.emplace_back();
+        Block& block = self.blocks_[self.taken_];
+        if (block.size < n) {
+            block.bytes.reset(new (std::nothrow) unsigned char[n]);
+            block.size = block.bytes ? n : 0;
+            if (!block.bytes)
+                return Z_NULL;
+        }
+        ++self.taken_;
+        return block.bytes.get();
+    }
+    // The blocks stay for the next stream.
+    static void Free(voidpf, voidpf) {}
+
+    // More than zlib's worst case for a whole piece.
+    static constexpr std::size_t kRoom = kDeflatePiece + kDeflatePiece / 8 + 1024;
+    struct Block {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::size_t size = 0;
+    };
+    std::vector<Block> blocks_;
+    std::size_t taken_ = 0;
+    std::unique_ptr<unsigned char[]> out_;
 };
+
+// Deflaters kept for the next piece. Without them each file's stream would allocate a quarter
+// MiB of tables, which the allocator gives back to the system after the file and the kernel
+// then hands out again a page fault at a time.
+class DeflaterShelf {
+  public:
+    std::unique_ptr<Deflater> Take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!kept_.empty()) {
+                std::unique_ptr<Deflater> deflater = std::move(kept_.back());
+                kept_.pop_back();
+                return deflater;
+            }
+        }
+        return std::make_unique<Deflater>();
+    }
+    void Put(std::unique_ptr<Deflater> deflater) {
+        std::lock_guard lock(mutex_);
+        // As many as a run has workers; a few more at once are made and let go.
+        if (kept_.size() < kMaxWorkThreads)
+            kept_.push_back(std::move(deflater));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Deflater>> kept_;
+};
+
+DeflaterShelf& Shelf() {
+    static DeflaterShelf shelf;
+    return shelf;
+}
 
 // The Base64 text of bytes, lines as EncodeBytes() makes them.
 void AppendBase64(TextBlock& text, const std::string& bytes) {
@@ -90,8 +167,10 @@ TextBlock StoredText(FileSystem& fs, const std::string& path, const FileStamp* b
 }  // namespace
 
 std::string DeflatePiece(const unsigned char* data, std::size_t n, bool last) {
-    Deflater deflater;
-    return deflater.Run(data, n, last);
+    std::unique_ptr<Deflater> deflater = Shelf().Take();
+    std::string out = deflater->Run(data, n, last);
+    Shelf().Put(std::move(deflater));
+    return out;
 }
 
 DeflatedText DeflateFile(FileSystem& fs, const std::string& path, DeflateForm form,

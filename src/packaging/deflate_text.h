@@ -14,10 +14,19 @@
 namespace quillpack::packaging {
 
 // Compressed installers carry each file raw-deflated (RFC 1951, what PHP's gzinflate reads)
-// as the same Base64 lines an uncompressed one has. One zlib level on every platform, so that
-// the Linux and the Windows programs write the same bytes (bench/compress_levels.sh measured
-// the levels; the README says why this one).
-inline constexpr int kDeflateLevel = 6;
+// as the same Base64 lines an uncompressed one has. One zlib level and tuning on every
+// platform, so that the Linux and the Windows programs write the same bytes
+// (bench/compress_levels.py measured them; the README says why these).
+inline constexpr int kDeflateLevel = 4;
+// zlib's deflateTune() over the level: level 4's lazy matching with a longer lazy search and
+// no early stop at a long match. Its text is 2 % smaller than level 4's for a tenth more time.
+struct DeflateTuning {
+    int goodLength;
+    int maxLazy;
+    int niceLength;
+    int maxChain;
+};
+inline constexpr DeflateTuning kDeflateTuning{4, 32, 258, 16};
 // The input each piece holds. Pieces are compressed apart from each other, so they are shared
 // out among threads; in the stepped layouts each inflates alone, within one step's memory and
 // time even with the installer's own PHP inflater.

@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "packaging/compressed_program.h"
 #include "packaging/crc32.h"
@@ -80,6 +82,57 @@ std::string Random(std::size_t bytes) {
     for (char& c : text)
         c = static_cast<char>(random());
     return text;
+}
+
+// What zlib writes with the packer's level and tuning from a stream of its own.
+std::string FreshStream(const std::string& bytes, bool last) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    EXPECT_EQ(deflateTune(&stream, kDeflateTuning.goodLength, kDeflateTuning.maxLazy,
+                          kDeflateTuning.niceLength, kDeflateTuning.maxChain),
+              Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 16, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH), last ? Z_STREAM_END : Z_OK);
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The packer keeps its deflaters' memory from piece to piece: each piece still comes out as a
+// stream of its own writes it, whatever came before it, on any thread.
+TEST(DeflatePiece, WritesWhatAFreshStreamWrites) {
+    const std::string rows = Rows(kDeflatePiece);
+    // Longer pieces first, so that the shorter ones find their bytes in the memory.
+    const std::string pieces[] = {rows, Random(kDeflatePiece), rows.substr(0, 5000) + "x",
+                                  rows.substr(0, 300) + rows.substr(0, 300), std::string()};
+    std::vector<std::string> expected;
+    for (const bool last : {true, false}) {
+        for (const std::string& piece : pieces)
+            expected.push_back(FreshStream(piece, last));
+    }
+    const auto deflateAll = [&] {
+        std::vector<std::string> got;
+        for (const bool last : {true, false}) {
+            for (const std::string& piece : pieces) {
+                got.push_back(DeflatePiece(reinterpret_cast<const unsigned char*>(piece.data()),
+                                           piece.size(), last));
+            }
+        }
+        return got;
+    };
+    EXPECT_EQ(deflateAll(), expected);
+    std::vector<std::vector<std::string>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&] { result = deflateAll(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& result : results)
+        EXPECT_EQ(result, expected);
 }
 
 TEST(DeflateFile, OneStreamOfJoinedPiecesInflatesToTheFile) {
