@@ -33,8 +33,18 @@ std::string CompileLog::ToDisplay(std::string_view native) {
 
 void CompileLog::OnEvent(const packaging::CompileEvent& event) {
     pending_.push_back(event.logLine);
-    if (progress_ != nullptr)
-        progress_->OnEvent(event, *fs_);
+    if (progress_ == nullptr)
+        return;
+    // Sizing many files takes seconds where each costs a call to the system (Windows, a
+    // network share): the window stays live meanwhile, and a stop ends the sizing.
+    progress_->OnEvent(event, *fs_, [this] {
+        if (!lastLetThrough_ || clock_() - *lastLetThrough_ >= kEventInterval) {
+            Flush();
+            view_.LetEventsThrough();
+            lastLetThrough_ = clock_();
+        }
+        return !StopRequested();
+    });
 }
 
 bool CompileLog::StopRequested() {

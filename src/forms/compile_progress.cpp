@@ -141,13 +141,17 @@ CompileProgress::~CompileProgress() {
         view_.SetText(kWindow, caption_);
 }
 
-void CompileProgress::OnEvent(const packaging::CompileEvent& event, packaging::FileSystem& fs) {
+void CompileProgress::OnEvent(const packaging::CompileEvent& event, packaging::FileSystem& fs,
+                              const std::function<bool()>& opening) {
     switch (event.step) {
         case CompileStep::Found:
             figures_ = ProgressFigures{};
             figures_.files = fileList_.size();
-            for (const std::string& path : fileList_)
+            for (const std::string& path : fileList_) {
+                if (opening && !opening())
+                    break;
                 figures_.bytes += fs.StampOf(path).value_or(packaging::FileStamp{}).size;
+            }
             readBefore_ = counted_.BytesRead();
             started_ = clock_();
             counting_ = true;

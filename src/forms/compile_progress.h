@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,7 +72,10 @@ class CompileProgress {
     CompileProgress(const CompileProgress&) = delete;
     CompileProgress& operator=(const CompileProgress&) = delete;
 
-    void OnEvent(const packaging::CompileEvent& event, packaging::FileSystem& fs);
+    // On Found the files are sized, one call to the system each: `opening`, when given, is
+    // called before each, and the sizing ends (the run is stopping) once it answers false.
+    void OnEvent(const packaging::CompileEvent& event, packaging::FileSystem& fs,
+                 const std::function<bool()>& opening = {});
     // Shows what is done now, where it changed.
     void Show();
     const ProgressFigures& Figures() const { return figures_; }

@@ -134,12 +134,14 @@ struct Selection {
 class Collection {
   public:
     Collection(FileSystem& fs, std::vector<std::string>& fileList, std::string outputPath,
-               Selection& selection, std::string_view projectName)
+               Selection& selection, std::string_view projectName,
+               const std::function<void()>& opening)
         : fs_(fs),
           fileList_(fileList),
           outputPath_(std::move(outputPath)),
           selection_(selection),
-          projectName_(projectName) {}
+          projectName_(projectName),
+          opening_(opening) {}
 
     std::vector<CollectNote>& notes() { return notes_; }
     std::vector<EmptyFolder>& emptyFolders() { return emptyFolders_; }
@@ -200,6 +202,10 @@ class Collection {
         for (const FolderEntry& entry : entries) {
             if (entry.name == "." || entry.name == "..")
                 continue;
+            // Where each file costs a call to the system (Windows, a network share), listing
+            // a large tree takes seconds.
+            if (opening_)
+                opening_();
             const std::string path = JoinPath(folder, entry.name, separator);
             if (path.size() > fs_.MaxPathLength())
                 throw FileError(FileError::Kind::PathTooLong, path);
@@ -305,14 +311,16 @@ class Collection {
     std::optional<std::string> realRoot_;
     std::string root_;
     std::string projectName_;
+    const std::function<void()>& opening_;
 };
 
 }  // namespace
 
 CollectionReport CollectProject(FileSystem& fs, const CompileInputs& inputs,
-                                const std::string& outputPath, std::vector<std::string>& fileList) {
+                                const std::string& outputPath, std::vector<std::string>& fileList,
+                                const std::function<void()>& opening) {
     Selection selection{inputs.projectDir, Exclusion(inputs.excludePatterns), inputs.order};
-    Collection collection(fs, fileList, outputPath, selection, inputs.projectName);
+    Collection collection(fs, fileList, outputPath, selection, inputs.projectName, opening);
     collection.Run(inputs.projectDir);
     CollectionReport report;
     report.notes = std::move(collection.notes());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,8 +71,11 @@ struct CollectionReport {
 // way down (a link back to it or to a folder above the project) is not entered again; a link that
 // leads outside the project is followed and noted. A folder that cannot be listed throws
 // FileError(CannotOpenFolder), a path longer than the system takes FileError(PathTooLong), a
-// link that leads to nothing FileError(BrokenLink).
+// link that leads to nothing FileError(BrokenLink). `opening`, when given, is called before each
+// entry is looked at, so that a caller may let events through and stop the run (by throwing)
+// while a large tree is listed.
 CollectionReport CollectProject(FileSystem& fs, const CompileInputs& inputs,
-                                const std::string& outputPath, std::vector<std::string>& fileList);
+                                const std::string& outputPath, std::vector<std::string>& fileList,
+                                const std::function<void()>& opening = {});
 
 }  // namespace quillpack::packaging

@@ -593,8 +593,12 @@ class CompileRun {
         stores_.script.SetText(stores_.scriptStart);
         stores_.fileList.clear();
         Report(CompileStep::Searching, Tr(texts::kLogSearching));
+        // The search shows, and a stop asked meanwhile ends it, before a large tree is listed;
+        // then events go through every so often while it is.
+        Opening();
+        lastOpening_ = std::chrono::steady_clock::now();
         CollectionReport collected =
-            CollectProject(fs_, inputs_, result_.outputPath, stores_.fileList);
+            CollectProject(fs_, inputs_, result_.outputPath, stores_.fileList, progress_);
         for (const CollectNote& note : collected.notes) {
             const std::string relative = Relative(note.path);
             Report(note.step,

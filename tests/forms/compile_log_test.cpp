@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "forms/layouts.h"
+#include "platform/native_file_system.h"
 #include "recording_view.h"
+#include "support/temp_dir.h"
 
 namespace quillpack::forms {
 namespace {
@@ -80,6 +82,40 @@ TEST(CompileLog, TheIntervalCountsFromAfterTheEvents) {
     clock.now += 5ms;
     log.LetEventsThrough();
     EXPECT_EQ(view.letThrough, 2);
+}
+
+TEST(CompileLog, SizingTheFoundFilesLetsEventsThroughAndEndsOnAStop) {
+    quillpack::test::TempDir folder;
+    std::vector<std::string> files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        files.push_back(folder / name);
+        quillpack::test::WriteFile(files.back(), std::string(1000, 'x'));
+    }
+    platform::NativeFileSystem native;
+    CountingFileSystem counted(native);
+    localisation::Translator translator;
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "to the end");
+        RecordingView view;
+        test::FakeClock clock;
+        CompileProgress progress(view, {form1::ProgressBar1, form1::ProgressText1}, translator,
+                                 clock.AsClock(), counted, files);
+        CompileLog log(view, form1::TntMemo1, form1::TntButton3, translator, clock.AsClock());
+        log.ShowProgress(progress, counted);
+        // Each file's sizing takes an interval of the clock, so each has its turn.
+        clock.step = CompileLog::kEventInterval;
+        std::string shownFirst;
+        view.onEvents = [&] {
+            if (shownFirst.empty())
+                shownFirst = view.Text(form1::TntMemo1);
+        };
+        log.WatchStop([&] { return stop && view.letThrough > 0; });
+        log.OnEvent({packaging::CompileStep::Found, "Found 3 file(s)!", {}, 0, 3});
+        // The line shows before the sizing waits on the system.
+        EXPECT_EQ(shownFirst, "Found 3 file(s)!");
+        EXPECT_EQ(view.letThrough, stop ? 1 : 3);
+        EXPECT_EQ(progress.Figures().bytes, stop ? 0u : 3000u);
+    }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "packaging/collection.h"
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
 #include "support/compile_fixture.h"
@@ -101,13 +103,14 @@ TEST_F(CompileRunTest, LogsEveryStageAndCleansUp) {
     EXPECT_EQ(fixture.availability, (std::vector<bool>{false, true}));
     EXPECT_TRUE(fixture.errors.empty());
 
-    // Two openings while encoding, two while deleting.
-    ASSERT_EQ(seen.size(), 4u);
-    EXPECT_FALSE(seen[0].count("img/logo.gif.~tmp"));
-    EXPECT_TRUE(seen[1].count("img/logo.gif.~tmp"));
-    EXPECT_TRUE(seen[2].count("img/logo.gif.~tmp") && seen[2].count("index.php.~tmp"));
-    EXPECT_TRUE(seen[2].count("site_qLp.php"));
-    EXPECT_FALSE(seen[3].count("img/logo.gif.~tmp"));
+    // One opening as the search begins, two while encoding, two while deleting.
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_FALSE(seen[1].count("img/logo.gif.~tmp"));
+    EXPECT_TRUE(seen[2].count("img/logo.gif.~tmp"));
+    EXPECT_TRUE(seen[3].count("img/logo.gif.~tmp") && seen[3].count("index.php.~tmp"));
+    EXPECT_TRUE(seen[3].count("site_qLp.php"));
+    EXPECT_FALSE(seen[4].count("img/logo.gif.~tmp"));
     EXPECT_EQ(TreeOf(dir.str()),
               (std::set<std::string>{"img", "img/logo.gif", "index.php", "site_qLp.php"}));
 }
@@ -598,6 +601,44 @@ TEST_F(CompileRunTest, AStopRequestEndsTheRunWithNothingLeftBehind) {
     EXPECT_EQ(result.outcome, CompileOutcome::Stopped);
     EXPECT_EQ(TreeOf(dir.str()), before);
     EXPECT_EQ(ReadFile(dir / "site_qLp.php"), test::EarlierScript());
+}
+
+TEST_F(CompileRunTest, ListingTheTreeLetsEventsThroughAndAStopThereEndsTheRun) {
+    WriteFile(dir / "index.php", "<?php");
+    WriteFile(dir / "a/one.txt", "1");
+    WriteFile(dir / "site_qLp.php", test::EarlierScript());
+    const auto before = TreeOf(dir.str());
+    // Stops at the first opening: the run has then found nothing yet.
+    struct Stopper final : CompileObserver {
+        std::vector<CompileStep> steps;
+        std::vector<CompileStep> seenAtOpenings;
+        void OnEvent(const CompileEvent& event) override { steps.push_back(event.step); }
+        void LetEventsThrough() override {
+            seenAtOpenings.push_back(steps.empty() ? CompileStep::Done : steps.back());
+        }
+        bool StopRequested() override { return !seenAtOpenings.empty(); }
+    } stopper;
+    CompileStores stores;
+    stores.scriptStart = "<?php\r\n";
+    stores.codeBlock = "?>\r\n";
+    CompileInputs inputs;
+    inputs.projectDir = dir.str();
+    inputs.projectName = "site";
+    inputs.indexFile = dir / "index.php";
+    const CompileResult result = RunCompile(inputs, stores, stopper, native);
+    EXPECT_EQ(result.outcome, CompileOutcome::Stopped);
+    ASSERT_FALSE(stopper.seenAtOpenings.empty());
+    EXPECT_EQ(stopper.seenAtOpenings.front(), CompileStep::Searching);
+    EXPECT_EQ(std::count(stopper.steps.begin(), stopper.steps.end(), CompileStep::Found), 0);
+    EXPECT_EQ(TreeOf(dir.str()), before);
+    EXPECT_EQ(ReadFile(dir / "site_qLp.php"), test::EarlierScript());
+
+    // While the tree is listed, the caller has an opening before each entry.
+    std::vector<std::string> files;
+    int openings = 0;
+    CollectProject(native, inputs, dir / "site_qLp.php", files, [&] { ++openings; });
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(openings, 4);  // index.php, site_qLp.php, a and a/one.txt
 }
 
 TEST_F(CompileRunTest, OnlyRegularFilesAreOpened) {

@@ -75,7 +75,10 @@ inline std::optional<std::wstring> StoredLanguage() {
 }
 
 inline std::wstring TextOf(HWND window) {
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    // The length asked of the window itself: Wine answers GetWindowTextLength for another
+    // process's window from its caption, which an edit control never updates.
+    std::wstring text(static_cast<std::size_t>(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)) + 1,
+                      L'\0');
     text.resize(static_cast<std::size_t>(
         ::SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
     return text;
