@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "cli/exit_status.h"
 #include "cli/inspect.h"
@@ -99,107 +101,126 @@ struct Problem {
     std::string value;
 };
 
-// Parses the arguments; returns the first usage problem.
-std::optional<Problem> Parse(const std::vector<std::string>& args, Options& options) {
+// Sets the option without a value that `arg` names; false when it names none.
+bool TakeSwitch(const std::string& arg, Options& options) {
+#ifdef _WIN32
+    // What Windows users type for help.
+    if (arg == "/?") {
+        options.help = true;
+        return true;
+    }
+#endif
+    if (arg == "--data-file") {
+        options.dataFile = options.large = true;
+        return true;
+    }
+    static constexpr std::pair<std::string_view, bool Options::*> kSwitches[] = {
+        {"--help", &Options::help},
+        {"-h", &Options::help},
+        {"--version", &Options::version},
+        {"--large", &Options::large},
+        {"--keep-installer", &Options::keepInstaller},
+        {"--compress", &Options::compress},
+        {"--verbose", &Options::verbose},
+        {"--exclude-vcs", &Options::excludeVcs},
+        {"--sorted", &Options::sorted},
+        {"--ask-password", &Options::askPassword}};
+    for (const auto& [name, field] : kSwitches) {
+        if (arg == name) {
+            options.*field = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The options that take a value, given as the next argument or after "=".
+constexpr std::string_view kValueOptions[] = {"--volume-size",   "--name",    "--first-file",
+                                              "--lang",          "--exclude", "--output",
+                                              "--password-file", "--list",    "--verify"};
+
+// The option of kValueOptions that `arg` is, alone or with "=" and its value; empty for none.
+std::string_view ValueOptionOf(const std::string& arg) {
+    for (const std::string_view flag : kValueOptions) {
+        if (arg.compare(0, flag.size(), flag) == 0 &&
+            (arg.size() == flag.size() || arg[flag.size()] == '='))
+            return flag;
+    }
+    return {};
+}
+
+// Stores the value of `flag`, one of kValueOptions; returns what is wrong with the value.
+std::optional<Problem> TakeValue(std::string_view flag, const std::string& value,
+                                 Options& options) {
     namespace texts = localisation::texts;
-    bool haveDir = false;
+    if (flag == "--volume-size") {
+        const std::optional<std::uint64_t> bytes = ByteCount(value);
+        if (bytes && *bytes > kMaxVolumeSize)
+            return Problem{texts::kCliVolumeSizeTooLarge, value};
+        if (!bytes || *bytes < DataFileLayout::kMinVolumeSize)
+            return Problem{texts::kCliVolumeSize, value};
+        options.volumeSize = *bytes;
+        options.dataFile = options.large = true;
+    } else if (flag == "--exclude") {
+        options.excludes.push_back(value);
+    } else {
+        static constexpr std::pair<std::string_view, std::optional<std::string> Options::*>
+            kTexts[] = {{"--name", &Options::name},
+                        {"--first-file", &Options::firstFile},
+                        {"--lang", &Options::lang},
+                        {"--output", &Options::output},
+                        {"--password-file", &Options::passwordFile},
+                        {"--list", &Options::list},
+                        {"--verify", &Options::verify}};
+        for (const auto& [name, field] : kTexts) {
+            if (flag == name)
+                options.*field = value;
+        }
+    }
+    return std::nullopt;
+}
+
+// Reads the arguments into `options` in their order; returns the first usage problem.
+std::optional<Problem> ReadArguments(const std::vector<std::string>& args, Options& options) {
+    namespace texts = localisation::texts;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto takeValue = [&](const std::string& flag,
-                             std::optional<std::string>& target) -> std::optional<Problem> {
-            if (arg == flag) {
-                if (i + 1 >= args.size())
-                    return Problem{texts::kCliNeedsValue, flag};
-                target = args[++i];
-            } else {
-                target = arg.substr(flag.size() + 1);
-            }
-            return std::nullopt;
-        };
-        auto matches = [&](const std::string& flag) {
-            return arg == flag || arg.rfind(flag + "=", 0) == 0;
-        };
-#ifdef _WIN32
-        // What Windows users type for help.
-        if (arg == "/?") {
-            options.help = true;
+        if (TakeSwitch(arg, options))
             continue;
-        }
-#endif
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--large") {
-            options.large = true;
-        } else if (arg == "--data-file") {
-            options.dataFile = options.large = true;
-        } else if (matches("--volume-size")) {
-            std::optional<std::string> size;
-            if (auto error = takeValue("--volume-size", size))
-                return error;
-            const std::optional<std::uint64_t> bytes = ByteCount(*size);
-            if (bytes && *bytes > kMaxVolumeSize)
-                return Problem{texts::kCliVolumeSizeTooLarge, *size};
-            if (!bytes || *bytes < DataFileLayout::kMinVolumeSize)
-                return Problem{texts::kCliVolumeSize, *size};
-            options.volumeSize = *bytes;
-            options.dataFile = options.large = true;
-        } else if (arg == "--keep-installer") {
-            options.keepInstaller = true;
-        } else if (arg == "--compress") {
-            options.compress = true;
-        } else if (arg == "--verbose") {
-            options.verbose = true;
-        } else if (matches("--name")) {
-            if (auto error = takeValue("--name", options.name))
-                return error;
-        } else if (matches("--first-file")) {
-            if (auto error = takeValue("--first-file", options.firstFile))
-                return error;
-        } else if (matches("--lang")) {
-            if (auto error = takeValue("--lang", options.lang))
-                return error;
-        } else if (matches("--exclude")) {
-            std::optional<std::string> pattern;
-            if (auto error = takeValue("--exclude", pattern))
-                return error;
-            options.excludes.push_back(*pattern);
-        } else if (arg == "--exclude-vcs") {
-            options.excludeVcs = true;
-        } else if (matches("--output")) {
-            if (auto error = takeValue("--output", options.output))
-                return error;
-        } else if (arg == "--sorted") {
-            options.sorted = true;
-        } else if (matches("--password-file")) {
-            if (auto error = takeValue("--password-file", options.passwordFile))
-                return error;
-        } else if (arg == "--ask-password") {
-            options.askPassword = true;
-        } else if (matches("--list")) {
-            if (auto error = takeValue("--list", options.list))
-                return error;
-        } else if (matches("--verify")) {
-            if (auto error = takeValue("--verify", options.verify))
-                return error;
+        if (const std::string_view flag = ValueOptionOf(arg); !flag.empty()) {
+            std::string value;
+            if (arg.size() > flag.size()) {
+                value = arg.substr(flag.size() + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return Problem{texts::kCliNeedsValue, std::string(flag)};
+            }
+            if (std::optional<Problem> problem = TakeValue(flag, value, options))
+                return problem;
         } else if (arg == "--") {
-            if (i + 1 < args.size() && !haveDir) {
+            if (i + 1 < args.size() && !options.haveProjectDir) {
                 options.projectDir = args[++i];
-                haveDir = true;
+                options.haveProjectDir = true;
             }
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             return Problem{texts::kCliUnknownOption, arg};
-        } else if (haveDir) {
+        } else if (options.haveProjectDir) {
             return Problem{texts::kCliUnexpectedArgument, arg};
         } else {
             options.projectDir = arg;
-            haveDir = true;
+            options.haveProjectDir = true;
         }
     }
+    return std::nullopt;
+}
+
+// What the options ask for together: one kind of run, with all it needs and nothing that
+// belongs to another kind.
+std::optional<Problem> CheckTogether(const Options& options) {
+    namespace texts = localisation::texts;
     if (options.help || options.version)
         return std::nullopt;
-    options.haveProjectDir = haveDir;
     if (options.passwordFile && options.askPassword)
         return Problem{texts::kCliPasswordTwice, {}};
     if ((options.list || options.verify) && (options.passwordFile || options.askPassword))
@@ -210,17 +231,25 @@ std::optional<Problem> Parse(const std::vector<std::string>& args, Options& opti
         if (options.name || options.firstFile || options.output || options.sorted ||
             options.compress)
             return Problem{texts::kCliPackingOnly, {}};
-        if (options.list && (haveDir || !options.excludes.empty() || options.excludeVcs))
+        if (options.list &&
+            (options.haveProjectDir || !options.excludes.empty() || options.excludeVcs))
             return Problem{texts::kCliListAlone, {}};
         return std::nullopt;
     }
-    if (!haveDir)
+    if (!options.haveProjectDir)
         return Problem{texts::kCliMissingFolder, {}};
     if (!options.name)
         return Problem{texts::kCliMissingName, {}};
     if (!options.firstFile)
         return Problem{texts::kCliMissingFirstFile, {}};
     return std::nullopt;
+}
+
+// Parses the arguments; returns the first usage problem.
+std::optional<Problem> Parse(const std::vector<std::string>& args, Options& options) {
+    if (std::optional<Problem> problem = ReadArguments(args, options))
+        return problem;
+    return CheckTogether(options);
 }
 
 // The language of the run: the one --lang names, else the one the window stored. A code
@@ -257,32 +286,19 @@ void SelectLanguage(const Options& options, localisation::Translator& translator
         << "\n";
 }
 
-}  // namespace
+// The user's own form of a native text.
+std::string Shown(const std::string& native) {
+    return platform::NativeToUtf8(native);
+}
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Output output) {
+// After a usage problem's line: where the whole usage is.
+void PointToHelp(const Translate& translate, std::ostream& err) {
+    err << translate(localisation::texts::kCliTryHelp) << "\n";
+}
+
+// A pattern that can match no name is warned about; --exclude-vcs adds its patterns.
+void TakeExclusions(Options& options, const Translate& translate, std::ostream& err) {
     namespace texts = localisation::texts;
-    Options options;
-    const std::optional<Problem> problem = Parse(args, options);
-    // The language first, so that even a usage problem speaks it.
-    localisation::Translator& translator = localisation::DefaultTranslator();
-    SelectLanguage(options, translator, err);
-    auto translate = [&](std::string_view english) { return translator.Translate(english); };
-    auto shown = [](const std::string& native) { return platform::NativeToUtf8(native); };
-    // One line says what is wrong, the next where the whole usage is.
-    const auto pointToHelp = [&] { err << translate(texts::kCliTryHelp) << "\n"; };
-    if (problem) {
-        err << "quillpack-cli: " << FillIn(translate(problem->text), problem->value) << "\n";
-        pointToHelp();
-        return kExitBadInput;
-    }
-    if (options.help) {
-        out << translate(texts::kCliUsage) << "\n" << translate(texts::kCliHelp);
-        return kExitSuccess;
-    }
-    if (options.version) {
-        out << "quillpack-cli " << kVersionText << "\n";
-        return kExitSuccess;
-    }
     for (const std::string& pattern : options.excludes) {
         if (pattern.empty() || !Exclusion::MatchesNothing(pattern))
             continue;
@@ -297,96 +313,158 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         const std::vector<std::string>& vcs = VersionControlPatterns();
         options.excludes.insert(options.excludes.end(), vcs.begin(), vcs.end());
     }
-    if (options.list)
-        return ListInstaller(*options.list, out, err);
-    if (options.verify) {
-        std::optional<std::string> dir;
-        if (options.haveProjectDir)
-            dir = options.projectDir;
-        return VerifyInstaller(*options.verify, dir, options.excludes, out, err);
+}
+
+// Each Take... step below checks one input and stores it in `inputs`; false, with the reason
+// told on `err`, for input that the run refuses.
+
+bool TakeProjectFolder(const Options& options, const Translate& translate, std::ostream& err,
+                       CompileInputs& inputs) {
+    if (options.projectDir.empty())
+        return true;
+    inputs.projectDir = platform::FolderText(options.projectDir);
+    if (!inputs.projectDir.empty())
+        return true;
+    err << "quillpack-cli: "
+        << FillIn(translate(localisation::texts::kCliNoProjectFolder), Shown(options.projectDir))
+        << "\n";
+    return false;
+}
+
+// It must lie inside the project folder; one that is a folder, or missing, is only warned of.
+bool TakeFirstFile(const Options& options, FileSystem& fs, const Translate& translate,
+                   std::ostream& err, CompileInputs& inputs) {
+    namespace texts = localisation::texts;
+    if (options.firstFile->empty() || inputs.projectDir.empty())
+        return true;
+    inputs.indexFile = FirstFileInFolder(
+        fs, platform::AbsolutePath(*options.firstFile, inputs.projectDir), inputs.projectDir);
+    if (!LiesInFolder(inputs.indexFile, inputs.projectDir, fs.Separator())) {
+        err << "quillpack-cli: " << Shown(inputs.indexFile) << ": "
+            << translate(texts::kFirstFileOutside) << "\n";
+        return false;
     }
+    if (fs.IsFolder(inputs.indexFile)) {
+        err << "quillpack-cli: "
+            << FillIn(translate(texts::kCliFirstFileIsFolder), Shown(inputs.indexFile)) << "\n";
+    } else if (!fs.IsFile(inputs.indexFile)) {
+        err << "quillpack-cli: "
+            << FillIn(translate(texts::kCliFirstFileMissing), Shown(inputs.indexFile)) << "\n";
+    }
+    return true;
+}
 
-    platform::NativeFileSystem fs;
-
-    CompileInputs inputs;
-    // Each file's text goes straight into the script: the project folder is only read.
-    inputs.road = TextRoad::InMemory;
+// The data file's layout keeps the name on one line.
+bool TakeProjectName(const Options& options, const Translate& translate, std::ostream& err,
+                     CompileInputs& inputs) {
     inputs.projectName = *options.name;
-    if (!options.projectDir.empty()) {
-        inputs.projectDir = platform::FolderText(options.projectDir);
-        if (inputs.projectDir.empty()) {
-            err << "quillpack-cli: "
-                << FillIn(translate(texts::kCliNoProjectFolder), shown(options.projectDir)) << "\n";
-            return kExitBadInput;
-        }
-    }
-    if (!options.firstFile->empty() && !inputs.projectDir.empty()) {
-        inputs.indexFile = FirstFileInFolder(
-            fs, platform::AbsolutePath(*options.firstFile, inputs.projectDir), inputs.projectDir);
-        if (!LiesInFolder(inputs.indexFile, inputs.projectDir, fs.Separator())) {
-            err << "quillpack-cli: " << shown(inputs.indexFile) << ": "
-                << translate(texts::kFirstFileOutside) << "\n";
-            return kExitBadInput;
-        }
-        if (fs.IsFolder(inputs.indexFile)) {
-            err << "quillpack-cli: "
-                << FillIn(translate(texts::kCliFirstFileIsFolder), shown(inputs.indexFile)) << "\n";
-        } else if (!fs.IsFile(inputs.indexFile)) {
-            err << "quillpack-cli: "
-                << FillIn(translate(texts::kCliFirstFileMissing), shown(inputs.indexFile)) << "\n";
-        }
-    }
-    if (options.dataFile && !DataFileLayout::TakesProjectName(inputs.projectName)) {
-        err << "quillpack-cli: " << translate(texts::kCliNameOnOneLine) << "\n";
-        return kExitBadInput;
-    }
+    if (!options.dataFile || DataFileLayout::TakesProjectName(inputs.projectName))
+        return true;
+    err << "quillpack-cli: " << translate(localisation::texts::kCliNameOnOneLine) << "\n";
+    return false;
+}
+
+// A first file that the exclusions leave out would be a page the installer does not hold.
+bool TakeExclusionsOfRun(const Options& options, FileSystem& fs, const Translate& translate,
+                         std::ostream& err, CompileInputs& inputs) {
     inputs.excludePatterns = options.excludes;
     inputs.order = options.sorted ? EntryOrder::ByName : EntryOrder::Listing;
-    if (!inputs.indexFile.empty()) {
-        const std::string first = RelativeName(inputs.indexFile, inputs.projectDir, fs.Separator());
-        if (Exclusion(inputs.excludePatterns).LeavesOutAnyPart(first)) {
-            err << "quillpack-cli: " << FillIn(translate(texts::kCliFirstFileLeftOut), shown(first))
-                << "\n";
-            return kExitBadInput;
-        }
-    }
-    if (options.output) {
-        inputs.outputFolder = platform::FolderText(*options.output);
-        if (inputs.outputFolder.empty()) {
-            err << "quillpack-cli: "
-                << FillIn(translate(texts::kCliNoOutputFolder), shown(*options.output)) << "\n";
-            return kExitBadInput;
-        }
-    }
+    if (inputs.indexFile.empty())
+        return true;
+    const std::string first = RelativeName(inputs.indexFile, inputs.projectDir, fs.Separator());
+    if (!Exclusion(inputs.excludePatterns).LeavesOutAnyPart(first))
+        return true;
+    err << "quillpack-cli: "
+        << FillIn(translate(localisation::texts::kCliFirstFileLeftOut), Shown(first)) << "\n";
+    return false;
+}
 
+bool TakeOutputFolder(const Options& options, const Translate& translate, std::ostream& err,
+                      CompileInputs& inputs) {
+    if (!options.output)
+        return true;
+    inputs.outputFolder = platform::FolderText(*options.output);
+    if (!inputs.outputFolder.empty())
+        return true;
+    err << "quillpack-cli: "
+        << FillIn(translate(localisation::texts::kCliNoOutputFolder), Shown(*options.output))
+        << "\n";
+    return false;
+}
+
+// What the run packs and how, in the order the checks are told; false for refused input.
+bool TakeInputs(const Options& options, FileSystem& fs, const Translate& translate,
+                std::ostream& err, CompileInputs& inputs) {
+    // Each file's text goes straight into the script: the project folder is only read.
+    inputs.road = TextRoad::InMemory;
     inputs.compress = options.compress;
-    PackingOptions packing;
-    packing.layout = !options.large     ? ScriptLayoutKind::Ordinary
-                     : options.dataFile ? ScriptLayoutKind::DataFile
-                                        : ScriptLayoutKind::Large;
-    packing.volumeSize = options.volumeSize;
-    packing.after =
-        options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller;
-    // The installer keeps a salted hash of the password, never the password.
-    if (options.passwordFile || options.askPassword) {
-        const PasswordInput password = options.passwordFile
-                                           ? PasswordFromFile(*options.passwordFile, translate)
-                                           : AskPassword(translate);
-        if (!password.password) {
-            err << "quillpack-cli: " << password.problem << "\n";
-            return password.fileFailure ? kExitFailure : kExitBadInput;
-        }
-        packing.gate =
-            MakePasswordGate(*password.password, platform::SecureRandomBytes(kGateSaltBytes));
-    }
     // QUILLPACK_WORKERS=N sets the encoding threads (1 to 8), for comparisons and slow disks.
     if (const char* workers = std::getenv("QUILLPACK_WORKERS")) {
         const long count = std::strtol(workers, nullptr, 10);
         if (count >= 1 && count <= 8)
             inputs.workers = static_cast<unsigned>(count);
     }
-    PackingJob job(std::move(inputs), packing, localisation::InstallerLinesIn(translator));
+    return TakeProjectFolder(options, translate, err, inputs) &&
+           TakeFirstFile(options, fs, translate, err, inputs) &&
+           TakeProjectName(options, translate, err, inputs) &&
+           TakeExclusionsOfRun(options, fs, translate, err, inputs) &&
+           TakeOutputFolder(options, translate, err, inputs);
+}
 
+// The layout, the volumes, what the installer does afterwards and its password; the exit
+// status where the password cannot be had.
+std::optional<int> TakePacking(const Options& options, const Translate& translate,
+                               std::ostream& err, PackingOptions& packing) {
+    packing.layout = !options.large     ? ScriptLayoutKind::Ordinary
+                     : options.dataFile ? ScriptLayoutKind::DataFile
+                                        : ScriptLayoutKind::Large;
+    packing.volumeSize = options.volumeSize;
+    packing.after =
+        options.keepInstaller ? AfterInstall::KeepInstaller : AfterInstall::DeleteInstaller;
+    if (!options.passwordFile && !options.askPassword)
+        return std::nullopt;
+    // The installer keeps a salted hash of the password, never the password.
+    const PasswordInput password = options.passwordFile
+                                       ? PasswordFromFile(*options.passwordFile, translate)
+                                       : AskPassword(translate);
+    if (!password.password) {
+        err << "quillpack-cli: " << password.problem << "\n";
+        return password.fileFailure ? kExitFailure : kExitBadInput;
+    }
+    packing.gate =
+        MakePasswordGate(*password.password, platform::SecureRandomBytes(kGateSaltBytes));
+    return std::nullopt;
+}
+
+// The closing lines of a run and its exit status.
+int Report(const PackingResult& result, const PackingOptions& packing, const Translate& translate,
+           std::ostream& out, std::ostream& err) {
+    namespace texts = localisation::texts;
+    switch (result.outcome) {
+        case CompileOutcome::Rejected:
+            PointToHelp(translate, err);
+            return kExitBadInput;
+        case CompileOutcome::Failed:
+        case CompileOutcome::Stopped:
+            return kExitFailure;
+        case CompileOutcome::Written:
+            break;
+    }
+    out << FillIn(translate(texts::kCliInstaller), Shown(result.outputPath)) << std::endl;
+    for (const std::string& side : result.sideFiles)
+        out << FillIn(translate(texts::kCliDataFile), Shown(side)) << std::endl;
+    if (packing.gate)
+        out << translate(texts::kPasswordNote) << std::endl;
+    if (!result.memoryWarning.empty())
+        err << "quillpack-cli: " << result.memoryWarning << " " << result.memoryAdvice << "\n";
+    return kExitSuccess;
+}
+
+// Packs the project, its log on `out` (one progress line on a terminal unless --verbose).
+int Pack(CompileInputs inputs, const PackingOptions& packing, const Options& options, Output output,
+         localisation::Translator& translator, FileSystem& fs, std::ostream& out,
+         std::ostream& err) {
+    PackingJob job(std::move(inputs), packing, localisation::InstallerLinesIn(translator));
     const LogForm form =
         output == Output::Terminal && !options.verbose ? LogForm::ProgressLine : LogForm::Lines;
     ReadCounter reads(fs);
@@ -401,24 +479,55 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         printer.EndStoppedProgress();
         return 128 + signal;
     }
-    switch (result.outcome) {
-        case CompileOutcome::Rejected:
-            pointToHelp();
-            return kExitBadInput;
-        case CompileOutcome::Failed:
-        case CompileOutcome::Stopped:
-            return kExitFailure;
-        case CompileOutcome::Written:
-            break;
+    return Report(
+        result, packing, [&](std::string_view english) { return translator.Translate(english); },
+        out, err);
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Output output) {
+    namespace texts = localisation::texts;
+    Options options;
+    const std::optional<Problem> problem = Parse(args, options);
+    // The language first, so that even a usage problem speaks it.
+    localisation::Translator& translator = localisation::DefaultTranslator();
+    SelectLanguage(options, translator, err);
+    const Translate translate = [&](std::string_view english) {
+        return translator.Translate(english);
+    };
+    // One line says what is wrong, the next where the whole usage is.
+    if (problem) {
+        err << "quillpack-cli: " << FillIn(translate(problem->text), problem->value) << "\n";
+        PointToHelp(translate, err);
+        return kExitBadInput;
     }
-    out << FillIn(translate(texts::kCliInstaller), shown(result.outputPath)) << std::endl;
-    for (const std::string& side : result.sideFiles)
-        out << FillIn(translate(texts::kCliDataFile), shown(side)) << std::endl;
-    if (packing.gate)
-        out << translate(texts::kPasswordNote) << std::endl;
-    if (!result.memoryWarning.empty())
-        err << "quillpack-cli: " << result.memoryWarning << " " << result.memoryAdvice << "\n";
-    return kExitSuccess;
+    if (options.help) {
+        out << translate(texts::kCliUsage) << "\n" << translate(texts::kCliHelp);
+        return kExitSuccess;
+    }
+    if (options.version) {
+        out << "quillpack-cli " << kVersionText << "\n";
+        return kExitSuccess;
+    }
+    TakeExclusions(options, translate, err);
+    if (options.list)
+        return ListInstaller(*options.list, out, err);
+    if (options.verify) {
+        std::optional<std::string> dir;
+        if (options.haveProjectDir)
+            dir = options.projectDir;
+        return VerifyInstaller(*options.verify, dir, options.excludes, out, err);
+    }
+
+    platform::NativeFileSystem fs;
+    CompileInputs inputs;
+    if (!TakeInputs(options, fs, translate, err, inputs))
+        return kExitBadInput;
+    PackingOptions packing;
+    if (const std::optional<int> refused = TakePacking(options, translate, err, packing))
+        return *refused;
+    return Pack(std::move(inputs), packing, options, output, translator, fs, out, err);
 }
 
 }  // namespace quillpack::cli

@@ -189,8 +189,8 @@ class Collection {
             ancestors_.push_back(*identity);
 
         std::vector<FolderEntry> entries;
-        if (!fs_.ListFolder(folder, entries))
-            throw FileError(FileError::Kind::CannotOpenFolder, folder);
+        if (std::string reason; !fs_.ListFolder(folder, entries, &reason))
+            throw FileError::WithReason(FileError::Kind::CannotOpenFolder, folder, reason);
         if (selection_.order == EntryOrder::ByName) {
             std::sort(entries.begin(), entries.end(),
                       [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });

@@ -206,8 +206,8 @@ class ScriptPart {
             throw error.As(FileError::Kind::CannotWrite, outputPath_);
         }
         sink_.reset();
-        if (!fs_.Rename(name_, outputPath_))
-            throw FileError(FileError::Kind::CannotCreate, outputPath_);
+        if (std::string reason; !fs_.Rename(name_, outputPath_, &reason))
+            throw FileError::WithReason(FileError::Kind::CannotCreate, outputPath_, reason);
         placed_ = true;
     }
 

@@ -135,8 +135,10 @@ class FileSystem {
     virtual std::size_t MaxNameLength() const = 0;
 
     // Entries in the order the system lists them, "." and ".." included where the system
-    // gives them. False when the folder cannot be listed, or read to its end.
-    virtual bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
+    // gives them. False when the folder cannot be listed, or read to its end; `reason`, where
+    // given, then receives the system's words for it (empty where it gave none).
+    virtual bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries,
+                            std::string* reason = nullptr) = 0;
     // Best effort; failures pass silently.
     virtual void SetAttributes(const std::string& path, std::uint32_t attributes) = 0;
 
@@ -194,8 +196,10 @@ class FileSystem {
 
     virtual bool Remove(const std::string& path) = 0;
     // Moves a finished file over another, replacing it; the file then has the access of any
-    // new file of the user's. False on failure.
-    virtual bool Rename(const std::string& from, const std::string& to) = 0;
+    // new file of the user's. False on failure, with the system's reason in `reason` where
+    // given, as for ListFolder().
+    virtual bool Rename(const std::string& from, const std::string& to,
+                        std::string* reason = nullptr) = 0;
 };
 
 }  // namespace quillpack::packaging

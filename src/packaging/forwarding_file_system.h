@@ -11,8 +11,9 @@ class ForwardingFileSystem : public FileSystem {
     char Separator() const override { return inner_.Separator(); }
     std::size_t MaxPathLength() const override { return inner_.MaxPathLength(); }
     std::size_t MaxNameLength() const override { return inner_.MaxNameLength(); }
-    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
-        return inner_.ListFolder(folder, entries);
+    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries,
+                    std::string* reason = nullptr) override {
+        return inner_.ListFolder(folder, entries, reason);
     }
     void SetAttributes(const std::string& path, std::uint32_t attributes) override {
         inner_.SetAttributes(path, attributes);
@@ -38,8 +39,9 @@ class ForwardingFileSystem : public FileSystem {
     TextBlock ReadAll(const std::string& path) override { return inner_.ReadAll(path); }
     bool AnchorAt(const std::string& folder) override { return inner_.AnchorAt(folder); }
     bool Remove(const std::string& path) override { return inner_.Remove(path); }
-    bool Rename(const std::string& from, const std::string& to) override {
-        return inner_.Rename(from, to);
+    bool Rename(const std::string& from, const std::string& to,
+                std::string* reason = nullptr) override {
+        return inner_.Rename(from, to, reason);
     }
 
   protected:

@@ -20,8 +20,8 @@ class NativeFileSystem final : public packaging::FileSystem {
     }
     std::size_t MaxPathLength() const override;
     std::size_t MaxNameLength() const override;
-    bool ListFolder(const std::string& folder,
-                    std::vector<packaging::FolderEntry>& entries) override;
+    bool ListFolder(const std::string& folder, std::vector<packaging::FolderEntry>& entries,
+                    std::string* reason = nullptr) override;
     void SetAttributes(const std::string& path, std::uint32_t attributes) override;
     bool IsFile(const std::string& path) override;
     bool IsFolder(const std::string& path) override;
@@ -41,7 +41,8 @@ class NativeFileSystem final : public packaging::FileSystem {
     std::optional<packaging::FileStamp> StampOf(const std::string& path) override;
 #endif
     bool Remove(const std::string& path) override;
-    bool Rename(const std::string& from, const std::string& to) override;
+    bool Rename(const std::string& from, const std::string& to,
+                std::string* reason = nullptr) override;
     NativeFileSystem() = default;
     NativeFileSystem(const NativeFileSystem&) = delete;
     NativeFileSystem& operator=(const NativeFileSystem&) = delete;

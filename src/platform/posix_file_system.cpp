@@ -362,15 +362,17 @@ std::size_t NativeFileSystem::MaxNameLength() const {
     return NAME_MAX;
 }
 
-bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries,
+                                  std::string* reason) {
     const At at = Locate(folder);
     const int fd = ::openat(at.fd, at.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return FailedWith(static_cast<unsigned long>(errno), reason);
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        return FailedWith(static_cast<unsigned long>(error), reason);
     }
     // readdir() reports a failure only through errno; a listing cut short is no listing.
     errno = 0;
@@ -395,9 +397,9 @@ bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderE
         entries.push_back(std::move(item));
         errno = 0;
     }
-    const bool complete = errno == 0;
+    const int error = errno;
     ::closedir(dir);
-    return complete;
+    return error == 0 || FailedWith(static_cast<unsigned long>(error), reason);
 }
 
 void NativeFileSystem::SetAttributes(const std::string&, std::uint32_t) {
@@ -586,13 +588,14 @@ bool NativeFileSystem::Remove(const std::string& path) {
     return ::unlinkat(at.fd, at.name, 0) == 0;
 }
 
-bool NativeFileSystem::Rename(const std::string& from, const std::string& to) {
+bool NativeFileSystem::Rename(const std::string& from, const std::string& to, std::string* reason) {
     const At source = Locate(from);
     const At target = Locate(to);
     // The finished file is the user's, with the access any new file of theirs gets.
-    if (::fchmodat(source.fd, source.name, 0666 & ~ProcessUmask(), 0) != 0)
-        return false;
-    return ::renameat(source.fd, source.name, target.fd, target.name) == 0;
+    if (::fchmodat(source.fd, source.name, 0666 & ~ProcessUmask(), 0) != 0 ||
+        ::renameat(source.fd, source.name, target.fd, target.name) != 0)
+        return FailedWith(static_cast<unsigned long>(errno), reason);
+    return true;
 }
 
 }  // namespace quillpack::platform

@@ -13,6 +13,14 @@ std::string SystemReason(unsigned long code);
 // The same for the code the calling thread's last failed call left.
 std::string LastSystemReason();
 
+// False, for a call that failed with the error `code`; its reason goes where `reason` points,
+// if it does.
+inline bool FailedWith(unsigned long code, std::string* reason) {
+    if (reason != nullptr)
+        *reason = SystemReason(code);
+    return false;
+}
+
 // The failure of the system call just made (errno, GetLastError()), with its reason.
 packaging::FileError SystemFileError(packaging::FileError::Kind kind, std::string path);
 

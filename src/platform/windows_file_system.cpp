@@ -221,21 +221,25 @@ std::size_t NativeFileSystem::MaxNameLength() const {
     return 255;
 }
 
-bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries,
+                                  std::string* reason) {
     WIN32_FIND_DATAW found;
     HANDLE search = ::FindFirstFileW(SystemPath(ListingPattern(folder)).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         // An empty drive root has no "." or "..": nothing matches, yet the folder was listed.
         const DWORD error = ::GetLastError();
         const DWORD attributes = Attributes(folder);
-        return error == ERROR_FILE_NOT_FOUND && attributes != kInvalidAttributes &&
-               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return (error == ERROR_FILE_NOT_FOUND && attributes != kInvalidAttributes &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) ||
+               FailedWith(error, reason);
     }
     do {
         entries.push_back(FolderEntry{Utf8FromWide(found.cFileName), found.dwFileAttributes});
     } while (::FindNextFileW(search, &found));
+    // A listing cut short is no listing.
+    const DWORD error = ::GetLastError();
     ::FindClose(search);
-    return true;
+    return error == ERROR_NO_MORE_FILES || FailedWith(error, reason);
 }
 
 void NativeFileSystem::SetAttributes(const std::string& path, std::uint32_t attributes) {
@@ -325,7 +329,7 @@ bool NativeFileSystem::Remove(const std::string& path) {
     return ::DeleteFileW(SystemPath(path).c_str()) != 0;
 }
 
-bool NativeFileSystem::Rename(const std::string& from, const std::string& to) {
+bool NativeFileSystem::Rename(const std::string& from, const std::string& to, std::string* reason) {
     // The finished file takes the access any new file of the folder gets: no entry of its own,
     // the folder's inherited ones. Where the system keeps no access lists (FAT) the call
     // fails and nothing was private; elsewhere a failure leaves the file its owner's alone.
@@ -336,7 +340,8 @@ bool NativeFileSystem::Rename(const std::string& from, const std::string& to) {
                                 DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
                                 nullptr, nullptr, &none, nullptr);
     }
-    return ::MoveFileExW(source.c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return ::MoveFileExW(source.c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ||
+           FailedWith(::GetLastError(), reason);
 }
 
 NativeFileSystem::~NativeFileSystem() {

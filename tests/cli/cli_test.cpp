@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -156,13 +158,17 @@ TEST_F(CliTest, KeepInstallerChoosesWhatTheInstallerDoesAfterwards) {
     }
 }
 
+// The finished script cannot be moved over a folder of its name: the line gives the system's
+// reason.
 TEST_F(CliTest, FileSystemFailureExitsWithOne) {
     WriteFile(dir / "index.php", "i");
     fsys::create_directory(dir / "site_qLp.php");
     const Outcome run = Cli(Dir() + " --name site --first-file index.php");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quillpack-cli: Cannot create file " + (dir / "site_qLp.php") + ".\n");
+    EXPECT_EQ(run.err, "quillpack-cli: Cannot create file " + (dir / "site_qLp.php") + ": " +
+                           std::strerror(EISDIR) + "\n");
     EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
+    EXPECT_FALSE(fsys::exists(dir / ("site_qLp.php" + std::string(".~tmp"))));
 }
 
 // The warning states what each layout's installer needs and names the next layout.
@@ -426,22 +432,28 @@ TEST_F(CliTest, ASignalRemovesTemporaryFilesAndThePartWrittenScript) {
     }
 }
 
-// Root lists every folder; as another user, a folder without read permission cannot be.
+// Root lists every folder; as another user, a folder without read permission cannot be, the
+// project folder itself or one below it, and the line gives the system's reason.
 TEST_F(CliTest, AFolderThatCannotBeListedStopsTheRun) {
     if (::geteuid() != 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "needs root and setpriv to run as another user";
     WriteFile(dir / "index.php", "i");
     WriteFile(dir / "private/notes.txt", "n");
-    fsys::permissions(dir.path(), fsys::perms::all);
-    fsys::permissions(dir / "private", fsys::perms::owner_write | fsys::perms::owner_exec |
-                                           fsys::perms::others_exec | fsys::perms::others_write);
     fsys::permissions(scratch.path(), fsys::perms::all);
-    const Outcome run = Cli(Dir() + " --name site --first-file index.php", AsOtherUser());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quillpack-cli: Cannot open folder " + (dir / "private") + ".\n");
-    EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
-    EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
-    fsys::permissions(dir / "private", fsys::perms::all);
+    const fsys::perms unreadable = fsys::perms::owner_write | fsys::perms::owner_exec |
+                                   fsys::perms::others_exec | fsys::perms::others_write;
+    for (const std::string& folder : {dir / "private", dir.str()}) {
+        SCOPED_TRACE(folder);
+        fsys::permissions(dir.path(), fsys::perms::all);
+        fsys::permissions(folder, unreadable);
+        const Outcome run = Cli(Dir() + " --name site --first-file index.php", AsOtherUser());
+        fsys::permissions(folder, fsys::perms::all);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "quillpack-cli: Cannot open folder " + folder + ": " +
+                               std::strerror(EACCES) + "\n");
+        EXPECT_FALSE(fsys::exists(dir / "site_qLp.php"));
+        EXPECT_FALSE(fsys::exists(dir / "index.php.~tmp"));
+    }
 }
 
 // A link into a folder that may not be entered leads somewhere: it cannot be opened.

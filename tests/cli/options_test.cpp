@@ -92,7 +92,9 @@ TEST_F(CliTest, OutputGoesIntoAnotherFolder) {
     const std::string args = "site --name site --first-file index.php --output dist";
     int status = -1;
     const std::string out = test::RunCommand(
-        "cd " + ShellQuote(work.str()) + " && " + std::string(QUILLPACK_CLI) + " " + args, &status);
+        "cd " + ShellQuote(work.str()) + " && XDG_CONFIG_HOME=" + ShellQuote(scratch / "config") +
+            " " + std::string(QUILLPACK_CLI) + " " + args,
+        &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Installer: " + (work / "dist/site_qLp.php")), std::string::npos);
     EXPECT_NE(ReadFile(work / "dist/site_qLp.php").find("$PROJ_INDEX = 'index.php';"),

@@ -8,8 +8,9 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    chromiumArgs, chromiumOnPath, closing, dataFileNames, dyingSteps, entryNames, installThroughPage,
-    loadingImage, makeInstaller, startPhpServer, tempDir, urlForm, writeTree,
+    chromiumArgs, chromiumOnPath, closing, dataFileNames, dyingSteps, entryNames,
+    installThroughPage, loadingImage, makeInstaller, patience, startPhpServer, tempDir, urlForm,
+    writeTree,
 } from './support.mjs';
 
 let browser;
@@ -33,10 +34,18 @@ async function serve(t, { name, files, firstFile, folders = [] }) {
     return { base: server.base, names: entryNames(installer.text) };
 }
 
-// A page that records every dialog and every page error of any of its frames.
+// A page that records every dialog and every page error of any of its frames, and the delay
+// that each frame asks before it leaves for the first file (its goto()).
 async function openPage(t) {
     const context = await browser.newContext();
     t.after(() => context.close());
+    await context.addInitScript(() => {
+        const plain = window.setTimeout;
+        window.setTimeout = function (handler, delay, ...rest) {
+            if (String(handler).includes('goto')) window.qpRedirectDelay = delay;
+            return plain.call(this, handler, delay, ...rest);
+        };
+    });
     const page = await context.newPage();
     const incidents = [];
     page.on('dialog', (dialog) => {
@@ -55,8 +64,8 @@ async function naturalWidth(locator) {
     return locator.evaluate((img) => img.naturalWidth);
 }
 
-// Clicks BEGIN INSTALLATION and follows the run to its closing text; returns the time at
-// which the closing text was seen.
+// Clicks BEGIN INSTALLATION and follows the run to its closing text; returns the delay that
+// the closing text asks before the first file.
 async function install(page, { name, names, firstFile }) {
     await page.getByText('BEGIN INSTALLATION').click();
 
@@ -67,8 +76,7 @@ async function install(page, { name, names, firstFile }) {
 
     const frame = page.frame({ name: 'progress' });
     const pre = frame.locator('pre');
-    await pre.filter({ hasText: 'Done. Now redirecting to' }).waitFor({ timeout: 10000 });
-    const seen = Date.now();
+    await pre.filter({ hasText: 'Done. Now redirecting to' }).waitFor({ timeout: patience });
     assert.equal(await pre.textContent(),
                  names.map((file) => `Extracting ${file}... [ ok ]\n`).join('') +
                      `\nDone. Now redirecting to ${firstFile}...`);
@@ -76,15 +84,15 @@ async function install(page, { name, names, firstFile }) {
     // Once the answer is whole, the page goes on to the first file: it tells of no failure.
     await frame.waitForLoadState('load');
     assert.equal(await page.locator('#dynamic span.style1').textContent(), `Installing ${name}...`);
-    return seen;
+    return frame.evaluate(() => window.qpRedirectDelay);
 }
 
-// The window leaves for the first file about five seconds after the closing text.
-async function expectRedirect(page, seen, firstFile, content) {
+// The window leaves for the first file five seconds after the closing text: the delay the
+// page asks, not one measured, which a loaded machine would stretch or seem to shorten.
+async function expectRedirect(page, delay, firstFile, content) {
+    assert.equal(delay, 5000, 'the closing text waits five seconds before the first file');
     await page.waitForURL((url) => decodeURIComponent(url.pathname) === `/${firstFile}`,
-                          { timeout: 15000 });
-    const waited = Date.now() - seen;
-    assert.ok(waited >= 3000, `redirected after ${waited} ms, expected about 5000`);
+                          { timeout: patience });
     assert.equal((await page.locator('body').textContent()).trim(), content);
 }
 
@@ -104,8 +112,8 @@ test('a whole installation ends at the first file', async (t) => {
     const logo = page.locator('img[alt="qLp Logo"]');
     assert.equal(await naturalWidth(logo), 148, 'the logo is shown');
 
-    const seen = await install(page, { name, names, firstFile: 'index.php' });
-    await expectRedirect(page, seen, 'index.php', 'Welcome home');
+    const delay = await install(page, { name, names, firstFile: 'index.php' });
+    await expectRedirect(page, delay, 'index.php', 'Welcome home');
     assert.deepEqual(incidents, []);
 });
 
@@ -130,13 +138,13 @@ test('names made to break out of HTML and JavaScript are shown as text and run n
     assert.match(await page.locator('p').first().textContent(),
                  new RegExp(`^This one file script will extract ${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}'s files`));
 
-    const seen = await install(page, { name, names, firstFile });
+    const delay = await install(page, { name, names, firstFile });
     assert.equal(await page.evaluate(() => document.scripts.length), 1, 'no script was added');
     assert.equal(await page.evaluate(() => document.images.length), 2, 'logo and loading only');
     assert.equal(await page.frame({ name: 'progress' }).evaluate(() => document.images.length), 0);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
 
-    await expectRedirect(page, seen, firstFile, 'Arrived');
+    await expectRedirect(page, delay, firstFile, 'Arrived');
     assert.deepEqual(incidents, []);
 });
 
@@ -148,8 +156,8 @@ test('the redirect reaches a first file whose name holds address characters', as
         });
         const { page, incidents } = await openPage(t);
         await page.goto(`${base}/install.php`);
-        const seen = await install(page, { name: 'site', names, firstFile });
-        await expectRedirect(page, seen, firstFile, 'Arrived');
+        const delay = await install(page, { name: 'site', names, firstFile });
+        await expectRedirect(page, delay, firstFile, 'Arrived');
         assert.deepEqual(incidents, [], firstFile);
     }
 });
@@ -173,7 +181,7 @@ test('an address with path info made to inject markup runs nothing', async (t) =
     assert.equal(await loading.getAttribute('src'),
                  `/install.php/${urlForm(injected)}?action=image&name=loading`);
     await page.frame({ name: 'progress' }).locator('pre')
-        .filter({ hasText: 'Done. Now redirecting to' }).waitFor({ timeout: 10000 });
+        .filter({ hasText: 'Done. Now redirecting to' }).waitFor({ timeout: patience });
     assert.equal(await page.evaluate(() => document.scripts.length), 1);
     assert.equal(await page.evaluate(() => document.images.length), 2);
     assert.deepEqual(incidents, []);
@@ -210,7 +218,7 @@ for (const { label, answer, standing = {}, said } of failedRequests) {
         await page.goto(`${base}/install.php`);
         await page.getByText('BEGIN INSTALLATION').click();
         const dynamic = page.locator('#dynamic');
-        await dynamic.filter({ hasText: 'Installation stopped' }).waitFor({ timeout: 15000 });
+        await dynamic.filter({ hasText: 'Installation stopped' }).waitFor({ timeout: patience });
         assert.equal(await dynamic.locator('span.style1').textContent(), 'Installation stopped');
         assert.equal(await dynamic.textContent(), `Installation stopped${said}`);
         assert.deepEqual(incidents, []);
@@ -263,7 +271,7 @@ for (const layout of [[], ['--large']]) {
         await page.goto(`${base}/${urlForm(`${name}_qLp.php`)}`);
         assert.equal(await page.title(), `Quillpack - ${name} installation`);
         await page.getByText('BEGIN INSTALLATION').click();
-        await page.waitForURL((url) => url.pathname === '/index.php', { timeout: 30000 });
+        await page.waitForURL((url) => url.pathname === '/index.php', { timeout: patience });
         assert.equal((await page.locator('body').textContent()).trim(), 'home');
         assert.deepEqual(incidents, []);
     });

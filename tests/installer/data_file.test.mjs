@@ -14,8 +14,8 @@ import { chromium } from 'playwright-core';
 
 import {
     chromiumArgs, chromiumOnPath, cli, dataFileNames, expectOnlyProject, get, installThroughPage,
-    killedMidFile, makeInstaller, packDataFile as pack, serveAlone as site, startPhpServer,
-    stepChain, tempDir, treeOf, writeTree,
+    killedMidFile, makeInstaller, packDataFile as pack, patience, serveAlone as site,
+    startPhpServer, stepChain, tempDir, treeOf, writeTree,
 } from './support.mjs';
 
 const limits = ['memory_limit=32M', 'max_execution_time=5'];
@@ -45,7 +45,7 @@ test('20,000 files install from program and data file within 32M and 5 s, and bo
                  Object.keys(files).length);
     assert.ok(progress.endsWith('\nDone. Now redirecting to index.php...'), progress.slice(-300));
     expectOnlyProject(root, files);
-    await page.waitForURL((url) => url.pathname === '/index.php', { timeout: 15000 });
+    await page.waitForURL((url) => url.pathname === '/index.php', { timeout: patience });
     assert.equal((await page.locator('body').textContent()).trim(), 'Welcome');
     assert.deepEqual(incidents, []);
 });

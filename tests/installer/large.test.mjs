@@ -10,8 +10,8 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    chromiumArgs, chromiumOnPath, holdAt, killedMidFile, makeInstaller, startPhpServer, tempDir,
-    writeTree,
+    chromiumArgs, chromiumOnPath, holdAt, killedMidFile, makeInstaller, patience, startPhpServer,
+    tempDir, writeTree,
 } from './support.mjs';
 
 const limits = ['memory_limit=32M', 'max_execution_time=5'];
@@ -95,7 +95,7 @@ for (const { label, convert } of lineEnds) {
         expectSameTree(root, manyFiles);
         assert.deepEqual(leftovers(root), []);
         assert.ok(!fs.existsSync(path.join(root, 'install.php')), 'the installer deleted itself');
-        await page.waitForURL((url) => url.pathname === '/index.php', { timeout: 15000 });
+        await page.waitForURL((url) => url.pathname === '/index.php', { timeout: patience });
         assert.equal((await page.locator('body').textContent()).trim(), 'Welcome');
         assert.deepEqual(incidents, []);
     });
@@ -119,7 +119,7 @@ test('the redirect reaches a first file whose name holds "#", " " and "%"', asyn
     const root = site(t, installer.text);
     const { base } = await startPhpServer(t, root, { ini: limits });
     const { page, incidents } = await runInstallation(t, base);
-    await page.waitForURL((url) => url.pathname === '/we%23b%20100%25.php', { timeout: 15000 });
+    await page.waitForURL((url) => url.pathname === '/we%23b%20100%25.php', { timeout: patience });
     assert.equal((await page.locator('body').textContent()).trim(), 'landed');
     assert.deepEqual(incidents, []);
 });
@@ -145,10 +145,10 @@ test('a second page waits while an installation runs and says when it has ended'
     await hold.held();
     await pages[1].getByText('BEGIN INSTALLATION').click();
     await second.filter({ hasText: 'Another installation is running. This page waits for it to end...' })
-        .waitFor({ timeout: 60000 });
+        .waitFor({ timeout: patience });
     hold.release();
     await first.filter({ hasText: 'Done. Now redirecting to index.php...' }).waitFor({ timeout: 120000 });
-    await second.filter({ hasText: 'The installation that was running has ended' }).waitFor({ timeout: 60000 });
+    await second.filter({ hasText: 'The installation that was running has ended' }).waitFor({ timeout: patience });
     assert.doesNotMatch(await second.textContent(), /NOT OK/);
     expectSameTree(root, files);
     assert.deepEqual(fs.readdirSync(root).sort(), ['big.bin', 'index.php']);

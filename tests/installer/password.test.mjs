@@ -10,8 +10,8 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    chromiumArgs, chromiumOnPath, dataFileNames, expectOnlyProject, makeInstaller, startPhpServer,
-    tempDir, writeTree,
+    chromiumArgs, chromiumOnPath, dataFileNames, expectOnlyProject, makeInstaller, patience,
+    startPhpServer, tempDir, writeTree,
 } from './support.mjs';
 
 const password = 'Sesam, öffne dich';
@@ -57,7 +57,7 @@ async function submit(t, url, typed, until) {
     await page.locator('#password').fill(typed);
     await page.getByRole('button', { name: 'BEGIN INSTALLATION' }).click();
     const body = page.frame({ name: 'progress' }).locator('body');
-    await body.filter({ hasText: until }).waitFor({ timeout: 60000 });
+    await body.filter({ hasText: until }).waitFor({ timeout: patience });
     return { page, incidents, text: await body.textContent() };
 }
 
@@ -89,7 +89,7 @@ for (const layout of layouts) {
         }
         const { page, incidents, text } = await submit(t, url, password, /Done\. Now redirecting to|NOT OK/);
         assert.match(text, /Done\. Now redirecting to index\.php/);
-        await page.waitForURL((address) => address.pathname === '/index.php', { timeout: 15000 });
+        await page.waitForURL((address) => address.pathname === '/index.php', { timeout: patience });
         assert.equal((await page.locator('body').textContent()).trim(), 'Welcome');
         assert.deepEqual(incidents, []);
         // The installer, its data files and the gate file are gone: only the project stays.

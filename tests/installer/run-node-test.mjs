@@ -3,6 +3,7 @@
 //   node run-node-test.mjs FILE [PACKAGE...]
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -15,5 +16,9 @@ if (missing.length > 0) {
                 `run \`npm ci --no-audit --no-fund\` in ${root}`);
     process.exit(77);
 }
-const run = spawnSync(process.execPath, ['--test', file], { stdio: 'inherit' });
+// Settings of the run's own: the command line speaks the language that the user stored last.
+const config = fs.mkdtempSync(path.join(os.tmpdir(), 'qp-config-'));
+const run = spawnSync(process.execPath, ['--test', file],
+                      { stdio: 'inherit', env: { ...process.env, XDG_CONFIG_HOME: config } });
+fs.rmSync(config, { recursive: true, force: true });
 process.exit(run.status ?? 1);

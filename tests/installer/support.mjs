@@ -16,6 +16,10 @@ if (!cli || !assetsDir || !productPage) {
     throw new Error('QUILLPACK_CLI, QUILLPACK_ASSETS and QUILLPACK_PRODUCT_PAGE must be set');
 }
 
+// How long a test waits for the page or the server to get somewhere: a guard against a hang,
+// far beyond what a loaded machine takes, never a measure of speed.
+export const patience = 180000;
+
 export const loadingImage = fs.readFileSync(path.join(assetsDir, 'loading.gif'));
 export const logoImage = fs.readFileSync(path.join(assetsDir, 'qLp-Logo.jpg'));
 
@@ -237,7 +241,7 @@ function canConnect(socketPath) {
 // `ini` holds settings such as 'memory_limit=16M', `env` variables for the server (such as
 // PHP_CLI_SERVER_WORKERS), `cwd` the server's working folder (the served one unless given),
 // to which PHP returns before a request's shutdown functions run, as other servers do with
-// theirs. `stop` ends the server before the test does.
+// theirs. `stop` ends the server before the test does, `kill(signal)` with that signal.
 export async function startPhpServer(t, root, { user, ini = [], env = {}, cwd = root } = {}) {
     const settings = ini.flatMap((setting) => ['-d', setting]);
     if (user !== undefined) {
@@ -256,9 +260,10 @@ export async function startPhpServer(t, root, { user, ini = [], env = {}, cwd = 
                                                     env: { ...process.env, ...env }, detached: true });
         const server = await phpListening(child, port);
         if (server.up) {
-            const stop = async () => { server.kill(); await server.exited; };
+            const kill = async (signal) => { server.kill(signal); await server.exited; };
+            const stop = () => kill();
             t.after(stop);
-            return { base: `http://127.0.0.1:${port}`, log: server.log, stop };
+            return { base: `http://127.0.0.1:${port}`, port, log: server.log, stop, kill };
         }
         if (!/Address already in use|Failed to listen/.test(server.log())) {
             throw new Error(`php -S did not start: ${server.log()}`);
@@ -322,32 +327,64 @@ export function installerUrl(base, fileName) {
     return `${base}/${urlForm(fileName)}`;
 }
 
-// php -S on a fixed port, so that a new server can take over from a killed one.
-async function phpOnPort(root, port, settings, env = {}) {
-    const child = spawn(phpBinary, [...settings.flatMap((s) => ['-d', s]), '-S',
-                                    `127.0.0.1:${port}`, '-t', root],
-                        { cwd: root, stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...env },
-                          detached: true });
-    const server = await phpListening(child, port);
-    if (!server.up) throw new Error(`php -S did not start on port ${port}: ${server.log()}`);
-    return server;
+// A loopback port that the test holds for as long as it runs, passing each connection on to
+// the server of the moment (`passTo(port)`; `hold()` keeps new connections waiting until the
+// next one): a server killed and started anew is reached at the same address, whose port no
+// other process can take in between. A connection cut on the server's side is cut on the
+// client's side alike.
+async function frontPort(t) {
+    let target;
+    const waiting = [];
+    const open = new Set();
+    const front = net.createServer((client) => {
+        open.add(client);
+        client.once('close', () => open.delete(client));
+        const passOn = (port) => {
+            if (client.destroyed) return;
+            const server = net.connect(port, '127.0.0.1');
+            open.add(server);
+            server.once('close', () => open.delete(server));
+            client.pipe(server);
+            server.pipe(client);
+            client.on('error', () => server.destroy());
+            server.on('error', () => client.resetAndDestroy());
+        };
+        client.pause();
+        if (target === undefined) waiting.push(passOn); else passOn(target);
+    });
+    await new Promise((resolve, reject) => {
+        front.once('error', reject);
+        front.listen(0, '127.0.0.1', resolve);
+    });
+    t.after(() => new Promise((resolve) => {
+        for (const socket of open) socket.destroy();
+        front.close(resolve);
+    }));
+    return {
+        base: `http://127.0.0.1:${front.address().port}`,
+        hold: () => { target = undefined; },
+        passTo: (port) => {
+            target = port;
+            for (const passOn of waiting.splice(0)) passOn(port);
+        },
+    };
 }
 
 // Serves root with php -S under the settings and runs `install` on its address; the write
 // that takes the file `temp` (relative to root) past `past` bytes is held, the server is then
-// killed with SIGKILL, and a new one, without the hold, takes its port. Returns what `install`
-// gave and the size the file was killed at.
+// killed with SIGKILL, and a new one, without the hold, takes over at the same address.
+// Returns what `install` gave and the size the file was killed at.
 export async function killedMidFile(t, root, settings, temp, past, install) {
-    const port = await freePort();
     const hold = holdAt(t, temp, past);
-    let server = await phpOnPort(root, port, [...settings, ...hold.ini], hold.env);
-    t.after(async () => { server.kill(); await server.exited; });
-    const running = install(`http://127.0.0.1:${port}`);
+    const front = await frontPort(t);
+    const held = await startPhpServer(t, root, { ini: [...settings, ...hold.ini], env: hold.env });
+    front.passTo(held.port);
+    const running = install(front.base);
     await hold.held();
-    server.kill('SIGKILL');
-    await server.exited;
+    front.hold();
+    await held.kill('SIGKILL');
     const killedAt = fs.statSync(path.join(root, temp)).size;
-    server = await phpOnPort(root, port, settings);
+    front.passTo((await startPhpServer(t, root, { ini: settings })).port);
     return { ...(await running), killedAt };
 }
 

@@ -308,8 +308,9 @@ class FailingFileSystem : public test::ForwardingFileSystem {
             return sink;
         return std::make_unique<LimitedSink>(std::move(sink), writeLimit, path);
     }
-    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
-        return folder != failList && inner_.ListFolder(folder, entries);
+    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries,
+                    std::string* reason = nullptr) override {
+        return folder != failList && inner_.ListFolder(folder, entries, reason);
     }
     std::unique_ptr<ByteSource> OpenRead(const std::string& path) override {
         auto source = inner_.OpenRead(path);
@@ -421,8 +422,9 @@ class RootedFileSystem : public test::ForwardingFileSystem {
   public:
     RootedFileSystem(FileSystem& inner, std::string root)
         : ForwardingFileSystem(inner), root_(std::move(root)) {}
-    bool ListFolder(const std::string& f, std::vector<FolderEntry>& e) override {
-        return inner_.ListFolder(Map(f), e);
+    bool ListFolder(const std::string& f, std::vector<FolderEntry>& e,
+                    std::string* reason = nullptr) override {
+        return inner_.ListFolder(Map(f), e, reason);
     }
     bool IsFile(const std::string& p) override { return inner_.IsFile(Map(p)); }
     bool IsFolder(const std::string& p) override { return inner_.IsFolder(Map(p)); }
@@ -438,8 +440,9 @@ class RootedFileSystem : public test::ForwardingFileSystem {
     }
     TextBlock ReadAll(const std::string& p) override { return inner_.ReadAll(Map(p)); }
     bool Remove(const std::string& p) override { return inner_.Remove(Map(p)); }
-    bool Rename(const std::string& a, const std::string& b) override {
-        return inner_.Rename(Map(a), Map(b));
+    bool Rename(const std::string& a, const std::string& b,
+                std::string* reason = nullptr) override {
+        return inner_.Rename(Map(a), Map(b), reason);
     }
 
   private:

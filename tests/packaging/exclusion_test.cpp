@@ -116,9 +116,10 @@ TEST(Exclusion, ComponentAndPathPatterns) {
 class ListingRecorder : public test::ForwardingFileSystem {
   public:
     using ForwardingFileSystem::ForwardingFileSystem;
-    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries,
+                    std::string* reason = nullptr) override {
         listed.push_back(folder);
-        return inner_.ListFolder(folder, entries);
+        return inner_.ListFolder(folder, entries, reason);
     }
     std::vector<std::string> listed;
 };

@@ -236,8 +236,9 @@ class ReadOnlyProject final : public test::ForwardingFileSystem {
         return inner_.Create(path, mode);
     }
     bool Remove(const std::string& path) override { return !Below(path) && inner_.Remove(path); }
-    bool Rename(const std::string& from, const std::string& to) override {
-        return !Below(from) && !Below(to) && inner_.Rename(from, to);
+    bool Rename(const std::string& from, const std::string& to,
+                std::string* reason = nullptr) override {
+        return !Below(from) && !Below(to) && inner_.Rename(from, to, reason);
     }
     std::atomic<int> refused{0};
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
@@ -68,6 +71,41 @@ TEST(PosixFileSystem, AnchoredPathsFollowTheFolderWhenItIsRenamed) {
     EXPECT_TRUE(fs.AnchorAt(""));
     EXPECT_FALSE(fs.IsFolder(project));
     EXPECT_FALSE(fs.ListFolder(project + "/sub", entries));
+}
+
+// A listing or a move that fails gives the system's words for it.
+TEST(PosixFileSystem, AFailedListingOrMoveGivesTheSystemsReason) {
+    TempDir dir;
+    WriteFile(dir / "file.txt", "x");
+    WriteFile(dir / "folder/inside.txt", "y");
+    NativeFileSystem fs;
+    std::vector<FolderEntry> entries;
+    const struct {
+        const char* what;
+        std::function<bool(std::string*)> call;
+        int error;
+    } cases[] = {
+        {"a missing folder listed",
+         [&](std::string* reason) { return fs.ListFolder(dir / "missing", entries, reason); },
+         ENOENT},
+        {"a file listed",
+         [&](std::string* reason) { return fs.ListFolder(dir / "file.txt", entries, reason); },
+         ENOTDIR},
+        {"a missing file moved",
+         [&](std::string* reason) { return fs.Rename(dir / "missing", dir / "to", reason); },
+         ENOENT},
+        {"a file moved over a folder",
+         [&](std::string* reason) { return fs.Rename(dir / "file.txt", dir / "folder", reason); },
+         EISDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        EXPECT_FALSE(c.call(&reason));
+        EXPECT_EQ(reason, std::strerror(c.error));
+        EXPECT_FALSE(c.call(nullptr));  // the reason is the caller's choice
+    }
+    EXPECT_EQ(ReadFile(dir / "file.txt"), "x");
 }
 
 TEST(PosixFileSystem, ExclusiveCreationLeavesWhatStandsThere) {

@@ -16,8 +16,9 @@ class OrderedFileSystem : public ForwardingFileSystem {
   public:
     OrderedFileSystem(FileSystem& inner, std::map<std::string, int> ranks)
         : ForwardingFileSystem(inner), ranks_(std::move(ranks)) {}
-    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
-        if (!inner_.ListFolder(folder, entries))
+    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries,
+                    std::string* reason = nullptr) override {
+        if (!inner_.ListFolder(folder, entries, reason))
             return false;
         auto rank = [&](const FolderEntry& e) {
             auto it = ranks_.find(e.name);

@@ -50,8 +50,8 @@ class MemoryFileSystem final : public packaging::FileSystem {
     char Separator() const override { return separator_; }
     std::size_t MaxPathLength() const override { return 4095; }
     std::size_t MaxNameLength() const override { return 255; }
-    bool ListFolder(const std::string& folder,
-                    std::vector<packaging::FolderEntry>& entries) override {
+    bool ListFolder(const std::string& folder, std::vector<packaging::FolderEntry>& entries,
+                    std::string* = nullptr) override {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!folders_.contains(folder))
             return false;
@@ -116,7 +116,7 @@ class MemoryFileSystem final : public packaging::FileSystem {
         std::lock_guard<std::mutex> lock(mutex_);
         return files_.erase(path) > 0;
     }
-    bool Rename(const std::string& from, const std::string& to) override {
+    bool Rename(const std::string& from, const std::string& to, std::string* = nullptr) override {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto it = files_.find(from);
         if (it == files_.end() || folders_.contains(to))

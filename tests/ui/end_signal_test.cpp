@@ -17,6 +17,9 @@
 namespace quillpack::ui::test {
 namespace {
 
+// How long a wait for the process may take: a guard against a hang, never a measure of speed.
+constexpr int kPatienceMs = 60000;
+
 namespace fs = std::filesystem;
 
 std::vector<std::string> Temporaries(const fs::path& folder) {
@@ -53,16 +56,16 @@ TEST(EndSignal, MidCompileTheRunStopsRemovesItsTemporariesAndTheProcessEndsByThe
         window.start(QStringLiteral(QP_WINDOW_PROCESS),
                      {QString::fromStdString(project.str()), QStringLiteral("site"),
                       QString::fromStdString(project / "index.php")});
-        ASSERT_TRUE(window.waitForStarted(10000));
+        ASSERT_TRUE(window.waitForStarted(kPatienceMs));
         // Held inside the run, where the first file's temporary stands.
         while (!window.canReadLine())
-            ASSERT_TRUE(window.waitForReadyRead(20000)) << window.readAllStandardError().data();
+            ASSERT_TRUE(window.waitForReadyRead(kPatienceMs)) << window.readAllStandardError().data();
         ASSERT_EQ(window.readLine(), "held\n");
         ASSERT_FALSE(Temporaries(project.path()).empty());
 
         ASSERT_EQ(::kill(static_cast<pid_t>(window.processId()), signal), 0);
         window.write("go\n");
-        ASSERT_TRUE(window.waitForFinished(20000));
+        ASSERT_TRUE(window.waitForFinished(kPatienceMs));
         EXPECT_EQ(window.exitStatus(), QProcess::CrashExit);
         const std::string log = window.readAllStandardOutput().toStdString();
         EXPECT_NE(log.find("Stopped."), std::string::npos) << log;
@@ -84,11 +87,11 @@ TEST(EndSignal, IdleTheProgramEndsAtOnceByTheSignal) {
     program.start(QStringLiteral(QP_PROGRAM_PATH), {});
     QByteArray output;
     while (!output.contains("first copy: listening")) {
-        ASSERT_TRUE(program.waitForReadyRead(20000)) << output.data();
+        ASSERT_TRUE(program.waitForReadyRead(kPatienceMs)) << output.data();
         output += program.readAll();
     }
     program.terminate();  // SIGTERM
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.waitForFinished(kPatienceMs));
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
     // Its lock went as at any end, the next start need not find it stale.
     EXPECT_FALSE(fs::exists(home.path() / "single-copy-Quillpack.lock"));

@@ -213,7 +213,7 @@ TEST(ProgramWindows, OneClickCompilesRightAfterAFirstFileNameTypedAndConfirmedWi
             return;
         typed = true;
         poll->stop();
-        QTimer::singleShot(5000, dialog, [dialog] { dialog->reject(); });
+        QTimer::singleShot(quillpack::test::kPatienceMs, dialog, [dialog] { dialog->reject(); });
         dialog->setDirectory(Q(project.str()));
         // As on a desktop, the dialog is the active window, its name field focused.
         dialog->activateWindow();
@@ -223,9 +223,8 @@ TEST(ProgramWindows, OneClickCompilesRightAfterAFirstFileNameTypedAndConfirmedWi
         name->setFocus();
         for (const char c : std::string_view("index.php"))
             QTest::keyClick(dialog->windowHandle(), c);
-        for (int i = 0; i < 300 && QApplication::activePopupWidget() == nullptr; ++i)
-            QTest::qWait(10);
-        listShown = QApplication::activePopupWidget() != nullptr;
+        listShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; },
+                                    quillpack::test::kPatienceMs);
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
     });
     poll->start(10);

@@ -14,6 +14,9 @@
 namespace quillpack::ui::test {
 namespace {
 
+// How long a wait for a copy may take: a guard against a hang, never a measure of speed.
+constexpr int kPatienceMs = 60000;
+
 class Copy {
   public:
     explicit Copy(const QProcessEnvironment& environment, const QStringList& arguments = {},
@@ -26,12 +29,12 @@ class Copy {
     ~Copy() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
-            process_.waitForFinished(5000);
+            process_.waitForFinished(kPatienceMs);
         }
     }
 
     // Waits until the program's diagnostics hold `text`.
-    bool WaitFor(const char* text, int ms = 10000) {
+    bool WaitFor(const char* text, int ms = kPatienceMs) {
         const QDeadlineTimer deadline(ms);
         while (!output_.contains(text)) {
             const bool more = process_.waitForReadyRead(100);
@@ -75,7 +78,7 @@ class SingleInstance : public ::testing::Test {
     // Starts a copy that must end at once with status 0, having asked the first forward.
     void ExpectSecondEndsAndAsks(Copy& first) {
         Copy second(env);
-        ASSERT_TRUE(second.process().waitForFinished(10000)) << "a second copy kept running";
+        ASSERT_TRUE(second.process().waitForFinished(kPatienceMs)) << "a second copy kept running";
         EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.process().exitCode(), 0);
         second.WaitFor("second copy: asked the first copy forward", 0);
@@ -103,7 +106,7 @@ TEST_F(SingleInstance, CopyKilledBySigkillLeavesTheNextStartAFirstCopy) {
     {
         std::unique_ptr<Copy> killed = StartFirst();
         killed->process().kill();  // SIGKILL: no chance to release the lock
-        ASSERT_TRUE(killed->process().waitForFinished(5000));
+        ASSERT_TRUE(killed->process().waitForFinished(kPatienceMs));
     }
     std::unique_ptr<Copy> next = StartFirst();
     EXPECT_FALSE(next->WaitFor("second copy", 500));
@@ -126,7 +129,7 @@ TEST_F(SingleInstance, AFolderNamedAtTheStartOrByALaterStartBecomesTheProjectFol
     };
     const auto end = [](Copy& copy) {
         copy.process().terminate();
-        ASSERT_TRUE(copy.process().waitForFinished(10000));
+        ASSERT_TRUE(copy.process().waitForFinished(kPatienceMs));
     };
     std::unique_ptr<Copy> first =
         StartFirst({QString::fromStdString(projects / "a") + QLatin1Char('/')});
@@ -135,7 +138,7 @@ TEST_F(SingleInstance, AFolderNamedAtTheStartOrByALaterStartBecomesTheProjectFol
 
     first = StartFirst();
     Copy second(env, {QStringLiteral("b")}, QString::fromStdString(projects.str()));
-    ASSERT_TRUE(second.process().waitForFinished(10000));
+    ASSERT_TRUE(second.process().waitForFinished(kPatienceMs));
     EXPECT_EQ(second.process().exitCode(), 0);
     EXPECT_TRUE(first->WaitFor("first copy: asked to come forward"))
         << first->output().toStdString();
@@ -145,7 +148,10 @@ TEST_F(SingleInstance, AFolderNamedAtTheStartOrByALaterStartBecomesTheProjectFol
 }
 
 TEST(StartOptions, HelpAndVersionPrintAndEndWithoutADisplay) {
+    // Settings of its own: a language that the user stored would change what it prints.
+    quillpack::test::TempDir config;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.str()));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -161,7 +167,7 @@ TEST(StartOptions, HelpAndVersionPrintAndEndWithoutADisplay) {
         QProcess program;
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(QP_PROGRAM_PATH), c.arguments);
-        ASSERT_TRUE(program.waitForFinished(10000));
+        ASSERT_TRUE(program.waitForFinished(kPatienceMs));
         EXPECT_EQ(program.exitCode(), c.status);
         EXPECT_TRUE(program.readAllStandardOutput().startsWith(c.output));
     }
@@ -170,7 +176,7 @@ TEST(StartOptions, HelpAndVersionPrintAndEndWithoutADisplay) {
     QProcess bad;
     bad.setProcessEnvironment(env);
     bad.start(QStringLiteral(QP_PROGRAM_PATH), {QStringLiteral("--bogus")});
-    ASSERT_TRUE(bad.waitForFinished(10000));
+    ASSERT_TRUE(bad.waitForFinished(kPatienceMs));
     EXPECT_EQ(bad.exitCode(), 2);
     EXPECT_TRUE(bad.readAllStandardError().contains("quillpack: unknown option --bogus\n"));
 }

@@ -28,6 +28,10 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
 
 namespace quillpack::test {
 
+// How long a test waits for what the program does on its own (a dialog coming up, a list
+// opening): a guard against a hang, far beyond what a loaded machine takes, never a measure.
+inline constexpr int kPatienceMs = 30000;
+
 // Puts the process's current folder back when the test ends.
 class CurrentFolderGuard {
   public:

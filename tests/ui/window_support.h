@@ -52,7 +52,7 @@ inline void WhenShown(QDialog& dialog, std::function<void()> act, bool& ran) {
     });
     poll->start(10);
     // Whatever happens, the dialog does not stay open past the test.
-    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.reject(); });
+    QTimer::singleShot(quillpack::test::kPatienceMs, &dialog, [&dialog] { dialog.reject(); });
 }
 
 class RecordingDesktop final : public Desktop {

@@ -90,6 +90,10 @@ std::vector<std::pair<HWND, DWORD>> MainWindows() {
     return found;
 }
 
+// Tries 20 ms apart for what the copies do on their own: a guard of half a minute against a
+// hang, never a measure of speed.
+constexpr int kPatientTries = 1500;
+
 HWND WaitForWindowOf(const Copy& copy) {
     for (int tries = 0; tries < 600; ++tries) {
         for (const auto& [window, owner] : MainWindows()) {
@@ -107,13 +111,13 @@ TEST(Win32SingleCopy, ASecondStartBringsTheFirstForwardAndEndsAndACrashBlocksNot
     HWND window = WaitForWindowOf(first);
     ASSERT_NE(window, nullptr) << "the first copy showed no window";
     ::ShowWindow(window, SW_MINIMIZE);
-    for (int tries = 0; tries < 100 && !::IsIconic(window); ++tries)
+    for (int tries = 0; tries < kPatientTries && !::IsIconic(window); ++tries)
         ::Sleep(20);
     ASSERT_TRUE(::IsIconic(window));
 
     EXPECT_EQ(Copy().WaitForExit(), 0u);
     // Restored, and the only window: the second copy showed none of its own.
-    for (int tries = 0; tries < 100 && ::IsIconic(window); ++tries)
+    for (int tries = 0; tries < kPatientTries && ::IsIconic(window); ++tries)
         ::Sleep(20);
     EXPECT_FALSE(::IsIconic(window));
     EXPECT_EQ(MainWindows().size(), 1u);

@@ -6,6 +6,7 @@
 
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
+#include "platform/system_texts.h"
 #include "windows_test_support.h"
 
 using namespace quillpack::packaging;
@@ -141,8 +142,10 @@ TEST_F(WindowsFileSystemTest, ListingFailsForWhatIsNoFolder) {
     ASSERT_TRUE(PutFile(dir / "file.php", "x"));
     for (const std::string& path : {dir / "missing", dir / "file.php", dir / "missing\\deeper"}) {
         std::vector<FolderEntry> entries;
-        EXPECT_FALSE(fs.ListFolder(path, entries)) << path;
+        std::string reason;
+        EXPECT_FALSE(fs.ListFolder(path, entries, &reason)) << path;
         EXPECT_TRUE(entries.empty()) << path;
+        EXPECT_NE(reason, "") << path;  // the system's words, for the command line's error line
     }
 }
 
@@ -382,7 +385,9 @@ TEST_F(WindowsFileSystemTest, RemoveAndRenameOverAnExistingFile) {
     EXPECT_TRUE(fs.Rename(dir / "part", dir / "site_qLp.php"));
     EXPECT_EQ(FileBytes(dir / "site_qLp.php"), "complete");
     EXPECT_FALSE(fs.Exists(dir / "part"));
-    EXPECT_FALSE(fs.Rename(dir / "part", dir / "site_qLp.php"));
+    std::string reason;
+    EXPECT_FALSE(fs.Rename(dir / "part", dir / "site_qLp.php", &reason));
+    EXPECT_EQ(reason, platform::SystemReason(ERROR_FILE_NOT_FOUND));
 
     EXPECT_TRUE(fs.Remove(dir / "site_qLp.php"));
     EXPECT_FALSE(fs.Exists(dir / "site_qLp.php"));
