@@ -343,9 +343,11 @@ unsigned SharingThreads(ByteSource& source, std::uint64_t size, unsigned threads
 }
 
 // Threads each encode one stretch of the source, a chunk at a time: into `direct` at the
-// chunk's place where it is given (room for the text and 2 bytes more), else through `placed`.
+// chunk's place where it is given (room for the text and 2 bytes more), else through `placed`
+// from `at` on. `start`, where given, gets the first start->size() bytes that were encoded.
 void EncodeStretches(ByteSource& source, const EncodeProgress& progress, std::uint64_t size,
-                     unsigned threads, char* direct, PlacedWriting* placed) {
+                     unsigned threads, char* direct, PlacedWriting* placed, std::uint64_t at = 0,
+                     std::string* start = nullptr) {
     const std::uint64_t chunks = (size + kChunkBytes - 1) / kChunkBytes;
     const auto shares = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
     const std::uint64_t perShare = (chunks + shares - 1) / shares;
@@ -362,12 +364,15 @@ void EncodeStretches(ByteSource& source, const EncodeProgress& progress, std::ui
                 // A file cut short meanwhile reads short: the count of bytes read tells.
                 if (source.ReadAt(offset, in.get(), want).value_or(0) < want)
                     return;
+                if (chunk == 0 && start != nullptr)
+                    start->assign(reinterpret_cast<const char*>(in.get()),
+                                  std::min(start->size(), want));
                 if (direct != nullptr) {
                     EncodeBytes(in.get(), want, direct + chunk * kChunkOutput);
                     continue;
                 }
                 const std::string_view text(out.get(), EncodeBytes(in.get(), want, out.get()));
-                placed->Place(chunk * kChunkOutput, &text, 1);
+                placed->Place(at + chunk * kChunkOutput, &text, 1);
             }
         },
         progress ? progress : EncodeProgress([] {}));
@@ -503,6 +508,38 @@ EncodedText EncodeFileToText(FileSystem& fs, const std::string& source,
     if (before && (in->Stamp() != before || counted.count() != before->size))
         throw FileError(FileError::Kind::Changed, source);
     return encoded;
+}
+
+std::optional<PlacedEncoding> PlacedEncoding::Open(FileSystem& fs, const std::string& source,
+                                                   unsigned threads) {
+    constexpr std::size_t kStartBytes = 20 * kLineBytes;
+    std::unique_ptr<ByteSource> in = fs.OpenRead(source);
+    const std::optional<FileStamp> stamp = in->Stamp();
+    if (!stamp || stamp->size < kStartBytes)
+        return std::nullopt;
+    threads = SharingThreads(*in, stamp->size, threads);
+    if (threads < 2)
+        return std::nullopt;
+    std::string start(kStartBytes, '\0');
+    if (in->ReadAt(0, start.data(), start.size()).value_or(0) < start.size())
+        return std::nullopt;
+    PlacedEncoding placed(source, std::move(in), *stamp, threads);
+    placed.startText_.resize(EncodedSize(kStartBytes) + 2);
+    placed.startText_.resize(EncodeBytes(reinterpret_cast<const unsigned char*>(start.data()),
+                                         start.size(), placed.startText_.data()));
+    placed.startBytes_ = std::move(start);
+    return placed;
+}
+
+void PlacedEncoding::EncodeInto(PlacedWriting& target, std::uint64_t at,
+                                const EncodeProgress& progress) {
+    CountingSource counted(*in_);
+    std::string start(startBytes_.size(), '\0');
+    EncodeStretches(counted, progress, stamp_.size, threads_, nullptr, &target, at, &start);
+    // A file cut short or grown while it was read would be packed half, or mixed; its start
+    // was looked at before it was encoded.
+    if (in_->Stamp() != stamp_ || counted.count() != stamp_.size || start != startBytes_)
+        throw FileError(FileError::Kind::Changed, source_);
 }
 
 EncodedScratch EncodeFileToScratch(FileSystem& fs, const std::string& source,
