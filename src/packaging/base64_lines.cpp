@@ -200,7 +200,7 @@ struct IoBuffers {
 // Buffer sets kept from file to file: fresh large buffers for each of many small files cost
 // more than the files themselves. Lent out rather than kept in thread_local sets, whose
 // destructors mingw-w64's runtime runs after it has freed the thread's storage (a double free
-// in every worker that ends). Once nobody encodes, one set stays.
+// in every worker that ends). Once nobody encodes, and nobody keeps them, one set stays.
 class BufferPool {
   public:
     std::unique_ptr<IoBuffers> Take() {
@@ -226,33 +226,49 @@ class BufferPool {
         std::lock_guard lock(mutex_);
         --lent_;
         idle_.push_back(std::move(set));
-        if (lent_ == 0 && idle_.size() > 1) {
+        Trim(spare);
+    }
+    void Keep() {
+        std::lock_guard lock(mutex_);
+        ++keepers_;
+    }
+    void StopKeeping() {
+        std::vector<std::unique_ptr<IoBuffers>> spare;
+        std::lock_guard lock(mutex_);
+        --keepers_;
+        Trim(spare);
+    }
+
+  private:
+    void Trim(std::vector<std::unique_ptr<IoBuffers>>& spare) {
+        if (lent_ == 0 && keepers_ == 0 && idle_.size() > 1) {
             spare.assign(std::make_move_iterator(idle_.begin() + 1),
                          std::make_move_iterator(idle_.end()));
             idle_.resize(1);
         }
     }
 
-  private:
     std::mutex mutex_;
     std::size_t lent_ = 0;
+    std::size_t keepers_ = 0;
     std::vector<std::unique_ptr<IoBuffers>> idle_;
 };
+
+BufferPool& Buffers() {
+    static BufferPool pool;
+    return pool;
+}
 
 // One set for as long as it lives.
 class LentBuffers {
   public:
-    LentBuffers() : set_(Pool().Take()) {}
-    ~LentBuffers() { Pool().Give(std::move(set_)); }
+    LentBuffers() : set_(Buffers().Take()) {}
+    ~LentBuffers() { Buffers().Give(std::move(set_)); }
     LentBuffers(const LentBuffers&) = delete;
     LentBuffers& operator=(const LentBuffers&) = delete;
     IoBuffers& operator*() const { return *set_; }
 
   private:
-    static BufferPool& Pool() {
-        static BufferPool pool;
-        return pool;
-    }
     std::unique_ptr<IoBuffers> set_;
 };
 
@@ -508,6 +524,14 @@ EncodedText EncodeFileToText(FileSystem& fs, const std::string& source,
     if (before && (in->Stamp() != before || counted.count() != before->size))
         throw FileError(FileError::Kind::Changed, source);
     return encoded;
+}
+
+EncodeBuffersKept::EncodeBuffersKept() {
+    Buffers().Keep();
+}
+
+EncodeBuffersKept::~EncodeBuffersKept() {
+    Buffers().StopKeeping();
 }
 
 std::optional<PlacedEncoding> PlacedEncoding::Open(FileSystem& fs, const std::string& source,

@@ -91,6 +91,18 @@ struct EncodedText {
 EncodedText EncodeFileToText(FileSystem& fs, const std::string& source,
                              const EncodeProgress& progress = {}, unsigned threads = 0);
 
+// While one lives, the buffers each encoding takes stay for the next one however few encode
+// at a time; otherwise all but one set go whenever nobody encodes. A run of many files keeps
+// them: given back and made afresh between files, they cost more system calls and zeroed
+// pages than the files' own reading.
+class EncodeBuffersKept {
+  public:
+    EncodeBuffersKept();
+    ~EncodeBuffersKept();
+    EncodeBuffersKept(const EncodeBuffersKept&) = delete;
+    EncodeBuffersKept& operator=(const EncodeBuffersKept&) = delete;
+};
+
 // A large file encoded by several threads straight into its place, which is known once the
 // file is open: its text's size follows from the size the file had then.
 class PlacedEncoding {

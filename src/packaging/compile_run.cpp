@@ -929,6 +929,7 @@ class CompileRun {
     std::optional<ScopedAnchor> anchor_;
     std::optional<ScriptPart> streamedPart_;
     std::optional<ScriptStream> stream_;
+    EncodeBuffersKept buffersKept_;
     std::optional<EncodePool> pool_;  // after the anchor: it ends first
     PreparedFile here_;
 };
