@@ -93,7 +93,13 @@ bool ScriptStream::Place(std::uint64_t size, const std::function<void(PlacedWrit
             return false;
     }
     // The writing thread waits for the next batch: the sink is this thread's until then.
-    PlacedWriting* placed = sink_.PlaceNext(size);
+    PlacedWriting* placed = nullptr;
+    try {
+        placed = sink_.PlaceNext(size);
+    } catch (const FileError&) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::current_exception();
+    }
     if (placed == nullptr)
         return false;
     // A failure of the placing is told where the writing's would be, once the script is

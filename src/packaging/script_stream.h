@@ -37,7 +37,8 @@ class ScriptStream {
     // Bytes whose size is known before they are made, stored where they go by `fill`, from as
     // many threads as it likes: the writing first catches up, and nothing else is written
     // meanwhile. False, with nothing stored, where the sink cannot place bytes or the writing
-    // failed before. What `fill` throws comes through; the script is then of no use.
+    // failed before. A failure of the placing is kept and told by Finish(), as the writing's
+    // is; what else `fill` throws comes through, and the script is then of no use.
     bool Place(std::uint64_t size, const std::function<void(PlacedWriting&)>& fill);
 
     // Writes what is left and waits for it. Throws the first failure of the writing, after
