@@ -757,8 +757,9 @@ class CompileRun {
     }
 
     // A large file's entry with its text encoded straight into the script's file; false,
-    // with nothing reported, where it goes the usual way: a file of ours among them, whose
-    // entry is left out.
+    // with nothing reported, where it goes the usual way: a file not shared out among
+    // threads, a script's file that cannot take it so, or a file of ours, whose entry the
+    // usual way leaves out.
     template <class FoldersBefore>
     bool PlaceFile(std::size_t index, const std::string& relative, FoldersBefore& foldersBefore) {
         std::optional<PlacedEncoding> placed =
