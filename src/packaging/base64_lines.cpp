@@ -200,7 +200,7 @@ struct IoBuffers {
 // Buffer sets kept from file to file: fresh large buffers for each of many small files cost
 // more than the files themselves. Lent out rather than kept in thread_local sets, whose
 // destructors mingw-w64's runtime runs after it has freed the thread's storage (a double free
-// in every worker that ends). Once nobody encodes, one set stays.
+// in every worker that ends). Once nobody encodes, and nobody keeps them, one set stays.
 class BufferPool {
   public:
     std::unique_ptr<IoBuffers> Take() {
@@ -226,33 +226,49 @@ class BufferPool {
         std::lock_guard lock(mutex_);
         --lent_;
         idle_.push_back(std::move(set));
-        if (lent_ == 0 && idle_.size() > 1) {
+        Trim(spare);
+    }
+    void Keep() {
+        std::lock_guard lock(mutex_);
+        ++keepers_;
+    }
+    void StopKeeping() {
+        std::vector<std::unique_ptr<IoBuffers>> spare;
+        std::lock_guard lock(mutex_);
+        --keepers_;
+        Trim(spare);
+    }
+
+  private:
+    void Trim(std::vector<std::unique_ptr<IoBuffers>>& spare) {
+        if (lent_ == 0 && keepers_ == 0 && idle_.size() > 1) {
             spare.assign(std::make_move_iterator(idle_.begin() + 1),
                          std::make_move_iterator(idle_.end()));
             idle_.resize(1);
         }
     }
 
-  private:
     std::mutex mutex_;
     std::size_t lent_ = 0;
+    std::size_t keepers_ = 0;
     std::vector<std::unique_ptr<IoBuffers>> idle_;
 };
+
+BufferPool& Buffers() {
+    static BufferPool pool;
+    return pool;
+}
 
 // One set for as long as it lives.
 class LentBuffers {
   public:
-    LentBuffers() : set_(Pool().Take()) {}
-    ~LentBuffers() { Pool().Give(std::move(set_)); }
+    LentBuffers() : set_(Buffers().Take()) {}
+    ~LentBuffers() { Buffers().Give(std::move(set_)); }
     LentBuffers(const LentBuffers&) = delete;
     LentBuffers& operator=(const LentBuffers&) = delete;
     IoBuffers& operator*() const { return *set_; }
 
   private:
-    static BufferPool& Pool() {
-        static BufferPool pool;
-        return pool;
-    }
     std::unique_ptr<IoBuffers> set_;
 };
 
@@ -343,9 +359,11 @@ unsigned SharingThreads(ByteSource& source, std::uint64_t size, unsigned threads
 }
 
 // Threads each encode one stretch of the source, a chunk at a time: into `direct` at the
-// chunk's place where it is given (room for the text and 2 bytes more), else through `placed`.
+// chunk's place where it is given (room for the text and 2 bytes more), else through `placed`
+// from `at` on. `start`, where given, gets the first start->size() bytes that were encoded.
 void EncodeStretches(ByteSource& source, const EncodeProgress& progress, std::uint64_t size,
-                     unsigned threads, char* direct, PlacedWriting* placed) {
+                     unsigned threads, char* direct, PlacedWriting* placed, std::uint64_t at = 0,
+                     std::string* start = nullptr) {
     const std::uint64_t chunks = (size + kChunkBytes - 1) / kChunkBytes;
     const auto shares = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
     const std::uint64_t perShare = (chunks + shares - 1) / shares;
@@ -362,12 +380,15 @@ void EncodeStretches(ByteSource& source, const EncodeProgress& progress, std::ui
                 // A file cut short meanwhile reads short: the count of bytes read tells.
                 if (source.ReadAt(offset, in.get(), want).value_or(0) < want)
                     return;
+                if (chunk == 0 && start != nullptr)
+                    start->assign(reinterpret_cast<const char*>(in.get()),
+                                  std::min(start->size(), want));
                 if (direct != nullptr) {
                     EncodeBytes(in.get(), want, direct + chunk * kChunkOutput);
                     continue;
                 }
                 const std::string_view text(out.get(), EncodeBytes(in.get(), want, out.get()));
-                placed->Place(chunk * kChunkOutput, &text, 1);
+                placed->Place(at + chunk * kChunkOutput, &text, 1);
             }
         },
         progress ? progress : EncodeProgress([] {}));
@@ -503,6 +524,46 @@ EncodedText EncodeFileToText(FileSystem& fs, const std::string& source,
     if (before && (in->Stamp() != before || counted.count() != before->size))
         throw FileError(FileError::Kind::Changed, source);
     return encoded;
+}
+
+EncodeBuffersKept::EncodeBuffersKept() {
+    Buffers().Keep();
+}
+
+EncodeBuffersKept::~EncodeBuffersKept() {
+    Buffers().StopKeeping();
+}
+
+std::optional<PlacedEncoding> PlacedEncoding::Open(FileSystem& fs, const std::string& source,
+                                                   unsigned threads) {
+    constexpr std::size_t kStartBytes = 20 * kLineBytes;
+    std::unique_ptr<ByteSource> in = fs.OpenRead(source);
+    const std::optional<FileStamp> stamp = in->Stamp();
+    if (!stamp || stamp->size < kStartBytes)
+        return std::nullopt;
+    threads = SharingThreads(*in, stamp->size, threads);
+    if (threads < 2)
+        return std::nullopt;
+    std::string start(kStartBytes, '\0');
+    if (in->ReadAt(0, start.data(), start.size()).value_or(0) < start.size())
+        return std::nullopt;
+    PlacedEncoding placed(source, std::move(in), *stamp, threads);
+    placed.startText_.resize(EncodedSize(kStartBytes) + 2);
+    placed.startText_.resize(EncodeBytes(reinterpret_cast<const unsigned char*>(start.data()),
+                                         start.size(), placed.startText_.data()));
+    placed.startBytes_ = std::move(start);
+    return placed;
+}
+
+void PlacedEncoding::EncodeInto(PlacedWriting& target, std::uint64_t at,
+                                const EncodeProgress& progress) {
+    CountingSource counted(*in_);
+    std::string start(startBytes_.size(), '\0');
+    EncodeStretches(counted, progress, stamp_.size, threads_, nullptr, &target, at, &start);
+    // A file cut short or grown while it was read would be packed half, or mixed; its start
+    // was looked at before it was encoded.
+    if (in_->Stamp() != stamp_ || counted.count() != stamp_.size || start != startBytes_)
+        throw FileError(FileError::Kind::Changed, source_);
 }
 
 EncodedScratch EncodeFileToScratch(FileSystem& fs, const std::string& source,

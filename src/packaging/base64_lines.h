@@ -91,6 +91,47 @@ struct EncodedText {
 EncodedText EncodeFileToText(FileSystem& fs, const std::string& source,
                              const EncodeProgress& progress = {}, unsigned threads = 0);
 
+// While one lives, the buffers each encoding takes stay for the next one however few encode
+// at a time; otherwise all but one set go whenever nobody encodes. A run of many files keeps
+// them: given back and made afresh between files, they cost more system calls and zeroed
+// pages than the files' own reading.
+class EncodeBuffersKept {
+  public:
+    EncodeBuffersKept();
+    ~EncodeBuffersKept();
+    EncodeBuffersKept(const EncodeBuffersKept&) = delete;
+    EncodeBuffersKept& operator=(const EncodeBuffersKept&) = delete;
+};
+
+// A large file encoded by several threads straight into its place, which is known once the
+// file is open: its text's size follows from the size the file had then.
+class PlacedEncoding {
+  public:
+    // Opens the file; nullopt where its encoding is not shared out among threads (see
+    // EncodeFileToScratch()). Failures to open as EncodeFileToFile().
+    static std::optional<PlacedEncoding> Open(FileSystem& fs, const std::string& source,
+                                              unsigned threads);
+
+    std::uint64_t TextSize() const { return EncodedSize(stamp_.size); }
+    // The text of the file's first 20 lines (1140 bytes), as its whole text begins.
+    const std::string& StartText() const { return startText_; }
+    // Encodes the file into `target` from `at` on; TextSize() characters. Failures as
+    // EncodeFileToFile(), a file that changed since it was opened included.
+    void EncodeInto(PlacedWriting& target, std::uint64_t at, const EncodeProgress& progress);
+
+  private:
+    PlacedEncoding(std::string source, std::unique_ptr<ByteSource> in, FileStamp stamp,
+                   unsigned threads)
+        : source_(std::move(source)), in_(std::move(in)), stamp_(stamp), threads_(threads) {}
+
+    std::string source_;
+    std::unique_ptr<ByteSource> in_;
+    FileStamp stamp_;
+    unsigned threads_;
+    std::string startBytes_;
+    std::string startText_;
+};
+
 // EncodeFileToFile() into a file created by CreateScratch(). A large file is shared out among
 // up to `threads` threads (0: as many as the CPUs the process may run on, at most 8; 1: this
 // thread alone).

@@ -89,6 +89,24 @@ OwnFile OwnFileKindAt(FileSystem& fs, const std::string& path) {
 }
 
 OwnFile OwnFileKindOfText(std::string_view base64Text) {
+    // Both kinds begin "<?php": the first two groups tell most files apart, which spares the
+    // decoding of a kilobyte of each.
+    constexpr std::string_view kCommonStart = "<?php";
+    static_assert(kDataFileFirstLine.substr(0, kCommonStart.size()) == kCommonStart);
+    if (base64Text.size() >= 8) {
+        std::uint64_t bits = 0;
+        bool whole = true;
+        for (const char c : base64Text.substr(0, 8)) {
+            const unsigned char value = kBase64Values[static_cast<unsigned char>(c)];
+            whole = whole && value != kNotBase64;
+            bits = (bits << 6) | (value & 63);
+        }
+        char start[6];
+        for (int i = 0; i < 6; ++i)
+            start[i] = static_cast<char>(bits >> (40 - 8 * i));
+        if (whole && std::string_view(start, kCommonStart.size()) != kCommonStart)
+            return OwnFile::None;
+    }
     std::string bytes;
     std::uint32_t bits = 0;
     int held = 0;

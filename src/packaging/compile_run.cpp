@@ -379,6 +379,21 @@ class OrdinaryLayout final : public ScriptLayout {
         script.Append(std::move(text));
         script.Append(kDeflatedEntryTail);
     }
+    // The entry of a file whose text is encoded straight into the script's file, where the
+    // script is streamed there; false, with nothing appended, where it cannot be.
+    bool AppendPlacedEntry(ScriptBuffer& script, std::string_view relativeName,
+                           PlacedEncoding& file, const EncodeProgress& progress) {
+        const std::string head = std::string(kCrLf) + FileEntryHead(relativeName);
+        const auto fill = [&](PlacedWriting& target) {
+            const std::string_view view = head;
+            target.Place(0, &view, 1);
+            file.EncodeInto(target, head.size(), progress);
+        };
+        if (!script.AppendPlaced(head.size() + file.TextSize(), fill))
+            return false;
+        script.Append(kFileEntryTail);
+        return true;
+    }
     void AppendFolder(ScriptBuffer& script, std::string_view relativeName) override {
         script.Append(kCrLf);
         script.Append(FolderEntryLine(relativeName));
@@ -633,8 +648,12 @@ class CompileRun {
         const bool dominated = OneFileDominates(fs_, stores_.fileList);
         // A lone worker would only hand each file over to the thread that waits for it.
         const bool usePool = workers_ > 1 && stores_.fileList.size() > 1 && !dominated;
-        // One large text is written faster by several threads once it is whole.
-        if (!Beside() && !dominated)
+        // The large file of a project of nearly one file is encoded by several threads straight
+        // into the streamed script, in the ordinary layout; in the others its text is written
+        // faster by several threads once it is whole.
+        const bool placing =
+            dominated && !Beside() && &layout_ == &ordinary_ && !deflate_ && workers_ > 1;
+        if (!Beside() && (!dominated || placing))
             StartStream();
         for (std::size_t index = 0; index < stores_.fileList.size(); ++index) {
             Opening();
@@ -650,6 +669,10 @@ class CompileRun {
             }
             Report(CompileStep::Encoding, Tr(texts::kLogEncoding) + observer_.ToDisplay(relative),
                    relative, index);
+            if (placing && stream_ && PlaceFile(index, relative, appendFoldersBefore)) {
+                ++entries;
+                continue;
+            }
             PreparedFile& file = Prepared(index);
             if (file.failure && !file.failedReadingBack)
                 std::rethrow_exception(file.failure);
@@ -741,6 +764,24 @@ class CompileRun {
         packaging::PrepareHere(fs_, inputs_.road, deflate_, stores_.fileList[index], here_,
                                progress_, workers_);
         return here_;
+    }
+
+    // A large file's entry with its text encoded straight into the script's file; false,
+    // with nothing reported, where it goes the usual way: a file not shared out among
+    // threads, a script's file that cannot take it so, or a file of ours, whose entry the
+    // usual way leaves out.
+    template <class FoldersBefore>
+    bool PlaceFile(std::size_t index, const std::string& relative, FoldersBefore& foldersBefore) {
+        std::optional<PlacedEncoding> placed =
+            PlacedEncoding::Open(fs_, stores_.fileList[index], workers_);
+        if (!placed || OwnFileKindOfText(placed->StartText()) != OwnFile::None)
+            return false;
+        foldersBefore(index);
+        if (!ordinary_.AppendPlacedEntry(stores_.script, relative, *placed, progress_))
+            return false;
+        Report(CompileStep::Loading, Tr(texts::kLogLoading) + observer_.ToDisplay(relative),
+               relative, index);
+        return true;
     }
 
     // The file's entry; false where it is left out.
@@ -899,6 +940,7 @@ class CompileRun {
     std::optional<ScopedAnchor> anchor_;
     std::optional<ScriptPart> streamedPart_;
     std::optional<ScriptStream> stream_;
+    EncodeBuffersKept buffersKept_;
     std::optional<EncodePool> pool_;  // after the anchor: it ends first
     PreparedFile here_;
 };

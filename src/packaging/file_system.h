@@ -79,6 +79,11 @@ class ByteSink {
     // on the disk, and gives the means to fill it in any order, valid until Close(). nullptr
     // where the system cannot; Write() is then the way.
     virtual PlacedWriting* PlaceAll(std::uint64_t /*size*/) { return nullptr; }
+    // After what is written so far: grows the file by `size` bytes, with the room for them
+    // taken, and gives the means to fill them in any order (offsets from the first of them),
+    // valid until the next call. Write() goes on after them. nullptr where the system cannot;
+    // the file is then as it was.
+    virtual PlacedWriting* PlaceNext(std::uint64_t /*size*/) { return nullptr; }
     // Write() of each text in turn; where the system can, many small texts in one call.
     virtual void WriteGathered(const std::string_view* texts, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i)

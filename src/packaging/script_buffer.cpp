@@ -66,6 +66,14 @@ void ScriptBuffer::Append(TextBlock&& text) {
     pieces_.push_back(std::move(text));
 }
 
+bool ScriptBuffer::AppendPlaced(std::uint64_t size,
+                                const std::function<void(PlacedWriting&)>& fill) {
+    if (stream_ == nullptr || !stream_->Place(size, fill))
+        return false;
+    size_ += size;
+    return true;
+}
+
 void ScriptBuffer::StreamTo(ScriptStream* stream) {
     stream_ = stream;
     if (stream_ == nullptr)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "packaging/file_system.h"
 #include "packaging/text_block.h"
 
 namespace quillpack::packaging {
@@ -19,6 +21,9 @@ class ScriptBuffer {
     void SetText(std::string_view text);
     void Append(std::string_view text);
     void Append(TextBlock&& text);
+    // Bytes stored straight into the script's file by `fill` (see ScriptStream::Place), while
+    // it is streamed there; false, with nothing appended, where they cannot be.
+    bool AppendPlaced(std::uint64_t size, const std::function<void(PlacedWriting&)>& fill);
     // Puts `text` in place of the bytes from `at` on, which must all be there already: a line
     // whose contents are known only once the rest is written.
     void Overwrite(std::uint64_t at, std::string_view text);

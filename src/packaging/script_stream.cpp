@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "packaging/file_error.h"
+
 namespace quillpack::packaging {
 
 namespace {
@@ -15,6 +17,34 @@ constexpr std::size_t kCopiedText = 1024;
 constexpr std::size_t kMostQueued = std::size_t{32} << 20;
 // Written batches kept for their storage.
 constexpr std::size_t kSpareBatches = 4;
+
+// Thrown through a filling once its placing failed: the failure is the stream's from then on.
+struct PlacingFailed {};
+
+// Keeps the first failure of the placing, as the writing thread keeps its own.
+class KeptFailure final : public PlacedWriting {
+  public:
+    explicit KeptFailure(PlacedWriting& inner) : inner_(inner) {}
+    void Place(std::uint64_t offset, const std::string_view* texts, std::size_t count) override {
+        try {
+            inner_.Place(offset, texts, count);
+        } catch (const FileError&) {
+            std::lock_guard lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            throw PlacingFailed{};
+        }
+    }
+    std::exception_ptr Failure() {
+        std::lock_guard lock(mutex_);
+        return failure_;
+    }
+
+  private:
+    PlacedWriting& inner_;
+    std::mutex mutex_;
+    std::exception_ptr failure_;
+};
 
 }  // namespace
 
@@ -52,6 +82,37 @@ void ScriptStream::Keep(TextBlock&& text) {
     filling_.parts.push_back(Part{std::move(text), 0, 0});
     if (filling_.size >= kBatchBytes || filling_.parts.size() >= kBatchParts)
         HandOver();
+}
+
+bool ScriptStream::Place(std::uint64_t size, const std::function<void(PlacedWriting&)>& fill) {
+    HandOver();
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return queuedBytes_ == 0; });
+        if (failure_)
+            return false;
+    }
+    // The writing thread waits for the next batch: the sink is this thread's until then.
+    PlacedWriting* placed = nullptr;
+    try {
+        placed = sink_.PlaceNext(size);
+    } catch (const FileError&) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::current_exception();
+    }
+    if (placed == nullptr)
+        return false;
+    // A failure of the placing is told where the writing's would be, once the script is
+    // assembled; what the filling reads fails at once.
+    KeptFailure kept(*placed);
+    try {
+        fill(kept);
+    } catch (const PlacingFailed&) {
+        std::lock_guard lock(mutex_);
+        failure_ = kept.Failure();
+    }
+    size_ += size;
+    return true;
 }
 
 void ScriptStream::HandOver() {

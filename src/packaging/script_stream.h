@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,12 @@ class ScriptStream {
     void Copy(std::string_view bytes);  // small texts, copied
     void Keep(TextBlock&& text);        // taken over
     std::uint64_t Size() const { return size_; }
+    // Bytes whose size is known before they are made, stored where they go by `fill`, from as
+    // many threads as it likes: the writing first catches up, and nothing else is written
+    // meanwhile. False, with nothing stored, where the sink cannot place bytes or the writing
+    // failed before. A failure of the placing is kept and told by Finish(), as the writing's
+    // is; what else `fill` throws comes through, and the script is then of no use.
+    bool Place(std::uint64_t size, const std::function<void(PlacedWriting&)>& fill);
 
     // Writes what is left and waits for it. Throws the first failure of the writing, after
     // which nothing more was written.

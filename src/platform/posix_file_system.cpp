@@ -180,33 +180,39 @@ bool GuardedCopy(char* target, const std::string_view* texts, std::size_t count)
     return true;
 }
 
-// Fills a file of a size set in advance through one shared mapping: threads copy into the
-// file at once, where write() lets one at a time. The room is taken on the disk first, so a
-// full disk is told here rather than by a bus error; the pages of each range copied are let
-// go at once, so the mapping holds little memory at any time.
+// Fills a stretch of a file, of a size set in advance, through one shared mapping: threads
+// copy into the file at once, where write() lets one at a time. The room is taken on the disk
+// first, so a full disk is told here rather than by a bus error; each range's pages are
+// faulted in by one call before the copy, and let go once it is copied, so the mapping holds
+// little memory at any time.
 class FdPlacer final : public PlacedWriting {
   public:
-    static std::unique_ptr<FdPlacer> Open(int fd, const std::string& path, std::uint64_t size) {
+    // Bytes [start, start + size) of the file, which is grown to hold them.
+    static std::unique_ptr<FdPlacer> Open(int fd, const std::string& path, std::uint64_t start,
+                                          std::uint64_t size) {
 #ifdef __linux__
-        if (size == 0 || size > std::numeric_limits<std::size_t>::max() ||
-            ::fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0)
+        const std::uint64_t shift = start % PageSize();
+        if (size == 0 || start + size > std::numeric_limits<std::size_t>::max() ||
+            ::fallocate(fd, 0, static_cast<off_t>(start), static_cast<off_t>(size)) != 0)
             return nullptr;
-        void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
-                           MAP_SHARED, fd, 0);
+        const auto length = static_cast<std::size_t>(shift + size);
+        void* map = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                           static_cast<off_t>(start - shift));
         if (map == MAP_FAILED)
             return nullptr;
         InstallBusHandler();
         return std::unique_ptr<FdPlacer>(
-            new FdPlacer(static_cast<char*>(map), static_cast<std::size_t>(size), path));
+            new FdPlacer(static_cast<char*>(map), length, static_cast<std::size_t>(shift), path));
 #else
         (void)fd;
         (void)path;
+        (void)start;
         (void)size;
         return nullptr;
 #endif
     }
     ~FdPlacer() override {
-        ::munmap(map_, size_);
+        ::munmap(map_, length_);
     }
     FdPlacer(const FdPlacer&) = delete;
     FdPlacer& operator=(const FdPlacer&) = delete;
@@ -215,21 +221,40 @@ class FdPlacer final : public PlacedWriting {
         std::size_t length = 0;
         for (std::size_t i = 0; i < count; ++i)
             length += texts[i].size();
-        if (offset > size_ || length > size_ - offset || !GuardedCopy(map_ + offset, texts, count))
+        const std::size_t room = length_ - shift_;
+        if (offset > room || length > room - offset)
             throw FileError(FileError::Kind::CannotWrite, path_);
-        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t first = (static_cast<std::size_t>(offset) + page - 1) / page * page;
-        const std::size_t end = (static_cast<std::size_t>(offset) + length) / page * page;
+        const std::size_t at = shift_ + static_cast<std::size_t>(offset);
+        const std::size_t page = PageSize();
+        const std::size_t below = at / page * page;
+        // One call faults the range in: page by page, the faults cost more than the copy.
+        // Where it fails, the copy faults them in itself.
+        ::madvise(map_ + below, at + length - below, kPopulateWrite);
+        if (!GuardedCopy(map_ + at, texts, count))
+            throw FileError(FileError::Kind::CannotWrite, path_);
+        const std::size_t first = (at + page - 1) / page * page;
+        const std::size_t end = (at + length) / page * page;
         if (end > first)
             ::madvise(map_ + first, end - first, MADV_DONTNEED);
     }
 
   private:
-    FdPlacer(char* map, std::size_t size, const std::string& path)
-        : map_(map), size_(size), path_(path) {}
+#ifdef MADV_POPULATE_WRITE
+    static constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    static constexpr int kPopulateWrite = 23;  // Linux 5.14; older kernels refuse it
+#endif
+
+    FdPlacer(char* map, std::size_t length, std::size_t shift, const std::string& path)
+        : map_(map), length_(length), shift_(shift), path_(path) {}
+    static std::size_t PageSize() {
+        static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        return page;
+    }
 
     char* map_;
-    std::size_t size_;
+    std::size_t length_;  // of the mapping
+    std::size_t shift_;   // from the mapping's start to the stretch's
     const std::string& path_;
 };
 
@@ -241,10 +266,12 @@ class FdSink final : public ByteSink {
             ::close(fd_);
     }
     void Write(const void* data, std::size_t n) override {
+        placer_.reset();
         WriteFully(fd_, static_cast<const char*>(data), n, path_);
     }
     // One writev() for many texts; a short write goes on from where it stopped.
     void WriteGathered(const std::string_view* texts, std::size_t count) override {
+        placer_.reset();
         constexpr std::size_t kMostAtOnce = IOV_MAX < 1024 ? IOV_MAX : 1024;
         struct iovec vectors[kMostAtOnce];
         while (count > 0) {
@@ -275,8 +302,23 @@ class FdSink final : public ByteSink {
         }
     }
     PlacedWriting* PlaceAll(std::uint64_t size) override {
-        placer_ = FdPlacer::Open(fd_, path_, size);
+        placer_ = FdPlacer::Open(fd_, path_, 0, size);
         return placer_.get();
+    }
+    PlacedWriting* PlaceNext(std::uint64_t size) override {
+        placer_.reset();
+        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        if (at < 0)
+            return nullptr;
+        placer_ = FdPlacer::Open(fd_, path_, static_cast<std::uint64_t>(at), size);
+        const off_t after = at + static_cast<off_t>(size);
+        if (placer_ && ::lseek(fd_, after, SEEK_SET) == after)
+            return placer_.get();
+        // Room taken without a mapping would stay at the end as zeros.
+        placer_.reset();
+        if (::ftruncate(fd_, at) != 0 || ::lseek(fd_, at, SEEK_SET) != at)
+            throw SystemFileError(FileError::Kind::CannotWrite, path_);
+        return nullptr;
     }
     void Close() override {
         placer_.reset();
@@ -306,7 +348,7 @@ class FdScratch final : public ScratchFile {
     PlacedWriting* PlaceAll(std::uint64_t size) override {
         if (written_ != 0)
             return nullptr;
-        placer_ = FdPlacer::Open(fd_, path_, size);
+        placer_ = FdPlacer::Open(fd_, path_, 0, size);
         if (placer_)
             written_ = static_cast<std::size_t>(size);
         return placer_.get();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "packaging/file_error.h"
@@ -308,6 +309,21 @@ class ChangingFileSystem final : public ForwardingFileSystem {
     bool grow_;
 };
 
+// A string filled in any order, as a script's file is where its bytes are placed.
+class StringPlacement final : public PlacedWriting {
+  public:
+    explicit StringPlacement(std::size_t size) : text(size, '\0') {}
+    void Place(std::uint64_t offset, const std::string_view* texts, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (offset + texts[i].size() > text.size())
+                throw FileError(FileError::Kind::CannotWrite, "target");
+            std::memcpy(text.data() + offset, texts[i].data(), texts[i].size());
+            offset += texts[i].size();
+        }
+    }
+    std::string text;
+};
+
 // The threads that share a large file see it change as a single reader would.
 TEST_F(EncodeFileToFileTest, ALargeFileThatChangesWhileItIsReadIsRefused) {
     for (const bool grow : {true, false}) {
@@ -320,7 +336,57 @@ TEST_F(EncodeFileToFileTest, ALargeFileThatChangesWhileItIsReadIsRefused) {
         } catch (const FileError& error) {
             EXPECT_EQ(error.kind(), FileError::Kind::Changed);
         }
+        // Encoded at its place, the file changes after it was opened.
+        WriteFile(dir / "in.bin", test::RandomBytes(std::size_t{40} << 20, 6));
+        ChangingFileSystem changingLater(fs, grow);
+        std::optional<PlacedEncoding> placed =
+            PlacedEncoding::Open(changingLater, dir / "in.bin", 8);
+        ASSERT_TRUE(placed);
+        StringPlacement target(placed->TextSize());
+        try {
+            placed->EncodeInto(target, 0, {});
+            FAIL() << "a changed file was packed";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.kind(), FileError::Kind::Changed);
+        }
     }
+}
+
+// A large file's text made by several threads at its place is the text one thread makes; a
+// file whose first bytes changed after it was opened, its size and time of change kept, is
+// refused, for those bytes told whether it is a file of ours; a file too small to share out
+// goes the usual way.
+TEST_F(EncodeFileToFileTest, ALargeFileIsEncodedAtItsPlace) {
+    const std::string input = test::RandomBytes((std::size_t{40} << 20) + 5, 8);
+    WriteFile(dir / "in.bin", input);
+    const std::string whole(EncodeFileToText(fs, dir / "in.bin", {}, 1).text.view());
+    std::optional<PlacedEncoding> placed = PlacedEncoding::Open(fs, dir / "in.bin", 8);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->TextSize(), whole.size());
+    EXPECT_EQ(whole.compare(0, placed->StartText().size(), placed->StartText()), 0);
+    EXPECT_GE(placed->StartText().size(), 1400u);
+    StringPlacement target(7 + whole.size());
+    placed->EncodeInto(target, 7, {});
+    EXPECT_TRUE(target.text.substr(7) == whole);
+
+    placed = PlacedEncoding::Open(fs, dir / "in.bin", 8);
+    ASSERT_TRUE(placed);
+    const auto modified = std::filesystem::last_write_time(dir / "in.bin");
+    {
+        std::fstream file(dir / "in.bin", std::ios::in | std::ios::out | std::ios::binary);
+        file.put(static_cast<char>(input[100] ^ 1));
+    }
+    std::filesystem::last_write_time(dir / "in.bin", modified);
+    try {
+        placed->EncodeInto(target, 7, {});
+        FAIL() << "a changed file was packed";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::Changed);
+    }
+
+    WriteFile(dir / "small.bin", test::RandomBytes(std::size_t{20} << 20, 9));
+    EXPECT_FALSE(PlacedEncoding::Open(fs, dir / "small.bin", 8));
+    EXPECT_FALSE(PlacedEncoding::Open(fs, dir / "in.bin", 1));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -298,6 +299,118 @@ TEST(ParallelCompile, TextsMadeInMemoryGiveTheBytesAndEventsOfTemporaryFiles) {
                 fsys::remove(inMemory.result.outputPath);
             }
         }
+    }
+}
+
+// Scripts whose sinks place bytes as the system does and count it, refuse to, or fail once
+// the first bytes are placed.
+class PlacingFileSystem final : public test::ForwardingFileSystem {
+  public:
+    enum class Placing { Passes, Refused, Fails };
+    PlacingFileSystem(FileSystem& inner, Placing placing)
+        : ForwardingFileSystem(inner), placing_(placing) {}
+    std::unique_ptr<ByteSink> Create(const std::string& path, CreateMode mode) override {
+        return std::make_unique<Sink>(*this, inner_.Create(path, mode), path);
+    }
+    std::atomic<int> placed{0};  // stretches placed through the system
+
+  private:
+    class Sink final : public ByteSink, PlacedWriting {
+      public:
+        Sink(PlacingFileSystem& fs, std::unique_ptr<ByteSink> inner, std::string path)
+            : fs_(fs), inner_(std::move(inner)), path_(std::move(path)) {}
+        void Write(const void* data, std::size_t n) override { inner_->Write(data, n); }
+        void WriteGathered(const std::string_view* texts, std::size_t count) override {
+            inner_->WriteGathered(texts, count);
+        }
+        void Close() override { inner_->Close(); }
+        PlacedWriting* PlaceNext(std::uint64_t size) override {
+            if (fs_.placing_ == Placing::Refused)
+                return nullptr;
+            placedBy_ = inner_->PlaceNext(size);
+            return placedBy_ == nullptr ? nullptr : this;
+        }
+        void Place(std::uint64_t offset, const std::string_view* texts,
+                   std::size_t count) override {
+            if (fs_.placing_ == Placing::Fails && fs_.placed.load() > 0)
+                throw FileError(FileError::Kind::CannotWrite, path_);
+            placedBy_->Place(offset, texts, count);
+            ++fs_.placed;
+        }
+
+      private:
+        PlacingFileSystem& fs_;
+        std::unique_ptr<ByteSink> inner_;
+        std::string path_;
+        PlacedWriting* placedBy_ = nullptr;
+    };
+    Placing placing_;
+};
+
+// The large file of a project of nearly one file is encoded by several threads straight into
+// the command line's script, with the bytes and events of the window's road; so is a script
+// whose file cannot take it so, its text made in memory; a large installer of ours is left out
+// as the window leaves it out; a failure of the placing ends the run as a script that cannot
+// be written, and leaves the earlier script as it was.
+TEST(ParallelCompile, ALargeFilesTextGoesStraightIntoTheScript) {
+    using Placing = PlacingFileSystem::Placing;
+    TempDir dir;
+    TempDir output;
+    MakeProject(dir, 20);
+    WriteFile(dir / "video.bin", test::RandomBytes(std::size_t{40} << 20, 7));
+    // A 54 MiB installer of ours, under a name that does not tell it.
+    TempDir ours;
+    WriteFile(ours / "index.php", "<?php");
+    platform::NativeFileSystem native;
+    {
+        const RunResult installer =
+            Compile(native, dir, 8, {}, {TextRoad::TemporaryFiles, {}, output.str()});
+        ASSERT_EQ(installer.result.outcome, CompileOutcome::Written);
+        fsys::rename(installer.result.outputPath, ours / "video.bin");
+    }
+    struct Case {
+        const char* what;
+        const TempDir& project;
+        Placing placing;
+        bool placedThrough;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"placed", dir, Placing::Passes, true, false},
+        {"placing refused", dir, Placing::Refused, false, false},
+        {"an installer of ours", ours, Placing::Passes, false, false},
+        {"placing fails", dir, Placing::Fails, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto tree = TreeOf(c.project.str());
+        const RunResult beside =
+            Compile(native, c.project, 1, {}, {TextRoad::TemporaryFiles, {}, output.str()});
+        ASSERT_EQ(beside.result.outcome, CompileOutcome::Written) << beside.result.message;
+        if (c.fails)
+            WriteFile(beside.result.outputPath, "an earlier good script");
+        PlacingFileSystem fs(native, c.placing);
+        const RunResult run = Compile(fs, c.project, 8, {}, {TextRoad::InMemory, {}, output.str()});
+        EXPECT_EQ(fs.placed > 0, c.placedThrough);
+        EXPECT_EQ(TreeOf(c.project.str()), tree);
+        if (c.fails) {
+            EXPECT_EQ(run.result.outcome, CompileOutcome::Failed);
+            EXPECT_EQ(run.recording.errors,
+                      std::vector<std::string>{"Cannot write file " + output / "site_qLp.php."});
+            const auto& calls = run.recording.calls;
+            const auto last = std::find_if(calls.rbegin(), calls.rend(), [](const auto& call) {
+                return call.rfind("event ", 0) == 0;
+            });
+            ASSERT_NE(last, calls.rend());
+            EXPECT_EQ(last->substr(last->find(" | ") + 3), "Adding application code...");
+            EXPECT_EQ(ReadFile(beside.result.outputPath), "an earlier good script");
+            EXPECT_FALSE(fsys::exists(output / "site_qLp.php.~tmp"));
+        } else {
+            ASSERT_EQ(run.result.outcome, CompileOutcome::Written) << run.result.message;
+            EXPECT_TRUE(run.script == beside.script);
+            EXPECT_EQ(Events(run.recording), Events(beside.recording));
+        }
+        fsys::remove(beside.result.outputPath);
     }
 }
 

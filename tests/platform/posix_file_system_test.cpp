@@ -158,6 +158,26 @@ TEST(PosixFileSystem, ReadsLargeScratchTextsBack) {
     }
 }
 
+// Bytes placed after what is written, at an offset within a page, in any order: the writing
+// goes on after them.
+TEST(PosixFileSystem, PlacedBytesGoAfterWhatIsWrittenAndBeforeWhatFollows) {
+    TempDir dir;
+    NativeFileSystem fs;
+    const std::string bytes = test::RandomBytes((3u << 20) + 5, 14);
+    auto sink = fs.Create(dir / "placed", CreateMode::Exclusive);
+    sink->Write("head", 4);
+    PlacedWriting* placed = sink->PlaceNext(bytes.size());
+    ASSERT_NE(placed, nullptr);
+    const std::string_view first = std::string_view(bytes).substr(0, 5000);
+    const std::string_view rest = std::string_view(bytes).substr(5000);
+    placed->Place(5000, &rest, 1);
+    placed->Place(0, &first, 1);
+    EXPECT_THROW(placed->Place(5001, &rest, 1), FileError);  // past the end
+    sink->Write("tail", 4);
+    sink->Close();
+    EXPECT_TRUE(ReadFile(dir / "placed") == "head" + bytes + "tail");
+}
+
 // A file of a size set in advance is filled in any order; a copy from a mapped text whose file
 // was cut short meanwhile fails as a write, not as a crash of the program.
 TEST(PosixFileSystem, PlacedWritingFillsAFileInAnyOrderAndSurvivesACutSource) {
