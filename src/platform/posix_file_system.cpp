@@ -165,16 +165,18 @@ void InstallBusHandler() {
     });
 }
 
-bool GuardedCopy(char* target, const std::string_view* texts, std::size_t count) {
+bool GuardedCopy(char* const target, const std::string_view* texts, std::size_t count) {
     sigjmp_buf jump;
     if (sigsetjmp(jump, 1) != 0) {
         tCopyJump = nullptr;
         return false;
     }
     tCopyJump = &jump;
+    // Nothing that the jump back could leave stale: the place is worked out afresh each time.
+    std::size_t done = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        std::memcpy(target, texts[i].data(), texts[i].size());
-        target += texts[i].size();
+        std::memcpy(target + done, texts[i].data(), texts[i].size());
+        done += texts[i].size();
     }
     tCopyJump = nullptr;
     return true;

@@ -150,9 +150,10 @@ TEST_F(CliTest, KeepInstallerChoosesWhatTheInstallerDoesAfterwards) {
             const std::string script = ReadFile(dir / "site_qLp.php");
             const std::size_t at = script.find(line);
             EXPECT_NE(at, std::string::npos) << flag << layout;
-            if (*layout != '\0')
+            if (*layout != '\0') {
                 EXPECT_TRUE(script.substr(0, at).ends_with("$PROJ_INDEX = 'index.php';"))
                     << flag << layout;
+            }
             EXPECT_EQ(script.find("$PROJ_KEEP"), std::string::npos);
         }
     }

@@ -64,10 +64,11 @@ TEST(ShippedCatalogs, TranslateTheSteppedProgramsShownTextsAlone) {
         if (text.kind == TextKind::StepsText)
             ++steps;
         if (text.kind == TextKind::StepsText || text.where.starts_with("installer script") ||
-            text.where.starts_with("compressed installer script"))
+            text.where.starts_with("compressed installer script")) {
             EXPECT_EQ(text.kind == TextKind::StepsText,
                       ShowsText(text.text) && text.where.find("stepped") != std::string::npos)
                 << text.text;
+        }
     }
     EXPECT_GE(steps, 20u);
     Translator translator;

@@ -246,8 +246,8 @@ TEST(MainWindowAccessibility, EveryCommandIsFoundByRoleAndNameAndRunsFromThere) 
         ASSERT_NE(face->actionInterface(), nullptr);
         face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         // A button pressed from there shows its press before it clicks.
-        QTest::qWaitFor([&] { return a.h.folderChoices >= r.folderChoices; },
-                        quillpack::test::kPatienceMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return a.h.folderChoices >= r.folderChoices; },
+                                    quillpack::test::kPatienceMs));
         EXPECT_EQ(a.h.desktop.messages.size(), r.messages);
         EXPECT_EQ(a.h.desktop.opened.size(), r.opened);
         EXPECT_EQ(a.h.folderChoices, r.folderChoices);
