@@ -1,5 +1,7 @@
 #include "forms/compile_log.h"
 
+#include <algorithm>
+
 #include "platform/text_encoding.h"
 
 namespace quillpack::forms {
@@ -19,8 +21,17 @@ CompileLog::~CompileLog() {
 void CompileLog::Flush() {
     if (pending_.empty())
         return;
+    const auto start = clock_();
     view_.AppendLines(log_, pending_);
     pending_.clear();
+    lastAppend_ = clock_();
+    appendInterval_ = std::max<std::chrono::steady_clock::duration>(
+        kEventInterval, (*lastAppend_ - start) * kAppendCostShare);
+}
+
+void CompileLog::FlushWhenDue() {
+    if (!pending_.empty() && (!lastAppend_ || clock_() - *lastAppend_ >= appendInterval_))
+        Flush();
 }
 
 std::string CompileLog::Translate(std::string_view english) {
@@ -39,7 +50,7 @@ void CompileLog::OnEvent(const packaging::CompileEvent& event) {
     // network share): the window stays live meanwhile, and a stop ends the sizing.
     progress_->OnEvent(event, *fs_, [this] {
         if (!lastLetThrough_ || clock_() - *lastLetThrough_ >= kEventInterval) {
-            Flush();
+            FlushWhenDue();
             view_.LetEventsThrough();
             lastLetThrough_ = clock_();
         }
@@ -55,7 +66,7 @@ void CompileLog::LetEventsThrough() {
     const auto now = clock_();
     if (lastLetThrough_ && now - *lastLetThrough_ < kEventInterval)
         return;
-    Flush();
+    FlushWhenDue();
     if (progress_ != nullptr)
         progress_->Show();
     view_.LetEventsThrough();

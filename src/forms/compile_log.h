@@ -20,12 +20,17 @@ namespace quillpack::forms {
 // Lines wait in order until the next opening and go into the log together; events are let
 // through at an opening once kEventInterval has passed since the last time, so on a project
 // of many small files the window repaints about sixty times a second instead of once per
-// file. Whatever waits goes into the log before a message box, a change of the button and at
-// the end of the run. Where it is given a progress and a stop flag, the openings show the
-// progress and the run stops once the flag is set.
+// file. The lines go in at most that often too, and less often where putting them in is slow
+// (an edit control whose every insertion costs milliseconds, whatever it adds): the next waits
+// kAppendCostShare times as long as the last took, so the log takes about a tenth of the run
+// and its newest lines still show several times a second. Whatever waits goes into the log
+// before a message box, a change of the button and at the end of the run. Where it is given a
+// progress and a stop flag, the openings show the progress and the run stops once the flag is
+// set.
 class CompileLog final : public packaging::CompileObserver {
   public:
     static constexpr std::chrono::milliseconds kEventInterval{15};
+    static constexpr int kAppendCostShare = 9;
 
     CompileLog(FormView& view, ControlId log, ControlId compileButton,
                localisation::Translator& translator, Clock clock);
@@ -53,7 +58,9 @@ class CompileLog final : public packaging::CompileObserver {
     void AddLine(std::string line) { pending_.push_back(std::move(line)); }
 
   private:
+    // Puts the waiting lines in now; FlushWhenDue once the log's interval has passed.
     void Flush();
+    void FlushWhenDue();
 
     FormView& view_;
     ControlId log_;
@@ -62,6 +69,8 @@ class CompileLog final : public packaging::CompileObserver {
     Clock clock_;
     std::vector<std::string> pending_;
     std::optional<std::chrono::steady_clock::time_point> lastLetThrough_;
+    std::optional<std::chrono::steady_clock::time_point> lastAppend_;
+    std::chrono::steady_clock::duration appendInterval_ = kEventInterval;
     CompileProgress* progress_ = nullptr;
     packaging::FileSystem* fs_ = nullptr;
     std::function<bool()> stop_;

@@ -84,6 +84,46 @@ TEST(CompileLog, TheIntervalCountsFromAfterTheEvents) {
     EXPECT_EQ(view.letThrough, 2);
 }
 
+// An edit control that takes 20 ms for each insertion gets the lines nine times as seldom,
+// every one of them in order; the events pass at their own interval meanwhile.
+TEST(CompileLog, ASlowLogTakesItsLinesLessOftenAndLosesNone) {
+    RecordingView view;
+    test::FakeClock clock;
+    localisation::Translator translator;
+    view.onAppend = [&] { clock.now += 20ms; };
+    const auto at = [&](std::chrono::milliseconds ms) {
+        clock.now = std::chrono::steady_clock::time_point(ms);
+    };
+    {
+        CompileLog log(view, form1::TntMemo1, form1::TntButton3, translator, clock.AsClock());
+        log.OnEvent(Line("a"));
+        log.LetEventsThrough();  // the first lines go in at once, and end at 20 ms
+        EXPECT_EQ(view.appended, (std::vector<std::vector<std::string>>{{"a"}}));
+        int line = 0;
+        for (const auto ms : {35ms, 50ms, 100ms, 185ms}) {
+            at(ms);
+            log.OnEvent(Line(std::to_string(line++).c_str()));
+            log.LetEventsThrough();
+            EXPECT_EQ(view.appended.size(), 1u) << ms.count();
+        }
+        EXPECT_EQ(view.letThrough, 5);
+        // 180 ms after the last insertion ended.
+        at(200ms);
+        log.LetEventsThrough();
+        EXPECT_EQ(view.appended.back(), (std::vector<std::string>{"0", "1", "2", "3"}));
+        at(230ms);
+        log.OnEvent(Line("4"));
+        log.ShowError("stop");  // a box shows the log as it is, whatever the time
+        EXPECT_EQ(view.appended.back(), std::vector<std::string>{"4"});
+        log.OnEvent(Line("Done!"));
+        log.LetEventsThrough();
+        EXPECT_EQ(view.appended.size(), 3u);
+    }
+    // The end of the run puts in what waits.
+    EXPECT_EQ(view.appended.size(), 4u);
+    EXPECT_EQ(view.Text(form1::TntMemo1), "a\n0\n1\n2\n3\n4\nDone!");
+}
+
 TEST(CompileLog, SizingTheFoundFilesLetsEventsThroughAndEndsOnAStop) {
     quillpack::test::TempDir folder;
     std::vector<std::string> files;

@@ -63,6 +63,8 @@ class RecordingView final : public FormView {
         std::string& text = texts[id];
         for (const std::string& line : lines)
             text += (text.empty() ? "" : "\n") + line;
+        if (const std::function<void()> append = onAppend)
+            append();
     }
     void SetProgress(ControlId id, int permille) override { progress[id].push_back(permille); }
     void SetRows(ControlId id, const std::vector<ListRow>& shown, int current) override {
@@ -130,6 +132,7 @@ class RecordingView final : public FormView {
     std::vector<std::string> calls;  // "text ID TEXT", in order
     int letThrough = 0;
     std::function<void()> onEvents;  // what the user does while events pass
+    std::function<void()> onAppend;  // what putting lines into a log costs
     std::vector<std::string> messages;
     std::vector<std::string> errors;
     struct Warning {

@@ -1194,6 +1194,36 @@ TEST_F(Win32WindowsTest, ACompileOfTwoThousandFilesEndsOnDoneInTheLog) {
     EXPECT_TRUE(::IsWindowEnabled(Item(form1::TntButton3)));
 }
 
+// Batches of every size go into the log whole and in order, the newest line in view: a batch
+// as large as a slow log gathers, and the last line alone.
+TEST_F(Win32WindowsTest, TheLogKeepsEveryLineOfLargeBatchesInOrderWithTheLastInView) {
+    Start();
+    HWND memo = Item(form1::TntMemo1);
+    std::wstring expected;
+    int line = 0;
+    for (const int size : {1, 30000, 5000, 1}) {
+        std::vector<std::string> batch;
+        for (int i = 0; i < size; ++i) {
+            batch.push_back(size == 1 && line > 0 ? "Done!"
+                                                  : "Adding: folder" + std::to_string(line % 50) +
+                                                        "\\page" + std::to_string(line) + ".php");
+            expected += (line++ > 0 ? L"\r\n" : L"") + W(batch.back());
+        }
+        windows_->form1.AppendLines(form1::TntMemo1, batch);
+        Pump();
+    }
+    const std::wstring log = TextOf(memo);
+    ASSERT_EQ(log.size(), expected.size());
+    EXPECT_TRUE(log == expected) << "the log differs from the lines given";
+    EXPECT_EQ(::SendMessageW(memo, EM_GETLINECOUNT, 0, 0), line);
+    // The last character stands inside the control's client area.
+    const LRESULT at = ::SendMessageW(memo, EM_POSFROMCHAR, log.size() - 1, 0);
+    RECT client{};
+    ::GetClientRect(memo, &client);
+    EXPECT_GE(static_cast<short>(HIWORD(at)), 0);
+    EXPECT_LT(static_cast<short>(HIWORD(at)), client.bottom);
+}
+
 // The program's manifest, which the tests carry too: the common controls of version 6 and
 // the monitor's own dots per inch, which the system has taken up.
 TEST(Win32Manifest, AsksForCommonControlsSixAndPerMonitorDpi) {
