@@ -5,8 +5,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +17,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
@@ -260,16 +265,138 @@ class FdPlacer final : public PlacedWriting {
     const std::string& path_;
 };
 
+// Makes the page cache's pages of a long file ahead of its writer, on threads of their own: on
+// some systems a fresh page costs more to hand out than to fill, and one writing thread would
+// pay for them all. Each stretch ahead of the writer gets its room on the disk, which grows
+// the file, and its pages read in through a passing mapping (the room not yet written reads as
+// zeros, from no disk); the writer's write() then lands on pages that exist. A failure only
+// ends the work ahead: write() is still the writing and tells its own. The file is cut to what
+// was written by End().
+class PagesAhead {
+  public:
+    // Throws std::system_error where no thread can be started.
+    explicit PagesAhead(int fd) : fd_(fd) {
+        try {
+            for (unsigned i = 0; i < kThreads; ++i)
+                threads_.emplace_back([this] { Run(); });
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    ~PagesAhead() { Stop(); }
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+
+    // The writer is at `at`: the work ahead follows from there.
+    void WrittenTo(std::uint64_t at) {
+        {
+            std::lock_guard lock(mutex_);
+            written_ = at;
+        }
+        moved_.notify_all();
+    }
+    // Stops the work ahead and cuts the file at `at`, where it was grown beyond. False where
+    // the cut failed.
+    bool End(std::uint64_t at) {
+        Stop();
+        std::lock_guard lock(mutex_);
+        if (grownTo_ <= at)
+            return true;
+        return ::ftruncate(fd_, static_cast<off_t>(at)) == 0;
+    }
+
+  private:
+    static constexpr unsigned kThreads = 2;
+    static constexpr std::uint64_t kStretch = std::uint64_t{32} << 20;
+    // Mapped at once, so that little of the file is in the process's memory at any time.
+    static constexpr std::size_t kMapped = std::size_t{4} << 20;
+#ifdef MADV_POPULATE_READ
+    static constexpr int kPopulateRead = MADV_POPULATE_READ;
+#else
+    static constexpr int kPopulateRead = 22;   // Linux 5.14; older kernels refuse it
+#endif
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            moved_.wait(lock,
+                        [&] { return stopping_ || next_ < written_ + kStretch * (kThreads + 1); });
+            if (stopping_)
+                return;
+            const std::uint64_t start = std::max(next_, written_ / kStretch * kStretch);
+            next_ = start + kStretch;
+            grownTo_ = std::max(grownTo_, next_);
+            lock.unlock();
+            const bool done = Ahead(start);
+            lock.lock();
+            if (!done) {
+                stopping_ = true;
+                moved_.notify_all();
+                return;
+            }
+        }
+    }
+    // Bytes [start, start + kStretch): room, then pages.
+    bool Ahead(std::uint64_t start) {
+#ifdef __linux__
+        if (::fallocate(fd_, 0, static_cast<off_t>(start), static_cast<off_t>(kStretch)) != 0)
+            return false;
+        for (std::uint64_t at = start; at < start + kStretch; at += kMapped) {
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_)
+                    return false;
+            }
+            void* map =
+                ::mmap(nullptr, kMapped, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(at));
+            if (map == MAP_FAILED)
+                return false;
+            const bool read = ::madvise(map, kMapped, kPopulateRead) == 0;
+            ::munmap(map, kMapped);
+            if (!read)
+                return false;
+        }
+        return true;
+#else
+        (void)start;
+        return false;
+#endif
+    }
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        moved_.notify_all();
+        for (std::thread& thread : threads_) {
+            if (thread.joinable())
+                thread.join();
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable moved_;
+    std::uint64_t written_ = 0;  // guarded by mutex_
+    std::uint64_t next_ = 0;     // the first byte not taken by a thread; guarded by mutex_
+    std::uint64_t grownTo_ = 0;  // guarded by mutex_
+    bool stopping_ = false;      // guarded by mutex_
+    std::vector<std::thread> threads_;
+};
+
 class FdSink final : public ByteSink {
   public:
     FdSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~FdSink() override {
+        ahead_.reset();
         if (fd_ >= 0)
             ::close(fd_);
     }
     void Write(const void* data, std::size_t n) override {
         placer_.reset();
         WriteFully(fd_, static_cast<const char*>(data), n, path_);
+        Wrote(n);
     }
     // One writev() for many texts; a short write goes on from where it stopped.
     void WriteGathered(const std::string_view* texts, std::size_t count) override {
@@ -299,6 +426,10 @@ class FdSink final : public ByteSink {
                     next->iov_len -= done;
                 }
             }
+            std::uint64_t put = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                put += texts[i].size();
+            Wrote(put);
             texts += n;
             count -= n;
         }
@@ -314,8 +445,10 @@ class FdSink final : public ByteSink {
             return nullptr;
         placer_ = FdPlacer::Open(fd_, path_, static_cast<std::uint64_t>(at), size);
         const off_t after = at + static_cast<off_t>(size);
-        if (placer_ && ::lseek(fd_, after, SEEK_SET) == after)
+        if (placer_ && ::lseek(fd_, after, SEEK_SET) == after) {
+            Wrote(size);
             return placer_.get();
+        }
         // Room taken without a mapping would stay at the end as zeros.
         placer_.reset();
         if (::ftruncate(fd_, at) != 0 || ::lseek(fd_, at, SEEK_SET) != at)
@@ -324,6 +457,9 @@ class FdSink final : public ByteSink {
     }
     void Close() override {
         placer_.reset();
+        if (ahead_ && !ahead_->End(written_))
+            throw SystemFileError(FileError::Kind::CannotWrite, path_);
+        ahead_.reset();
         int fd = fd_;
         fd_ = -1;
         if (fd >= 0 && ::close(fd) != 0)
@@ -331,9 +467,27 @@ class FdSink final : public ByteSink {
     }
 
   private:
+    // A file this long goes on growing, most likely: its pages are made ahead from here on.
+    static constexpr std::uint64_t kLongFile = std::uint64_t{64} << 20;
+
+    void Wrote(std::uint64_t n) {
+        written_ += n;
+        if (ahead_)
+            ahead_->WrittenTo(written_);
+        else if (written_ >= kLongFile && written_ - n < kLongFile) {
+            try {
+                ahead_ = std::make_unique<PagesAhead>(fd_);
+            } catch (const std::system_error&) {
+                // Written without help.
+            }
+        }
+    }
+
     int fd_;
     std::string path_;
+    std::uint64_t written_ = 0;  // the file's length so far
     std::unique_ptr<FdPlacer> placer_;
+    std::unique_ptr<PagesAhead> ahead_;
 };
 
 // Written through its descriptor, then read back through the same one from the start: the

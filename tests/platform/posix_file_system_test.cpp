@@ -211,5 +211,47 @@ TEST(PosixFileSystem, PlacedWritingFillsAFileInAnyOrderAndSurvivesACutSource) {
     EXPECT_THROW(placed->Place(text.size(), &view, 1), FileError);  // past the end
 }
 
+// A long file's pages are made ahead of its writer, which grows the file beyond what is
+// written: once closed it holds exactly what was written and placed, and a sink dropped
+// unclosed midway stops that work cleanly.
+TEST(PosixFileSystem, ALongFileHoldsExactlyWhatWasWritten) {
+    TempDir dir;
+    NativeFileSystem fs;
+    const std::string block = test::RandomBytes((1u << 20) + 7, 15);
+    const std::string placedBytes = test::RandomBytes((2u << 20) + 3, 16);
+    const std::string_view views[] = {std::string_view(block).substr(0, 100),
+                                      std::string_view(block).substr(100)};
+    std::string expected;
+    {
+        auto sink = fs.Create(dir / "long", CreateMode::Exclusive);
+        for (int i = 0; i < 150; ++i) {
+            if (i % 2 == 0) {
+                sink->Write(block.data(), block.size());
+            } else {
+                sink->WriteGathered(views, 2);
+            }
+            expected += block;
+            if (i == 90) {
+                PlacedWriting* placed = sink->PlaceNext(placedBytes.size());
+                ASSERT_NE(placed, nullptr);
+                const std::string_view view = placedBytes;
+                placed->Place(0, &view, 1);
+                expected += placedBytes;
+            }
+        }
+        sink->Write("end", 3);
+        expected += "end";
+        sink->Close();
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir / "long"), expected.size());
+    EXPECT_TRUE(ReadFile(dir / "long") == expected);
+
+    auto dropped = fs.Create(dir / "dropped", CreateMode::Exclusive);
+    for (int i = 0; i < 70; ++i)
+        dropped->Write(block.data(), block.size());
+    dropped.reset();
+    EXPECT_GE(std::filesystem::file_size(dir / "dropped"), 70 * block.size());
+}
+
 }  // namespace
 }  // namespace quillpack::platform
