@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times quillpack-cli against its peers (`base64 -w 76 FILE`, `tar cf - | base64 -w 76`) on
-# generated trees, warm, each command alternated with the others, and writes bench/RESULTS.md.
+# generated trees, warm, each command alternated with the others, and writes bench/RESULTS.md
+# (what stands below the mark for the other benches' figures is kept as it is).
 #   bench/run.sh [BUILD_DIR] [RUNS]
 # CASES picks cases (default: all), TWO_CORE_CASES those also run under `taskset -c 0,1`;
 # a case named NAME@shm runs on a copy of NAME's tree on tmpfs (SHM_DIR, default /dev/shm);
@@ -9,6 +10,7 @@
 # and rewrites the report from the last run's figures.
 # The trees stay in bench/work (git-ignored) for the next run.
 set -euo pipefail
+kept_mark="<!-- Figures of the other benches: bench/run.sh keeps what follows as it is. -->"
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 runs=${2:-5}
@@ -247,6 +249,11 @@ label() {
         cat "$profile"
     fi
     [[ -f $here/notes.md ]] && cat "$here/notes.md"
+    # The other benches' figures, pasted below this mark, are not this script's to rewrite.
+    if [[ -f $here/RESULTS.md ]] && grep -qxF "$kept_mark" "$here/RESULTS.md"; then
+        echo
+        sed -n "\|^${kept_mark}\$|,\$p" "$here/RESULTS.md"
+    fi
 } > "$here/RESULTS.md.new"
 mv "$here/RESULTS.md.new" "$here/RESULTS.md"
 cat "$here/RESULTS.md"
