@@ -10,8 +10,8 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    chromiumArgs, chromiumOnPath, holdAt, killedMidFile, makeInstaller, patience, startPhpServer,
-    tempDir, writeTree,
+    chromiumArgs, chromiumOnPath, holdAt, installThroughPage, killedMidFile, makeInstaller, openPage,
+    patience, startPhpServer, tempDir, writeTree,
 } from './support.mjs';
 
 const limits = ['memory_limit=32M', 'max_execution_time=5'];
@@ -37,18 +37,8 @@ function site(t, installerText, before = {}) {
 }
 
 // Opens the page, starts the installation and waits for the frame's final word.
-async function runInstallation(t, base, until = /Done\. Now redirecting to|NOT OK/) {
-    const context = await browser.newContext();
-    t.after(() => context.close());
-    const page = await context.newPage();
-    const incidents = [];
-    page.on('pageerror', (error) => incidents.push(error.message));
-    await page.goto(`${base}/install.php`);
-    assert.equal(await page.title(), 'Quillpack - site installation');
-    await page.getByText('BEGIN INSTALLATION').click();
-    const pre = page.frame({ name: 'progress' }).locator('pre');
-    await pre.filter({ hasText: until }).waitFor({ timeout: 240000 });
-    return { page, incidents, progress: await pre.textContent() };
+function runInstallation(t, base, until = /Done\. Now redirecting to|NOT OK/) {
+    return installThroughPage(browser, t, `${base}/install.php`, until, { timeout: 240000 });
 }
 
 function expectSameTree(root, files) {
@@ -134,11 +124,7 @@ test('a second page waits while an installation runs and says when it has ended'
         ini: [...limits, ...hold.ini], env: { PHP_CLI_SERVER_WORKERS: '2', ...hold.env } });
     const pages = [];
     for (let i = 0; i < 2; ++i) {
-        const context = await browser.newContext();
-        t.after(() => context.close());
-        const page = await context.newPage();
-        await page.goto(`${base}/install.php`);
-        pages.push(page);
+        pages.push((await openPage(browser, t, `${base}/install.php`)).page);
     }
     const [first, second] = pages.map((page) => page.frame({ name: 'progress' }).locator('pre'));
     await pages[0].getByText('BEGIN INSTALLATION').click();

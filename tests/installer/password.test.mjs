@@ -10,8 +10,8 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    chromiumArgs, chromiumOnPath, dataFileNames, expectOnlyProject, makeInstaller, patience,
-    startPhpServer, tempDir, writeTree,
+    chromiumArgs, chromiumOnPath, dataFileNames, expectOnlyProject, makeInstaller, openPage,
+    patience, startPhpServer, tempDir, writeTree,
 } from './support.mjs';
 
 const password = 'Sesam, öffne dich';
@@ -48,12 +48,7 @@ async function serve(t, layout) {
 
 // Types a password on the page and waits for what the frame then says.
 async function submit(t, url, typed, until) {
-    const context = await browser.newContext();
-    t.after(() => context.close());
-    const page = await context.newPage();
-    const incidents = [];
-    page.on('pageerror', (error) => incidents.push(error.message));
-    await page.goto(url);
+    const { page, incidents } = await openPage(browser, t, url);
     await page.locator('#password').fill(typed);
     await page.getByRole('button', { name: 'BEGIN INSTALLATION' }).click();
     const body = page.frame({ name: 'progress' }).locator('body');

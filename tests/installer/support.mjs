@@ -410,17 +410,25 @@ export function serveAlone(t, packed) {
     return root;
 }
 
-export async function installThroughPage(browser, t, url, until = /Done\. Now redirecting to|NOT OK/) {
+// A page in a browser context of its own, closed after the test, opened at `url`; `incidents`
+// gathers the page's errors.
+export async function openPage(browser, t, url) {
     const context = await browser.newContext();
     t.after(() => context.close());
     const page = await context.newPage();
     const incidents = [];
     page.on('pageerror', (error) => incidents.push(error.message));
     await page.goto(url);
+    return { page, incidents };
+}
+
+export async function installThroughPage(browser, t, url, until = /Done\. Now redirecting to|NOT OK/,
+                                         { timeout = 1200000 } = {}) {
+    const { page, incidents } = await openPage(browser, t, url);
     assert.equal(await page.title(), 'Quillpack - site installation');
     await page.getByText('BEGIN INSTALLATION').click();
     const pre = page.frame({ name: 'progress' }).locator('pre');
-    await pre.filter({ hasText: until }).waitFor({ timeout: 1200000 });
+    await pre.filter({ hasText: until }).waitFor({ timeout });
     return { page, incidents, progress: await pre.textContent() };
 }
 

@@ -75,6 +75,21 @@ class CompileRunTest : public ::testing::Test {
                           const std::string& index = "index.php") {
         return fixture.Run(fs, dir.str(), name, dir / index);
     }
+    // The tree on disk as the project "site".
+    CompileInputs Inputs(const std::string& index) {
+        CompileInputs inputs;
+        inputs.projectDir = dir.str();
+        inputs.projectName = "site";
+        inputs.indexFile = dir / index;
+        return inputs;
+    }
+    // A run of the tree on disk, told to an observer of the test's own.
+    CompileResult RunObserved(CompileObserver& observer, const std::string& index) {
+        CompileStores stores;
+        stores.scriptStart = "<?php\r\n";
+        stores.codeBlock = "?>\r\n";
+        return RunCompile(Inputs(index), stores, observer, native);
+    }
 };
 
 TEST_F(CompileRunTest, LogsEveryStageAndCleansUp) {
@@ -593,14 +608,7 @@ TEST_F(CompileRunTest, AStopRequestEndsTheRunWithNothingLeftBehind) {
         void LetEventsThrough() override { ++openings; }
         bool StopRequested() override { return openings == 2; }
     } stopper;
-    CompileStores stores;
-    stores.scriptStart = "<?php\r\n";
-    stores.codeBlock = "?>\r\n";
-    CompileInputs inputs;
-    inputs.projectDir = dir.str();
-    inputs.projectName = "site";
-    inputs.indexFile = dir / "a.php";
-    const CompileResult result = RunCompile(inputs, stores, stopper, native);
+    const CompileResult result = RunObserved(stopper, "a.php");
     EXPECT_EQ(result.outcome, CompileOutcome::Stopped);
     EXPECT_EQ(TreeOf(dir.str()), before);
     EXPECT_EQ(ReadFile(dir / "site_qLp.php"), test::EarlierScript());
@@ -621,14 +629,7 @@ TEST_F(CompileRunTest, ListingTheTreeLetsEventsThroughAndAStopThereEndsTheRun) {
         }
         bool StopRequested() override { return !seenAtOpenings.empty(); }
     } stopper;
-    CompileStores stores;
-    stores.scriptStart = "<?php\r\n";
-    stores.codeBlock = "?>\r\n";
-    CompileInputs inputs;
-    inputs.projectDir = dir.str();
-    inputs.projectName = "site";
-    inputs.indexFile = dir / "index.php";
-    const CompileResult result = RunCompile(inputs, stores, stopper, native);
+    const CompileResult result = RunObserved(stopper, "index.php");
     EXPECT_EQ(result.outcome, CompileOutcome::Stopped);
     ASSERT_FALSE(stopper.seenAtOpenings.empty());
     EXPECT_EQ(stopper.seenAtOpenings.front(), CompileStep::Searching);
@@ -639,7 +640,7 @@ TEST_F(CompileRunTest, ListingTheTreeLetsEventsThroughAndAStopThereEndsTheRun) {
     // While the tree is listed, the caller has an opening before each entry.
     std::vector<std::string> files;
     int openings = 0;
-    CollectProject(native, inputs, dir / "site_qLp.php", files, [&] { ++openings; });
+    CollectProject(native, Inputs("index.php"), dir / "site_qLp.php", files, [&] { ++openings; });
     EXPECT_EQ(files.size(), 2u);
     EXPECT_EQ(openings, 4);  // index.php, site_qLp.php, a and a/one.txt
 }

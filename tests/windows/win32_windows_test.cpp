@@ -47,6 +47,24 @@ std::string Utf8(const std::wstring& wide) {
     return platform::Utf8FromWide(wide);
 }
 
+// A menu entry's type, state and id, and its caption, by its place in the menu.
+struct MenuEntry {
+    UINT type = 0;
+    UINT state = 0;
+    UINT id = 0;
+    std::wstring caption;
+};
+MenuEntry EntryAt(HMENU menu, int at) {
+    wchar_t text[64] = {};
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+    item.dwTypeData = text;
+    item.cch = 64;
+    EXPECT_TRUE(::GetMenuItemInfoW(menu, static_cast<UINT>(at), TRUE, &item)) << at;
+    return {item.fType, item.fState, item.wID, text};
+}
+
 // A menu entry or a key, as the system sends them.
 void PostMenu(HWND window, forms::ControlId id) {
     ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(FormWindow::Win32Id(id), 0), 0);
@@ -565,17 +583,11 @@ TEST_F(Win32WindowsTest, InstallerLayoutIsASubmenuOfThreeRadioEntries) {
         EXPECT_EQ(::GetMenuItemCount(layouts), 3);
         int checked = -1;
         for (int at = 0; at < 3; ++at) {
-            wchar_t text[64] = {};
-            MENUITEMINFOW item{};
-            item.cbSize = sizeof item;
-            item.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
-            item.dwTypeData = text;
-            item.cch = 64;
-            EXPECT_TRUE(::GetMenuItemInfoW(layouts, static_cast<UINT>(at), TRUE, &item));
-            EXPECT_EQ(item.wID, static_cast<UINT>(FormWindow::Win32Id(entries[at])));
-            EXPECT_EQ(std::wstring(text), W(captions[at]));
-            EXPECT_NE(item.fType & MFT_RADIOCHECK, 0u) << at;
-            if (item.fState & MFS_CHECKED)
+            const MenuEntry entry = EntryAt(layouts, at);
+            EXPECT_EQ(entry.id, static_cast<UINT>(FormWindow::Win32Id(entries[at])));
+            EXPECT_EQ(entry.caption, W(captions[at]));
+            EXPECT_NE(entry.type & MFT_RADIOCHECK, 0u) << at;
+            if (entry.state & MFS_CHECKED)
                 checked = checked == -1 ? at : 9;
         }
         return checked;
@@ -596,18 +608,11 @@ TEST_F(Win32WindowsTest, CompressFilesIsACheckEntryThatWritesTheCompressedInstal
     Start();
     // The entry's check mark, and that it is no radio entry.
     const auto checked = [&] {
-        HMENU program = ::GetSubMenu(::GetMenu(Main()), 1);
-        wchar_t text[64] = {};
-        MENUITEMINFOW item{};
-        item.cbSize = sizeof item;
-        item.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
-        item.dwTypeData = text;
-        item.cch = 64;
-        EXPECT_TRUE(::GetMenuItemInfoW(program, 4, TRUE, &item));
-        EXPECT_EQ(item.wID, static_cast<UINT>(FormWindow::Win32Id(form1::CompressFiles1)));
-        EXPECT_EQ(std::wstring(text), W(texts::kMenuCompressFiles));
-        EXPECT_EQ(item.fType & MFT_RADIOCHECK, 0u);
-        return (item.fState & MFS_CHECKED) != 0;
+        const MenuEntry entry = EntryAt(::GetSubMenu(::GetMenu(Main()), 1), 4);
+        EXPECT_EQ(entry.id, static_cast<UINT>(FormWindow::Win32Id(form1::CompressFiles1)));
+        EXPECT_EQ(entry.caption, W(texts::kMenuCompressFiles));
+        EXPECT_EQ(entry.type & MFT_RADIOCHECK, 0u);
+        return (entry.state & MFS_CHECKED) != 0;
     };
     EXPECT_FALSE(checked());
     SendMenu(Main(), form1::CompressFiles1);
