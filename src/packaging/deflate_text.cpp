@@ -71,8 +71,14 @@ class Deflater {
     static voidpf Allocate(voidpf opaque, uInt items, uInt size) {
         Deflater& self = *static_cast<Deflater*>(opaque);
         const std::size_t n = std::size_t{items} * size;
-        if (self.taken_ == self.blocks_.size())
-            self.blocks_.emplace_back();
+        // Called from zlib's C code: a failure is told by Z_NULL, never by an exception.
+        if (self.taken_ == self.blocks_.size()) {
+            try {
+                self.blocks_.emplace_back();
+            } catch (const std::bad_alloc&) {
+                return Z_NULL;
+            }
+        }
         Block& block = self.blocks_[self.taken_];
         if (block.size < n) {
             block.bytes.reset(new (std::nothrow) unsigned char[n]);
