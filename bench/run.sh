@@ -3,13 +3,15 @@
 # generated trees, warm, each command alternated with the others, and writes bench/RESULTS.md
 # (what stands below the mark for the other benches' figures is kept as it is).
 #   bench/run.sh [BUILD_DIR] [RUNS]
-# CASES picks cases (default: all), TWO_CORE_CASES those also run under `taskset -c 0,1`;
+# CASES picks cases (default: all), TWO_CORE_CASES those also run under `taskset -c 0,1`,
+# LOADED_CASES those also run (with their peer) while every CPU runs a busy loop;
 # a case named NAME@shm runs on a copy of NAME's tree on tmpfs (SHM_DIR, default /dev/shm);
 # BASELINE_CLI names an earlier build of quillpack-cli to compare with (default
 # bench/work/baseline-cli when it exists); PERF=0 skips the profiles; REPORT_ONLY=1 profiles
 # and rewrites the report from the last run's figures.
 # The trees stay in bench/work (git-ignored) for the next run.
 set -euo pipefail
+export LC_ALL=C  # a decimal point in $EPOCHREALTIME and in the figures
 kept_mark="<!-- Figures of the other benches: bench/run.sh keeps what follows as it is. -->"
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
@@ -23,7 +25,8 @@ baseline=${BASELINE_CLI:-$work/baseline-cli}
 [[ -x $baseline ]] || baseline=
 cases=${CASES:-"file64m file256m file1g file4g files5k files50k files200k files5k@shm files50k@shm files200k@shm cms verify1g"}
 shm=${SHM_DIR:-/dev/shm}/quillpack-bench
-two_core_cases=${TWO_CORE_CASES:-"file64m file1g files5k files50k cms"}
+two_core_cases=${TWO_CORE_CASES-"file64m file1g files5k files50k cms"}
+loaded_cases=${LOADED_CASES-"files50k"}
 have_two_cores=$(taskset -c 0,1 true 2>/dev/null && echo yes || echo no)
 
 tree_of() {
@@ -72,15 +75,35 @@ time_one() {
             sleep 0.05
         done
     ) &
-    local sampler=$!
-    /usr/bin/time -o "$work/time.txt" -f '%e %M' bash -c "$1" >/dev/null 2>&1
+    local sampler=$! start end
+    # The wall time to the millisecond: time(1)'s hundredths are a fifth of a short run.
+    start=$EPOCHREALTIME
+    /usr/bin/time -o "$work/time.txt" -f '%M' bash -c "$1" >/dev/null 2>&1
+    end=$EPOCHREALTIME
     kill -TERM "$sampler"
     wait "$sampler" 2>/dev/null || true
-    echo "$(tail -n 1 "$work/time.txt") $(cat "$work/dirty.txt")"
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') $(tail -n 1 "$work/time.txt") $(cat "$work/dirty.txt")"
 }
 
+# A busy loop on every CPU, for the runs of a loaded machine.
+load_pids=()
+start_load() {
+    local i
+    for ((i = 0; i < $(nproc); i++)); do
+        (while :; do :; done) &
+        load_pids+=($!)
+    done
+}
+stop_load() {
+    ((${#load_pids[@]} > 0)) || return 0
+    kill "${load_pids[@]}" 2>/dev/null || true
+    wait "${load_pids[@]}" 2>/dev/null || true
+    load_pids=()
+}
+trap stop_load EXIT
+
 stats() {  # median min max of the numbers on stdin
-    sort -g | awk '{ v[NR] = $1 } END { printf "%.2f %.2f %.2f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+    sort -g | awk '{ v[NR] = $1 } END { printf "%.3f %.3f %.3f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
 }
 
 # Reading an installer back: --verify of the 1 GiB file's installer decodes every line and
@@ -153,13 +176,20 @@ for name in $cases; do
         fi
         order+=(base@2)
     fi
+    if [[ " $loaded_cases " == *" $name "* ]]; then
+        cmd[qp@load]=$qp
+        cmd[peer@load]=${cmd[peer]}
+        order+=(qp@load peer@load)
+    fi
     n=$runs
     [[ $name == file4g || $name == files200k* ]] && n=$(( runs < 3 ? runs : 3 ))
     load_before=$(cut -d' ' -f1 /proc/loadavg)
     declare -A times=() rss=() dirty=() wb=()
     for ((r = 0; r < n; r++)); do
         for key in "${order[@]}"; do
+            [[ $key == *@load ]] && start_load
             read -r t m d w < <(time_one "${cmd[$key]}")
+            stop_load
             times[$key]+="$t "
             rss[$key]=$(( ${rss[$key]:-0} > m ? ${rss[$key]:-0} : m ))
             dirty[$key]=$(( ${dirty[$key]:-0} > d ? ${dirty[$key]:-0} : d ))
@@ -171,9 +201,14 @@ for name in $cases; do
     rm -f "$dir/bench_qLp.php" "$out"
     load=$load_before-$(cut -d' ' -f1 /proc/loadavg)
     read -r peer_med _ < <(tr ' ' '\n' <<< "${times[peer]}" | grep . | stats)
+    loaded_peer_med=$peer_med
+    [[ -n ${times[peer@load]:-} ]] &&
+        read -r loaded_peer_med _ < <(tr ' ' '\n' <<< "${times[peer@load]}" | grep . | stats)
     for key in "${order[@]}"; do
         read -r med lo hi < <(tr ' ' '\n' <<< "${times[$key]}" | grep . | stats)
-        echo "$name $key $med $lo $hi $(awk -v a="$med" -v b="$peer_med" 'BEGIN { printf "%.2f", a / b }') $(( ${rss[$key]} / 1024 )) $script_mib $unit $units $n $load ${dirty[$key]}/${wb[$key]}" >> "$results"
+        against=$peer_med
+        [[ $key == *@load ]] && against=$loaded_peer_med
+        echo "$name $key $med $lo $hi $(awk -v a="$med" -v b="$against" 'BEGIN { printf "%.2f", a / b }') $(( ${rss[$key]} / 1024 )) $script_mib $unit $units $n $load ${dirty[$key]}/${wb[$key]}" >> "$results"
     done
     unset cmd times rss dirty wb
 done
@@ -213,6 +248,8 @@ label() {
         base) echo "earlier build" ;;
         qp@2) echo "quillpack-cli, taskset 2 cores" ;;
         base@2) echo "earlier build, taskset 2 cores" ;;
+        qp@load) echo "quillpack-cli, every CPU busy" ;;
+        peer@load) echo "peer, every CPU busy" ;;
         verify-qp) echo "quillpack-cli --verify INSTALLER DIR" ;;
         verify-peer) echo "peer: base64 -d TEXT > /dev/null" ;;
     esac
@@ -228,7 +265,8 @@ label() {
     echo "\`tar cf - -C DIR . | base64 -w 76 > out\` for trees). Peak: largest resident set; load:"
     echo "the 1-minute load average as the case began and ended; dirty/wb: the largest Dirty and"
     echo "Writeback of /proc/meminfo, in MiB, seen during the runs (sampled every 50 ms). Cases"
-    echo "NAME@shm run on a copy of NAME's tree on tmpfs."
+    echo "NAME@shm run on a copy of NAME's tree on tmpfs. \"Every CPU busy\": a busy loop on each"
+    echo "CPU while the command runs; its ratio is against the peer's under the same load."
     echo
     echo "Machine: $(nproc) CPUs ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')),"
     echo "$(free -g | awk '/Mem:/ { print $2 }') GiB RAM, $(df -T "$work" | awk 'NR == 2 { print $2 }') for bench/work,"

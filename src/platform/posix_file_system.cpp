@@ -2,6 +2,10 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -474,13 +478,24 @@ class FdSink final : public ByteSink {
         written_ += n;
         if (ahead_)
             ahead_->WrittenTo(written_);
-        else if (written_ >= kLongFile && written_ - n < kLongFile) {
+        else if (written_ >= kLongFile && written_ - n < kLongFile && GainsFromPagesAhead()) {
             try {
                 ahead_ = std::make_unique<PagesAhead>(fd_);
             } catch (const std::system_error&) {
                 // Written without help.
             }
         }
+    }
+
+    // On tmpfs the file's pages are its room: growing it ahead takes the lock that every
+    // write() takes, and the writer waits longer than it would take to make its own pages.
+    bool GainsFromPagesAhead() const {
+#ifdef __linux__
+        struct statfs fs;
+        return ::fstatfs(fd_, &fs) == 0 && fs.f_type != TMPFS_MAGIC;
+#else
+        return true;
+#endif
     }
 
     int fd_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "packaging/file_error.h"
 #include "platform/native_file_system.h"
@@ -212,10 +213,10 @@ TEST(PosixFileSystem, PlacedWritingFillsAFileInAnyOrderAndSurvivesACutSource) {
 }
 
 // A long file's pages are made ahead of its writer, which grows the file beyond what is
-// written: once closed it holds exactly what was written and placed, and a sink dropped
-// unclosed midway stops that work cleanly.
-TEST(PosixFileSystem, ALongFileHoldsExactlyWhatWasWritten) {
-    TempDir dir;
+// written (not on tmpfs, whose writer makes its own): once closed it holds exactly what was
+// written and placed, and a sink dropped unclosed midway stops that work cleanly.
+void ALongFileHoldsExactlyWhatWasWrittenIn(const std::filesystem::path& base) {
+    TempDir dir(base);
     NativeFileSystem fs;
     const std::string block = test::RandomBytes((1u << 20) + 7, 15);
     const std::string placedBytes = test::RandomBytes((2u << 20) + 3, 16);
@@ -251,6 +252,16 @@ TEST(PosixFileSystem, ALongFileHoldsExactlyWhatWasWritten) {
         dropped->Write(block.data(), block.size());
     dropped.reset();
     EXPECT_GE(std::filesystem::file_size(dir / "dropped"), 70 * block.size());
+}
+
+TEST(PosixFileSystem, ALongFileHoldsExactlyWhatWasWritten) {
+    std::vector<std::filesystem::path> bases = {std::filesystem::temp_directory_path()};
+    if (std::filesystem::is_directory("/dev/shm"))
+        bases.emplace_back("/dev/shm");
+    for (const std::filesystem::path& base : bases) {
+        SCOPED_TRACE(base.string());
+        ALongFileHoldsExactlyWhatWasWrittenIn(base);
+    }
 }
 
 }  // namespace
