@@ -66,14 +66,20 @@ void EncodePool::Work() {
             ++windowWaiters_;
             windowMoved_.wait(lock, mayTake);
             --windowWaiters_;
-            if (cancelled_ || next_ >= folderOf_.size())
+            if (cancelled_ || next_ >= folderOf_.size()) {
+                windowMoved_.notify_one();  // the next waiter ends too
                 return;
+            }
             begin = next_;
             end = begin + 1;
             while (end < folderOf_.size() && end - begin < kBatchFiles &&
                    folderOf_[end] == folderOf_[begin])
                 ++end;
             next_ = end;
+            // One worker is woken for each move of the window; where it left room for more
+            // than this batch, it wakes the next.
+            if (windowWaiters_.load() > 0 && mayTake())
+                windowMoved_.notify_one();
         }
         // The files that had these slots have been taken: the window keeps workers behind.
         std::vector<PreparedFile*> files;
@@ -124,7 +130,7 @@ PreparedFile& EncodePool::Take(std::size_t index, const std::function<void()>& w
     taken_.store(index);
     if (index % kBatchFiles == 0 && windowWaiters_.load() > 0) {
         std::lock_guard lock(mutex_);
-        windowMoved_.notify_all();
+        windowMoved_.notify_one();
     }
     if (!Ready(index)) {
         waitingFor_.store(index);
