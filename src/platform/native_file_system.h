@@ -61,6 +61,12 @@ class NativeFileSystem final : public packaging::FileSystem {
                             std::uint64_t (*textRoom)(std::uint64_t n)) override;
     // How many files PrepareScratchJobs() has prepared.
     std::size_t BatchedFiles() const;
+    // Whether a long file's pages are made ahead of its writer: where CPUs stand idle while it
+    // is written (the default), or always (where the system can; for tests of that road).
+    enum class WorkAhead{WhereCpusIdle, Always};
+    void SetWorkAhead(WorkAhead workAhead) {
+        workAhead_ = workAhead;
+    }
 #endif
 
   private:
@@ -79,6 +85,7 @@ class NativeFileSystem final : public packaging::FileSystem {
     std::string anchorFolder_;  // as given
     std::string anchorPrefix_;  // with the separator behind it
     Batching batching_ = DefaultBatching();
+    WorkAhead workAhead_ = WorkAhead::WhereCpusIdle;
     static Batching DefaultBatching();
     std::atomic<std::size_t> batchedFiles_{0};
 #else

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #ifdef __linux__
 #include <linux/magic.h>
+#include <sched.h>
 #include <sys/vfs.h>
 #endif
 #include <sys/uio.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <csetjmp>
@@ -18,9 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -310,8 +316,9 @@ class PagesAhead {
         return ::ftruncate(fd_, static_cast<off_t>(at)) == 0;
     }
 
-  private:
     static constexpr unsigned kThreads = 2;
+
+  private:
     static constexpr std::uint64_t kStretch = std::uint64_t{32} << 20;
     // Mapped at once, so that little of the file is in the process's memory at any time.
     static constexpr std::size_t kMapped = std::size_t{4} << 20;
@@ -389,9 +396,73 @@ class PagesAhead {
     std::vector<std::thread> threads_;
 };
 
+// The idle time of the CPUs this process may run on, summed over them, in the system's clock
+// ticks; none where the system does not tell.
+std::optional<std::uint64_t> IdleTicksOfOwnCpus() {
+#ifdef __linux__
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    if (::sched_getaffinity(0, sizeof own, &own) != 0)
+        return std::nullopt;
+    std::ifstream stat("/proc/stat");
+    std::uint64_t idle = 0;
+    bool seen = false;
+    for (std::string line; std::getline(stat, line);) {
+        // "cpuN user nice system idle iowait ...": the lines of single CPUs only.
+        if (line.size() < 4 || line.compare(0, 3, "cpu") != 0 || line[3] < '0' || line[3] > '9')
+            continue;
+        std::istringstream fields(line.substr(3));
+        int cpu = -1;
+        std::uint64_t user = 0, nice = 0, system = 0, idleTicks = 0, iowait = 0;
+        if (!(fields >> cpu >> user >> nice >> system >> idleTicks >> iowait) || cpu < 0 ||
+            cpu >= CPU_SETSIZE)
+            continue;
+        if (CPU_ISSET(cpu, &own)) {
+            idle += idleTicks + iowait;
+            seen = true;
+        }
+    }
+    if (!seen)
+        return std::nullopt;
+    return idle;
+#else
+    return std::nullopt;
+#endif
+}
+
+// Whether CPUs stood idle while the writing went on: the pages made ahead are zeroed before
+// they are written, which only pays where a CPU would otherwise do nothing (measured: on two
+// busy cores, or with every CPU taken by other work, writing alone is faster by a tenth).
+class IdleCpus {
+  public:
+    void Start() {
+        idle_ = IdleTicksOfOwnCpus();
+        start_ = std::chrono::steady_clock::now();
+    }
+    // True where `wanted` CPUs on average stood idle since Start(), or where that is not known.
+    bool AtLeast(unsigned wanted) const {
+        const std::optional<std::uint64_t> now = IdleTicksOfOwnCpus();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        static const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+        // Over less than two ticks the counts say nothing.
+        if (!idle_ || !now || *now < *idle_ || ticksPerSecond <= 0 ||
+            seconds * static_cast<double>(ticksPerSecond) < 1.5)
+            return true;
+        const double idleCpus =
+            static_cast<double>(*now - *idle_) / (seconds * static_cast<double>(ticksPerSecond));
+        return idleCpus >= wanted;
+    }
+
+  private:
+    std::optional<std::uint64_t> idle_;
+    std::chrono::steady_clock::time_point start_;
+};
+
 class FdSink final : public ByteSink {
   public:
-    FdSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    FdSink(int fd, std::string path, bool alwaysAhead)
+        : fd_(fd), path_(std::move(path)), alwaysAhead_(alwaysAhead) {}
     ~FdSink() override {
         ahead_.reset();
         if (fd_ >= 0)
@@ -473,12 +544,22 @@ class FdSink final : public ByteSink {
   private:
     // A file this long goes on growing, most likely: its pages are made ahead from here on.
     static constexpr std::uint64_t kLongFile = std::uint64_t{64} << 20;
+    // From here to kLongFile the idle CPUs are watched.
+    static constexpr std::uint64_t kWatchIdle = std::uint64_t{16} << 20;
 
     void Wrote(std::uint64_t n) {
         written_ += n;
-        if (ahead_)
+        if (ahead_) {
             ahead_->WrittenTo(written_);
-        else if (written_ >= kLongFile && written_ - n < kLongFile && GainsFromPagesAhead()) {
+            return;
+        }
+        const auto crossed = [&](std::uint64_t mark) {
+            return written_ >= mark && written_ - n < mark;
+        };
+        if (crossed(kWatchIdle))
+            idle_.Start();
+        if (crossed(kLongFile) && GainsFromPagesAhead() &&
+            (alwaysAhead_ || idle_.AtLeast(PagesAhead::kThreads))) {
             try {
                 ahead_ = std::make_unique<PagesAhead>(fd_);
             } catch (const std::system_error&) {
@@ -500,8 +581,10 @@ class FdSink final : public ByteSink {
 
     int fd_;
     std::string path_;
+    bool alwaysAhead_;
     std::uint64_t written_ = 0;  // the file's length so far
     std::unique_ptr<FdPlacer> placer_;
+    IdleCpus idle_;
     std::unique_ptr<PagesAhead> ahead_;
 };
 
@@ -753,7 +836,8 @@ int CreateAt(int dirFd, const char* name, const std::string& path, CreateMode mo
 
 std::unique_ptr<ByteSink> NativeFileSystem::Create(const std::string& path, CreateMode mode) {
     const At at = Locate(path);
-    return std::make_unique<FdSink>(CreateAt(at.fd, at.name, path, mode), path);
+    return std::make_unique<FdSink>(CreateAt(at.fd, at.name, path, mode), path,
+                                    workAhead_ == WorkAhead::Always);
 }
 
 std::unique_ptr<ScratchFile> NativeFileSystem::CreateScratch(const std::string& path,

@@ -218,6 +218,7 @@ TEST(PosixFileSystem, PlacedWritingFillsAFileInAnyOrderAndSurvivesACutSource) {
 void ALongFileHoldsExactlyWhatWasWrittenIn(const std::filesystem::path& base) {
     TempDir dir(base);
     NativeFileSystem fs;
+    fs.SetWorkAhead(NativeFileSystem::WorkAhead::Always);
     const std::string block = test::RandomBytes((1u << 20) + 7, 15);
     const std::string placedBytes = test::RandomBytes((2u << 20) + 3, 16);
     const std::string_view views[] = {std::string_view(block).substr(0, 100),
