@@ -134,7 +134,9 @@ verify_case() {
 }
 
 results=$work/results.txt
+runs_file=$work/runs.txt  # every run's time, in the order run
 [[ ${REPORT_ONLY:-0} == 1 ]] || : > "$results"
+[[ ${REPORT_ONLY:-0} == 1 ]] || : > "$runs_file"
 for name in $cases; do
     [[ ${REPORT_ONLY:-0} == 1 ]] && continue
     if [[ $name == verify1g ]]; then
@@ -184,6 +186,10 @@ for name in $cases; do
     n=$runs
     [[ $name == file4g || $name == files200k* ]] && n=$(( runs < 3 ? runs : 3 ))
     load_before=$(cut -d' ' -f1 /proc/loadavg)
+    # One untimed run first, which also gives the script's size: the first command of a case
+    # otherwise pays alone for the memory that the machine's host took back meanwhile.
+    time_one "$qp" > /dev/null
+    script_mib=$(( $(stat -c %s "$dir/bench_qLp.php") / 1048576 ))
     declare -A times=() rss=() dirty=() wb=()
     for ((r = 0; r < n; r++)); do
         for key in "${order[@]}"; do
@@ -196,8 +202,6 @@ for name in $cases; do
             wb[$key]=$(( ${wb[$key]:-0} > w ? ${wb[$key]:-0} : w ))
         done
     done
-    time_one "$qp" > /dev/null
-    script_mib=$(( $(stat -c %s "$dir/bench_qLp.php") / 1048576 ))
     rm -f "$dir/bench_qLp.php" "$out"
     load=$load_before-$(cut -d' ' -f1 /proc/loadavg)
     read -r peer_med _ < <(tr ' ' '\n' <<< "${times[peer]}" | grep . | stats)
@@ -205,6 +209,7 @@ for name in $cases; do
     [[ -n ${times[peer@load]:-} ]] &&
         read -r loaded_peer_med _ < <(tr ' ' '\n' <<< "${times[peer@load]}" | grep . | stats)
     for key in "${order[@]}"; do
+        echo "$name $key ${times[$key]}" >> "$runs_file"
         read -r med lo hi < <(tr ' ' '\n' <<< "${times[$key]}" | grep . | stats)
         against=$peer_med
         [[ $key == *@load ]] && against=$loaded_peer_med
@@ -259,14 +264,15 @@ label() {
     echo "# Benchmark results"
     echo
     echo "\`bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'): each command run in turn with the"
-    echo "others of its case, the page cache warm, dirty pages written back before each run,"
-    echo "the installer removed. Times in seconds: median (min to max) of the runs; ratio: median"
-    echo "against the peer's median (\`base64 -w 76 FILE > out\` for one file,"
-    echo "\`tar cf - -C DIR . | base64 -w 76 > out\` for trees). Peak: largest resident set; load:"
-    echo "the 1-minute load average as the case began and ended; dirty/wb: the largest Dirty and"
-    echo "Writeback of /proc/meminfo, in MiB, seen during the runs (sampled every 50 ms). Cases"
-    echo "NAME@shm run on a copy of NAME's tree on tmpfs. \"Every CPU busy\": a busy loop on each"
-    echo "CPU while the command runs; its ratio is against the peer's under the same load."
+    echo "others of its case after one untimed run, the page cache warm, dirty pages written"
+    echo "back before each run, the installer removed (every run's time: bench/work/runs.txt)."
+    echo "Times in seconds: median (min to max) of the runs; ratio: median against the peer's"
+    echo "median (\`base64 -w 76 FILE > out\` for one file, \`tar cf - -C DIR . | base64 -w 76 > out\`"
+    echo "for trees). Peak: largest resident set; load: the 1-minute load average as the case"
+    echo "began and ended; dirty/wb: the largest Dirty and Writeback of /proc/meminfo, in MiB,"
+    echo "seen during the runs (sampled every 50 ms). Cases NAME@shm run on a copy of NAME's tree"
+    echo "on tmpfs. \"Every CPU busy\": a busy loop on each CPU while the command runs; its ratio is"
+    echo "against the peer's under the same load."
     echo
     echo "Machine: $(nproc) CPUs ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')),"
     echo "$(free -g | awk '/Mem:/ { print $2 }') GiB RAM, $(df -T "$work" | awk 'NR == 2 { print $2 }') for bench/work,"
