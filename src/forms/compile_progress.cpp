@@ -123,13 +123,15 @@ std::string ProgressCaption(const std::string& translatedTemplate, int percent,
 CompileProgress::CompileProgress(FormView& view, Controls controls,
                                  localisation::Translator& translator, Clock clock,
                                  const CountingFileSystem& counted,
-                                 const std::vector<std::string>& fileList)
+                                 const std::vector<std::string>& fileList,
+                                 const std::vector<std::optional<std::uint64_t>>& listedSizes)
     : view_(view),
       controls_(controls),
       translator_(translator),
       clock_(std::move(clock)),
       counted_(counted),
       fileList_(fileList),
+      listedSizes_(listedSizes),
       caption_(view.Text(kWindow)) {}
 
 CompileProgress::~CompileProgress() {
@@ -147,10 +149,15 @@ void CompileProgress::OnEvent(const packaging::CompileEvent& event, packaging::F
         case CompileStep::Found:
             figures_ = ProgressFigures{};
             figures_.files = fileList_.size();
-            for (const std::string& path : fileList_) {
+            for (std::size_t i = 0; i < fileList_.size(); ++i) {
+                // Under Wine a call a file took 38 s of a 50,000-file Compile.
+                if (listedSizes_.size() == fileList_.size() && listedSizes_[i]) {
+                    figures_.bytes += *listedSizes_[i];
+                    continue;
+                }
                 if (opening && !opening())
                     break;
-                figures_.bytes += fs.StampOf(path).value_or(packaging::FileStamp{}).size;
+                figures_.bytes += fs.StampOf(fileList_[i]).value_or(packaging::FileStamp{}).size;
             }
             readBefore_ = counted_.BytesRead();
             started_ = clock_();

@@ -67,13 +67,16 @@ class CompileProgress {
     };
     CompileProgress(FormView& view, Controls controls, localisation::Translator& translator,
                     Clock clock, const CountingFileSystem& counted,
-                    const std::vector<std::string>& fileList);
+                    const std::vector<std::string>& fileList,
+                    const std::vector<std::optional<std::uint64_t>>& listedSizes);
     ~CompileProgress();
     CompileProgress(const CompileProgress&) = delete;
     CompileProgress& operator=(const CompileProgress&) = delete;
 
-    // On Found the files are sized, one call to the system each: `opening`, when given, is
-    // called before each, and the sizing ends (the run is stopping) once it answers false.
+    // On Found the files are sized: by their listed sizes where there is one for every file
+    // (one a file of `fileList` by then), else one call to the system each. `opening`, when
+    // given, is called before each call, and the sizing ends (the run is stopping) once it
+    // answers false.
     void OnEvent(const packaging::CompileEvent& event, packaging::FileSystem& fs,
                  const std::function<bool()>& opening = {});
     // Shows what is done now, where it changed.
@@ -87,6 +90,7 @@ class CompileProgress {
     Clock clock_;
     const CountingFileSystem& counted_;
     const std::vector<std::string>& fileList_;
+    const std::vector<std::optional<std::uint64_t>>& listedSizes_;
     std::uint64_t readBefore_ = 0;
     std::chrono::steady_clock::time_point started_;
     bool counting_ = false;

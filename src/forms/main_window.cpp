@@ -476,7 +476,7 @@ void MainWindow::TntButton3Click() {
         fileList_.clear();
         CountingFileSystem counted(services_.files);
         CompileProgress progress(view_, {ProgressBar1, ProgressText1}, translator, services_.clock,
-                                 counted, job.FileList());
+                                 counted, job.FileList(), job.ListedSizes());
         CompileLog log(view_, TntMemo1, TntButton3, translator, services_.clock);
         log.ShowProgress(progress, counted);
         log.WatchStop([this] {

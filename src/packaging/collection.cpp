@@ -163,6 +163,7 @@ class Collection {
 
     std::vector<CollectNote>& notes() { return notes_; }
     std::vector<EmptyFolder>& emptyFolders() { return emptyFolders_; }
+    std::vector<std::optional<std::uint64_t>>& listedSizes() { return listedSizes_; }
 
     // The folders above the project count as already on the way down: a link to one of them
     // would pack everything beside the project.
@@ -240,7 +241,7 @@ class Collection {
             if (entry.attributes != kAttrArchive)
                 fs_.SetAttributes(path, kAttrArchive);
             if (entry.attributes == kAttrArchive || fs_.IsFile(path)) {
-                const bool packed = File(path);
+                const bool packed = File(path, entry.link ? std::nullopt : entry.size);
                 if (packed && outside)
                     NoteLink(texts::kLogOutsideFileLink, path);
                 covered |= packed;
@@ -300,7 +301,7 @@ class Collection {
                IsDataFileOf(path, script);
     }
 
-    bool File(const std::string& path) {
+    bool File(const std::string& path, std::optional<std::uint64_t> listedSize) {
         // On the server, a project file under one of the installer's own names would be
         // overwritten or would stop the installation; one of ours is output, not project.
         if (IsReservedName(path) || path == outputPath_ || IsDataFileOf(path, outputPath_)) {
@@ -316,11 +317,13 @@ class Collection {
             return false;
         }
         fileList_.push_back(path);
+        listedSizes_.push_back(listedSize);
         return true;
     }
 
     FileSystem& fs_;
     std::vector<std::string>& fileList_;
+    std::vector<std::optional<std::uint64_t>> listedSizes_;  // one a file of this run's
     std::string outputPath_;
     Selection& selection_;
     std::vector<std::string> ancestors_;
@@ -346,6 +349,7 @@ CollectionReport CollectProject(FileSystem& fs, const CompileInputs& inputs,
     report.excluding = !selection.exclusion.Empty();
     report.filesLeftOut = selection.filesLeftOut;
     report.foldersLeftOut = selection.foldersLeftOut;
+    report.listedSizes = std::move(collection.listedSizes());
     return report;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,8 @@ struct CollectionReport {
     bool excluding = false;                 // whether exclusion patterns were given
     std::size_t filesLeftOut = 0;           // by those patterns
     std::size_t foldersLeftOut = 0;
+    // One a collected file: its size as its folder's listing told it, none where it did not.
+    std::vector<std::optional<std::uint64_t>> listedSizes;
 };
 
 // Appends every file below inputs.projectDir that the run packs to `fileList`, depth first,

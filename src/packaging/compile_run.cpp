@@ -607,6 +607,7 @@ class CompileRun {
     CollectionReport Collect() {
         stores_.script.SetText(stores_.scriptStart);
         stores_.fileList.clear();
+        stores_.listedSizes.clear();
         Report(CompileStep::Searching, Tr(texts::kLogSearching));
         // The search shows, and a stop asked meanwhile ends it, before a large tree is listed;
         // then events go through every so often while it is.
@@ -614,6 +615,7 @@ class CompileRun {
         lastOpening_ = std::chrono::steady_clock::now();
         CollectionReport collected =
             CollectProject(fs_, inputs_, result_.outputPath, stores_.fileList, progress_);
+        stores_.listedSizes = std::move(collected.listedSizes);
         for (const CollectNote& note : collected.notes) {
             const std::string relative = Relative(note.path);
             Report(note.step,

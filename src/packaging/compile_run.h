@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,8 @@ struct CompileStores {
     std::string scriptStart;            // what comes before the entries, translated
     std::string codeBlock;              // the ordinary layout's program, translated
     ScriptLayout* layout = nullptr;     // entries and end; none: the ordinary layout
+    // One a collected path, where its folder's listing told its size.
+    std::vector<std::optional<std::uint64_t>> listedSizes{};
 };
 
 // The stages a run reports, in the order they come.

@@ -25,6 +25,9 @@ struct FolderEntry {
     std::string name;  // 8-bit, as the file system lists it
     std::uint32_t attributes = 0;
     bool link = false;  // a symbolic link, whatever it leads to; attributes are its target's
+    // A file's size where the listing tells it without a further call (Windows), for the
+    // progress shown; none where it does not.
+    std::optional<std::uint64_t> size{};
 };
 
 // What tells that a file changed: its size and its time of last change.

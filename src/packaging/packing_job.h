@@ -45,6 +45,10 @@ class PackingJob {
 
     // The paths collected so far, for the progress shown while the run goes on.
     const std::vector<std::string>& FileList() const { return stores_.fileList; }
+    // One a file of FileList(), where the listing told its size.
+    const std::vector<std::optional<std::uint64_t>>& ListedSizes() const {
+        return stores_.listedSizes;
+    }
     const ScriptBuffer& Script() const { return stores_.script; }
     // After the run, for a caller that keeps the stores: each once.
     ScriptBuffer TakeScript() { return std::move(stores_.script); }

@@ -234,7 +234,12 @@ bool NativeFileSystem::ListFolder(const std::string& folder, std::vector<FolderE
                FailedWith(error, reason);
     }
     do {
-        entries.push_back(FolderEntry{Utf8FromWide(found.cFileName), found.dwFileAttributes});
+        FolderEntry entry{Utf8FromWide(found.cFileName), found.dwFileAttributes};
+        // A link's size is its own, not its target's.
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+            0)
+            entry.size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+        entries.push_back(std::move(entry));
     } while (::FindNextFileW(search, &found));
     // A listing cut short is no listing.
     const DWORD error = ::GetLastError();

@@ -131,6 +131,7 @@ TEST(CompileLog, SizingTheFoundFilesLetsEventsThroughAndEndsOnAStop) {
         files.push_back(folder / name);
         quillpack::test::WriteFile(files.back(), std::string(1000, 'x'));
     }
+    const std::vector<std::optional<std::uint64_t>> unlisted;
     platform::NativeFileSystem native;
     CountingFileSystem counted(native);
     localisation::Translator translator;
@@ -139,7 +140,7 @@ TEST(CompileLog, SizingTheFoundFilesLetsEventsThroughAndEndsOnAStop) {
         RecordingView view;
         test::FakeClock clock;
         CompileProgress progress(view, {form1::ProgressBar1, form1::ProgressText1}, translator,
-                                 clock.AsClock(), counted, files);
+                                 clock.AsClock(), counted, files, unlisted);
         CompileLog log(view, form1::TntMemo1, form1::TntButton3, translator, clock.AsClock());
         log.ShowProgress(progress, counted);
         // Each file's sizing takes an interval of the clock, so each has its turn.

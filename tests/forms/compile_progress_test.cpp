@@ -22,6 +22,7 @@ TEST(CompileProgress, MovesWithinALargeFileAndTellsTheTimeLeftOnceItCan) {
     quillpack::test::WriteFile(big, std::string(1 << 20, 'x'));
     quillpack::test::WriteFile(small, std::string(1 << 20, 'y'));
     const std::vector<std::string> files{big, small};
+    const std::vector<std::optional<std::uint64_t>> unlisted;
 
     platform::NativeFileSystem native;
     CountingFileSystem counted(native);
@@ -31,7 +32,7 @@ TEST(CompileProgress, MovesWithinALargeFileAndTellsTheTimeLeftOnceItCan) {
     test::FakeClock clock;
     {
         CompileProgress progress(view, {ProgressBar1, ProgressText1}, translator, clock.AsClock(),
-                                 counted, files);
+                                 counted, files, unlisted);
         progress.OnEvent({packaging::CompileStep::Found, "", {}, 0, 2}, counted);
         // Half of the first file read, within a quarter of a second: no time left yet.
         std::vector<char> buffer(1 << 19);
@@ -58,6 +59,31 @@ TEST(CompileProgress, MovesWithinALargeFileAndTellsTheTimeLeftOnceItCan) {
     EXPECT_EQ(view.progress[kWindow].back(), -1);
     EXPECT_EQ(view.Text(ProgressText1), "");
     EXPECT_EQ(view.Text(kWindow), "Quillpack 1.0");
+}
+
+// Sizes the listing told cost no call to the system; a file without one is asked for its own.
+TEST(CompileProgress, TheListedSizesServeWithoutACallToTheSystem) {
+    quillpack::test::TempDir folder;
+    const std::string asked = folder / "asked.txt";
+    quillpack::test::WriteFile(asked, std::string(1000, 'z'));
+    // Listed files that are not there: a call for them would size them 0.
+    const std::vector<std::string> files{folder / "listed1", asked, folder / "listed2"};
+    const std::vector<std::optional<std::uint64_t>> sizes{1u << 20, std::nullopt, 2u << 20};
+
+    platform::NativeFileSystem native;
+    CountingFileSystem counted(native);
+    localisation::Translator translator;
+    test::RecordingView view;
+    test::FakeClock clock;
+    CompileProgress progress(view, {ProgressBar1, ProgressText1}, translator, clock.AsClock(),
+                             counted, files, sizes);
+    int calls = 0;
+    progress.OnEvent({packaging::CompileStep::Found, "", {}, 0, 3}, counted, [&] {
+        ++calls;
+        return true;
+    });
+    EXPECT_EQ(progress.Figures().bytes, (3u << 20) + 1000u);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(CompileProgress, TheTimeLeftTheDurationAndTheCaptionsPercentSign) {

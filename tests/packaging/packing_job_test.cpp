@@ -57,6 +57,7 @@ TEST(PackingJobTest, EachLayoutWritesItsScriptAndDataFilesAndOwnsWhatItFilled) {
         EXPECT_EQ(result.memoryWarning, "");
         EXPECT_EQ(job.FileList(),
                   (std::vector<std::string>{"/srv/site/index.php", "/srv/site/media/big.bin"}));
+        EXPECT_EQ(job.ListedSizes(), (std::vector<std::optional<std::uint64_t>>{13, 60000}));
         const std::string script = files.Bytes(result.outputPath);
         EXPECT_EQ(script, job.Script().Text());
         EXPECT_EQ(script.rfind("<?php\r\n// gemacht mit Quillpack\r\n", 0), 0u);

@@ -68,7 +68,9 @@ class MemoryFileSystem final : public packaging::FileSystem {
         }
         for (const auto& [path, bytes] : files_) {
             if (child(path))
-                entries.push_back({path.substr(prefix.size()), packaging::kAttrArchive});
+                // As Windows does, the listing tells each file's size.
+                entries.push_back(
+                    {path.substr(prefix.size()), packaging::kAttrArchive, false, bytes.size()});
         }
         return true;
     }

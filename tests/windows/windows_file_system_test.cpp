@@ -99,6 +99,7 @@ TEST_F(WindowsFileSystemTest, ListsEveryEntryWithTheWordTheSystemReports) {
         {"hiddensub", FILE_ATTRIBUTE_HIDDEN, true},
     };
     ASSERT_TRUE(MakeTree(dir.path(), made));
+    ASSERT_TRUE(PutFile(dir / "plain.php", std::string(12345, 'p')));
 
     std::vector<FolderEntry> entries;
     ASSERT_TRUE(fs.ListFolder(dir.path(), entries));
@@ -123,6 +124,11 @@ TEST_F(WindowsFileSystemTest, ListsEveryEntryWithTheWordTheSystemReports) {
             continue;
         }
         EXPECT_EQ(entry.attributes, AttributesOf(dir / entry.name)) << entry.name;
+        // Files come with their sizes, folders without.
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
+            EXPECT_EQ(entry.size, std::nullopt) << entry.name;
+        else
+            EXPECT_EQ(entry.size, entry.name == "plain.php" ? 12345u : 0u) << entry.name;
     }
     auto wordOf = [&](const std::string& name) {
         for (const FolderEntry& entry : entries) {
