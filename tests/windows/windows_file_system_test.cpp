@@ -128,7 +128,7 @@ TEST_F(WindowsFileSystemTest, ListsEveryEntryWithTheWordTheSystemReports) {
         if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
             EXPECT_EQ(entry.size, std::nullopt) << entry.name;
         else
-            EXPECT_EQ(entry.size, entry.name == "plain.php" ? 12345u : 0u) << entry.name;
+            EXPECT_EQ(entry.size, FileBytes(dir / entry.name).size()) << entry.name;
     }
     auto wordOf = [&](const std::string& name) {
         for (const FolderEntry& entry : entries) {
@@ -137,6 +137,7 @@ TEST_F(WindowsFileSystemTest, ListsEveryEntryWithTheWordTheSystemReports) {
         }
         return std::uint32_t{0xFFFFFFFF};
     };
+    EXPECT_EQ(FileBytes(dir / "plain.php").size(), 12345u);
     EXPECT_NE(wordOf("hidden.php") & kAttrHidden, 0u);
     EXPECT_NE(wordOf("system.php") & kAttrSystem, 0u);
     EXPECT_NE(wordOf("readonly.php") & kAttrReadOnly, 0u);
