@@ -7,6 +7,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(quillpack_defaults INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                                         -Wno-sign-conversion)
 endif()
+# GCC 12 reports overlapping copies inside std::string's own inlined code ("d" + to_string(i),
+# s = "."), where nothing overlaps: a false positive of that version alone, which later ones
+# do not give; they keep the check.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(quillpack_defaults INTERFACE -Wno-restrict)
+endif()
 
 # Qt's strict defines: no implicit conversions between QString and 8-bit text.
 target_compile_definitions(quillpack_defaults INTERFACE
