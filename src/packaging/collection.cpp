@@ -88,32 +88,19 @@ OwnFile OwnFileKindAt(FileSystem& fs, const std::string& path) {
     return OwnFileKind(start);
 }
 
-OwnFile OwnFileKindOfText(std::string_view base64Text) {
-    // Both kinds begin "<?php": the first two groups tell most files apart, which spares the
-    // decoding of a kilobyte of each.
-    constexpr std::string_view kCommonStart = "<?php";
-    static_assert(kDataFileFirstLine.substr(0, kCommonStart.size()) == kCommonStart);
-    if (base64Text.size() >= 8) {
-        std::uint64_t bits = 0;
-        bool whole = true;
-        for (const char c : base64Text.substr(0, 8)) {
-            const unsigned char value = kBase64Values[static_cast<unsigned char>(c)];
-            whole = whole && value != kNotBase64;
-            bits = (bits << 6) | (value & 63);
-        }
-        char start[6];
-        for (int i = 0; i < 6; ++i)
-            start[i] = static_cast<char>(bits >> (40 - 8 * i));
-        if (whole && std::string_view(start, kCommonStart.size()) != kCommonStart)
-            return OwnFile::None;
-    }
+namespace {
+
+// The bytes of a Base64 text, at most `wanted` of them; line ends and pads are passed over.
+std::string DecodedStart(std::string_view base64Text, std::size_t wanted) {
     std::string bytes;
     std::uint32_t bits = 0;
     int held = 0;
-    for (const char c : base64Text.substr(0, kOwnFileProbe / 3 * 4 + kOwnFileProbe / 57 * 2)) {
+    for (const char c : base64Text) {
+        if (bytes.size() >= wanted)
+            break;
         const unsigned char value = kBase64Values[static_cast<unsigned char>(c)];
         if (value == kNotBase64)
-            continue;  // line ends and pads
+            continue;
         bits = (bits << 6) | value;
         if (++held == 4) {
             bytes += static_cast<char>(bits >> 16);
@@ -123,7 +110,22 @@ OwnFile OwnFileKindOfText(std::string_view base64Text) {
             bits = 0;
         }
     }
-    return OwnFileKind(bytes);
+    if (bytes.size() > wanted)
+        bytes.resize(wanted);
+    return bytes;
+}
+
+}  // namespace
+
+OwnFile OwnFileKindOfText(std::string_view base64Text) {
+    // Both kinds begin "<?php": the first two groups tell most files apart, which spares the
+    // decoding of a kilobyte of each.
+    constexpr std::string_view kCommonStart = "<?php";
+    static_assert(kDataFileFirstLine.substr(0, kCommonStart.size()) == kCommonStart);
+    if (DecodedStart(base64Text, kCommonStart.size()) != kCommonStart)
+        return OwnFile::None;
+    return OwnFileKind(DecodedStart(
+        base64Text.substr(0, kOwnFileProbe / 3 * 4 + kOwnFileProbe / 57 * 2), std::string::npos));
 }
 
 namespace {

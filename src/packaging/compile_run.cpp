@@ -721,11 +721,13 @@ class CompileRun {
         }
         // Deflating a file costs far more than handing it over: deflated files are taken one
         // at a time, so that a folder of large ones is shared out rather than left to one worker.
-        std::vector<std::size_t> batches(stores_.fileList.size());
-        if (deflate_)
+        std::vector<std::size_t> batches;
+        if (deflate_) {
+            batches.resize(stores_.fileList.size());
             std::iota(batches.begin(), batches.end(), std::size_t{0});
-        else
+        } else {
             batches = FolderIndices(stores_.fileList, separator_);
+        }
         pool_.emplace(
             std::move(batches), workers_,
             [&fs = fs_, road = inputs_.road, deflate = deflate_, &list = stores_.fileList](
